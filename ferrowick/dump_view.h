@@ -1,0 +1,72 @@
+#pragma once
+
+// What Ferrowick's document and procedures need from a window. The dialog,
+// the terminal companion and the tests each implement it.
+//
+// Threads: every method is called on the user-interface thread only. A worker
+// thread (the receive and transmit procedures) reaches the view, and the
+// document, solely through runOnUi, which carries the work out on the
+// user-interface thread and returns when it is done.
+
+#include <functional>
+#include <string>
+
+class BrelkinDumptype;
+
+namespace ferrowick {
+
+// Control identifiers of the main dialog.
+enum ControlId : int {
+    kTrackNameField = 1000,
+    kDumpTypeField = 1001,
+    kInstrumentField = 1002,
+    kClearButton = 1004,
+    kReceiveButton = 1005,
+    kTransmitButton = 1006,
+    kOpenButton = 1007,
+    kSaveAsButton = 1008,
+    kInputPortChoice = 1009,
+    kOutputPortChoice = 1010,
+    kChannelChoice = 1011,
+    kProgressBar = 1012,
+    kVersionText = 1013,
+    kStatusText = 1014,
+    kEventsList = 1017,
+};
+
+enum class MessageIcon { Information, Warning, Error };
+
+class DumpView {
+public:
+    virtual ~DumpView() = default;
+
+    // --- the document (updateView) ---
+    virtual void showCaption(const std::string& title) = 0;
+    virtual void showTrackName(const std::string& text) = 0;
+    virtual void showInstrument(const std::string& text) = 0;
+    virtual void showDumpType(const std::string& name) = 0;
+    virtual void setControlEnabled(int controlId, bool enabled) = 0;
+    // Replaces all rows of the events list: rows.eventCount() rows, taken
+    // now. Row texts are made on demand with rows.eventLength(i) and
+    // rows.eventHeader(i, 5); `rows` stays valid until the next showEvents.
+    virtual void showEvents(BrelkinDumptype& rows) = 0;
+
+    // A modal message box owned by the dialog; returns when it is closed.
+    virtual void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
+
+    // --- the procedures ---
+    virtual void setStatus(const std::string& text) = 0;  // shown and repainted at once
+    virtual void setProgressRange(int low, int high) = 0;
+    virtual void setProgressPosition(int position) = 0;
+    virtual int progressPosition() = 0;
+    virtual void showProgress(bool visible) = 0;
+    virtual int selectedInputPort() = 0;   // position in the input choice
+    virtual int selectedOutputPort() = 0;  // position in the output choice
+    virtual int selectedChannel() = 0;     // 0 for "1" up to 15 for "16"
+    virtual void setTimerPeriod(int milliseconds) = 0;  // re-arms timer 1
+
+    // Carries `work` out on the user-interface thread and returns when it is done.
+    virtual void runOnUi(const std::function<void()>& work) = 0;
+};
+
+} // namespace ferrowick

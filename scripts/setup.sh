@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what the project needs from Debian's packages, builds it, and then
+#   run:   runs the main job (Ferrowick's window on a display, else a
+#          simulated loopback test in the terminal);
+#   test:  runs the whole test suite.
+# Run it as root from the checkout: bash scripts/setup.sh run|test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-run}
+build=${BUILD_DIR:-build}
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  qt6-base-dev libgl-dev libasound2-dev alsa-utils
+  xvfb xauth imagemagick fonts-dejavu-core
+  qemu-system-x86 linux-image-amd64 busybox-static cpio
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$(nproc)"
+
+case "$mode" in
+  run)
+    exec bash scripts/main-job.sh "$build"
+    ;;
+  test)
+    status=0
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 || status=$?
+    if [ -f tests/fuzz/run.sh ]; then
+      bash tests/fuzz/run.sh build-fuzz 30 || status=1
+    fi
+    exit $status
+    ;;
+  *)
+    echo "usage: bash scripts/setup.sh run|test" >&2
+    exit 2
+    ;;
+esac
