@@ -1,0 +1,304 @@
+#include "smf/ZKMidiFileReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Large enough that a read through the stream is rare, small enough to stay in cache.
+constexpr std::size_t windowSize = 64 * 1024;
+
+constexpr std::uint8_t metaStatus = 0xFF;
+constexpr std::uint8_t sysexStatus = 0xF0;
+constexpr std::uint8_t sysexEnd = 0xF7;
+
+// Total length, status byte included, of an event that is not a SysEx.
+std::uint32_t fixedEventLength(std::uint8_t status)
+{
+    if (status < 0xC0) return 3;  // note off/on, poly pressure, control change
+    if (status < 0xE0) return 2;  // program change, channel pressure
+    if (status < 0xF0) return 3;  // pitch bend
+    if (status == 0xF1 || status == 0xF3) return 2;
+    if (status == 0xF2) return 3;
+    return 1;                     // 0xF4 to 0xFE, the escape 0xF7 included
+}
+
+} // namespace
+
+ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_str()), m_window(windowSize)
+{
+    if (is_open()) {
+        seekg(0, std::ios::end);
+        const std::streamoff end = tellg();
+        seekg(0, std::ios::beg);
+        if (!fail() && end > 0) m_fileSize = static_cast<std::uint64_t>(end);
+    }
+    if (m_fileSize == 0) markEndMet();
+
+    m_bytesPerTick = 0;
+    if (readHeader() && m_division != 0) m_bytesPerTick = 3125u / (2u * m_division);
+    m_previousSize = 0;
+}
+
+ZKMidiFileReader::~ZKMidiFileReader() = default;
+
+bool ZKMidiFileReader::readHeader()
+{
+    std::uint8_t id[4];
+    if (readBytes(id, sizeof id) != sizeof id || std::memcmp(id, "MThd", sizeof id) != 0) return false;
+    skip(4); // the header length is not used
+    const std::uint16_t format = readWord();
+    const std::uint16_t tracks = readWord();
+    const std::uint16_t division = readWord();
+    if (m_endMet) return false; // a cut header counts as no header
+    m_format = format;
+    m_trackCount = tracks;
+    m_division = division;
+    return true;
+}
+
+bool ZKMidiFileReader::readTrackHeader()
+{
+    if (m_bytesPerTick == 0) return false;
+    std::uint8_t id[4];
+    if (readBytes(id, sizeof id) != sizeof id || std::memcmp(id, "MTrk", sizeof id) != 0) return false;
+    skip(4); // the track length is not used
+    m_previousSize = 0;
+    return true;
+}
+
+bool ZKMidiFileReader::readMetaEvent(std::uint8_t& type, buffer& data)
+{
+    if (m_bytesPerTick == 0) return false;
+    const std::uint64_t start = tell();
+    readVarLen(); // meta events are handed over without their time
+    if (readByte() != metaStatus) {
+        seek(start);
+        return false;
+    }
+    type = readByte();
+    const std::uint32_t length = readVarLen();
+    if (length == 0) {
+        seek(start);
+        return false;
+    }
+    if (length > bytesLeft()) { // the data cannot all arrive: reserve nothing for it
+        markEndMet();
+        return false;
+    }
+    data.resize(length);
+    if (readBytes(data.data(), length) != length) {
+        seek(start);
+        return false;
+    }
+    return true;
+}
+
+bool ZKMidiFileReader::readEvent(midi::event& event, std::uint16_t& pause)
+{
+    if (m_bytesPerTick == 0) return false;
+    const std::uint64_t start = tell();
+    const std::uint32_t delta = readVarLen();
+    const std::uint8_t status = readByte();
+    if (status == metaStatus || status < 0x80) { // a meta event, running status or the end of the file
+        seek(start);
+        return false;
+    }
+
+    std::uint64_t length = fixedEventLength(status);
+    if (status == sysexStatus) {
+        // The declared length only says where to look for the closing F7:
+        // the event ends at the first F7 at or after 7/8 of it.
+        const std::uint32_t declared = readVarLen();
+        const std::uint64_t dataStart = tell();
+        const std::uint64_t searchStart = static_cast<std::uint64_t>(declared) * 7 / 8;
+        if (m_endMet || !skip(searchStart)) return false;
+        const std::uint64_t rest = countUpTo(sysexEnd);
+        if (rest == 0) return false; // no F7 left in the file
+        length = 1 + searchStart + rest;
+        if (length > std::numeric_limits<std::uint32_t>::max() || !seek(dataStart)) return false;
+    }
+
+    // Time the previous event needs on the cable, in ticks. A file from
+    // elsewhere may place events closer than that: their pause is 0.
+    const std::uint32_t cableTicks = m_previousSize / m_bytesPerTick;
+    const std::uint32_t ticks = delta >= cableTicks ? delta - cableTicks : 0;
+    m_previousSize = static_cast<std::uint32_t>(length);
+
+    event.resize(static_cast<std::size_t>(length));
+    event[0] = status;
+    const std::size_t wanted = static_cast<std::size_t>(length - 1);
+    if (wanted != 0 && readBytes(event.data() + 1, wanted) != wanted) return false;
+    pause = static_cast<std::uint16_t>((ticks / 2 / m_division) & 0xFFFF);
+    return true;
+}
+
+bool ZKMidiFileReader::readEvents(EventList& list)
+{
+    std::uint8_t type = 0;
+    buffer data;
+    while (readMetaEvent(type, data)) {
+    }
+
+    list.clear();
+    std::uint16_t pause = 0;
+    for (;;) {
+        // Read straight into the list's new element: no copy of the bytes.
+        midi::event& event = list.emplace_back();
+        if (!readEvent(event, pause)) {
+            list.pop_back();
+            break;
+        }
+        event.setOffset(pause);
+    }
+    return true;
+}
+
+std::uint64_t ZKMidiFileReader::tell() const
+{
+    return m_windowStart + m_cursor;
+}
+
+std::uint64_t ZKMidiFileReader::bytesLeft() const
+{
+    const std::uint64_t position = tell();
+    return position < m_fileSize ? m_fileSize - position : 0;
+}
+
+void ZKMidiFileReader::markEndMet()
+{
+    m_endMet = true;
+    setstate(std::ios::failbit);
+}
+
+bool ZKMidiFileReader::seek(std::uint64_t position)
+{
+    if (m_endMet) return false;
+    if (position >= m_windowStart && position <= m_windowStart + m_windowLength) {
+        m_cursor = static_cast<std::size_t>(position - m_windowStart);
+        return true;
+    }
+    if (position > m_fileSize) {
+        markEndMet();
+        return false;
+    }
+    clear();
+    seekg(static_cast<std::streamoff>(position), std::ios::beg);
+    if (fail()) {
+        markEndMet();
+        return false;
+    }
+    m_windowStart = position;
+    m_windowLength = 0;
+    m_cursor = 0;
+    return true;
+}
+
+bool ZKMidiFileReader::skip(std::uint64_t n)
+{
+    if (m_endMet) return false;
+    if (n > bytesLeft()) {
+        markEndMet();
+        return false;
+    }
+    return seek(tell() + n);
+}
+
+bool ZKMidiFileReader::refill()
+{
+    // Only called with the window used up; the stream stands right behind it.
+    m_windowStart += m_windowLength;
+    m_windowLength = 0;
+    m_cursor = 0;
+    if (m_endMet) return false;
+    read(reinterpret_cast<char*>(m_window.data()), static_cast<std::streamsize>(m_window.size()));
+    m_windowLength = static_cast<std::size_t>(gcount());
+    if (m_windowLength < m_window.size()) clear(); // a short read at the end; seeking back must still work
+    return m_windowLength > 0;
+}
+
+std::uint8_t ZKMidiFileReader::readByte()
+{
+    if (m_endMet) return 0;
+    if (m_cursor == m_windowLength && !refill()) {
+        markEndMet();
+        return 0;
+    }
+    return m_window[m_cursor++];
+}
+
+std::uint16_t ZKMidiFileReader::readWord(bool bigEndian)
+{
+    std::uint8_t bytes[2] = {0, 0};
+    readBytes(bytes, sizeof bytes);
+    if (bigEndian) return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    std::uint16_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+std::size_t ZKMidiFileReader::readBytes(std::uint8_t* destination, std::size_t n)
+{
+    if (destination == nullptr || n == 0 || m_endMet) return 0;
+    std::size_t done = 0;
+    while (done < n) {
+        if (m_cursor == m_windowLength) {
+            const std::size_t missing = n - done;
+            if (missing >= m_window.size()) {
+                // A long run goes from the stream straight into the destination.
+                m_windowStart += m_windowLength;
+                m_windowLength = 0;
+                m_cursor = 0;
+                read(reinterpret_cast<char*>(destination + done), static_cast<std::streamsize>(missing));
+                const auto arrived = static_cast<std::size_t>(gcount());
+                m_windowStart += arrived;
+                done += arrived;
+                break;
+            }
+            if (!refill()) break;
+        }
+        const std::size_t chunk = std::min(n - done, m_windowLength - m_cursor);
+        std::memcpy(destination + done, m_window.data() + m_cursor, chunk);
+        m_cursor += chunk;
+        done += chunk;
+    }
+    if (done < n) markEndMet();
+    return done;
+}
+
+std::uint32_t ZKMidiFileReader::readVarLen()
+{
+    // At the end of the file readByte answers 0, which ends the quantity.
+    std::uint32_t value = 0;
+    std::uint8_t byte = 0;
+    do {
+        byte = readByte();
+        value = (value << 7) | (byte & 0x7Fu);
+    } while ((byte & 0x80u) != 0);
+    return value;
+}
+
+std::uint64_t ZKMidiFileReader::countUpTo(std::uint8_t value)
+{
+    if (m_endMet) return 0;
+    const std::uint64_t start = tell();
+    std::uint64_t count = 0;
+    for (;;) {
+        if (m_cursor == m_windowLength && !refill()) {
+            markEndMet();
+            return 0;
+        }
+        const std::uint8_t* from = m_window.data() + m_cursor;
+        const std::size_t available = m_windowLength - m_cursor;
+        const void* hit = std::memchr(from, value, available);
+        if (hit != nullptr) {
+            count += static_cast<const std::uint8_t*>(hit) - from + 1;
+            break;
+        }
+        count += available;
+        m_cursor = m_windowLength;
+    }
+    seek(start);
+    return count;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "midi/buffer.h"
+#include "midi/event.h"
+#include "smf/ZKifstream.h"
+
+// Reads the single-track Standard MIDI File layout that ZKMidiFileWriter
+// produces: the header, the first track's leading meta events and then its
+// MIDI and SysEx events, each with the pause in seconds that precedes it.
+//
+// Calling order: construct; trackCount(); readTrackHeader(); readMetaEvent()
+// while it succeeds; readEvents(). The reader moves front to back; once the
+// end of the file has been met every later read fails, so reading ends there.
+//
+// Bytes are served from a read-ahead window, so the per-byte primitives never
+// go through the stream; lengths taken from the file are checked against what
+// is left of the file before any memory is reserved for them.
+class ZKMidiFileReader : public ZKifstream {
+public:
+    explicit ZKMidiFileReader(const std::string& path);
+    ~ZKMidiFileReader() override;
+
+    ZKMidiFileReader(const ZKMidiFileReader&) = delete;
+    ZKMidiFileReader& operator=(const ZKMidiFileReader&) = delete;
+
+    // Number of tracks the header announces; 0 when there is no readable header.
+    std::uint16_t trackCount() const { return m_trackCount; }
+    std::uint16_t format() const { return m_format; }
+    std::uint16_t division() const { return m_division; }
+    // Byte times per tick; 0 marks a file that cannot be read.
+    std::uint32_t bytesPerTick() const { return m_bytesPerTick; }
+
+    // True when the next four bytes are "MTrk"; steps over the track length.
+    bool readTrackHeader();
+    // One meta event at the current position; on failure returns to where it started.
+    bool readMetaEvent(std::uint8_t& type, buffer& data);
+    // One MIDI or SysEx event; replaces the bytes of `event` (not its offset)
+    // and sets `pause` in seconds.
+    bool readEvent(midi::event& event, std::uint16_t& pause);
+    // Drops the leading meta events, empties `list` and fills it with the
+    // track's events, each with its pause as offset.
+    bool readEvents(EventList& list);
+
+    // Reading primitives on the open file.
+    std::uint64_t tell() const;
+    bool seek(std::uint64_t position);
+    bool skip(std::uint64_t n);
+    std::uint8_t readByte();
+    std::uint16_t readWord(bool bigEndian = true);
+    std::size_t readBytes(std::uint8_t* destination, std::size_t n);
+    std::uint32_t readVarLen();
+    // Bytes up to and including the first `value` from the current position,
+    // which is kept; 0 when the end of the file comes first.
+    std::uint64_t countUpTo(std::uint8_t value);
+
+private:
+    bool readHeader();
+    std::uint64_t bytesLeft() const;
+    // Loads the window with the bytes that follow it; false at the end of the file.
+    bool refill();
+    void markEndMet();
+
+    std::uint16_t m_format = 0;
+    std::uint16_t m_trackCount = 0;
+    std::uint16_t m_division = 0;
+    std::uint32_t m_bytesPerTick = 0;
+    std::uint32_t m_previousSize = 0;
+
+    std::uint64_t m_fileSize = 0;
+    bool m_endMet = false;
+    std::vector<std::uint8_t> m_window;
+    std::uint64_t m_windowStart = 0; // file position of m_window[0]
+    std::size_t m_windowLength = 0;  // valid bytes in m_window
+    std::size_t m_cursor = 0;        // read position within the window
+};

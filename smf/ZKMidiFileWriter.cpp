@@ -1,0 +1,220 @@
+#include "smf/ZKMidiFileWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Staged bytes go to the stream in blocks of this size; longer runs go directly.
+constexpr std::size_t pendingLimit = 64 * 1024;
+
+constexpr std::uint32_t largestVarLen = (1u << 28) - 1;
+constexpr std::uint16_t largestDivision = 1562; // the last division with at least one byte time per tick
+
+constexpr std::uint8_t sysexStatus = 0xF0;
+constexpr std::uint8_t endOfTrack = 0x2F;
+
+std::uint64_t ceilDiv(std::uint64_t value, std::uint64_t divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
+
+// A value that writeVarLen refuses when `value` does not fit in a quantity.
+std::uint32_t varLenValue(std::uint64_t value)
+{
+    return value > largestVarLen ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+ZKMidiFileWriter::ZKMidiFileWriter(const std::string& path, std::uint16_t division)
+    : ZKofstream(path.c_str()), m_division(division)
+{
+    m_pending.reserve(pendingLimit);
+    if (division >= 1 && division <= largestDivision) m_bytesPerTick = 3125u / (2u * division);
+    if (!is_open() || m_bytesPerTick == 0) m_failed = true;
+    writeHeader();
+}
+
+ZKMidiFileWriter::~ZKMidiFileWriter()
+{
+    close();
+}
+
+void ZKMidiFileWriter::writeHeader()
+{
+    const std::uint64_t back = tell();
+    seek(0);
+    writeBytes(reinterpret_cast<const std::uint8_t*>(m_trackCount > 0 ? "MThd" : "MIDI"), 4);
+    writeLong(6);
+    writeWord(m_trackCount > 1 ? 1 : 0);
+    writeWord(m_trackCount);
+    writeWord(m_division);
+    if (back != 0) seek(back);
+}
+
+void ZKMidiFileWriter::beginTrack()
+{
+    m_trackLength = 0;
+    m_carry = 0;
+    m_trackStart = tell();
+    writeBytes(reinterpret_cast<const std::uint8_t*>("----"), 4);
+    writeLong(0);
+}
+
+void ZKMidiFileWriter::addToTrack(std::size_t written)
+{
+    if (written > std::numeric_limits<std::uint32_t>::max() - m_trackLength) m_failed = true; // chunk length cannot hold it
+    m_trackLength += static_cast<std::uint32_t>(written);
+}
+
+void ZKMidiFileWriter::writeMetaEvent(std::uint8_t type, const buffer& data, bool withDelta)
+{
+    if (m_bytesPerTick == 0) return;
+    std::size_t written = withDelta ? writeVarLen(varLenValue(ceilDiv(m_carry, m_bytesPerTick))) : writeByte(0);
+    written += writeByte(0xFF);
+    written += writeByte(type);
+    written += writeVarLen(varLenValue(data.size()));
+    written += writeBytes(data.data(), data.size());
+    addToTrack(written);
+}
+
+void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
+{
+    const std::size_t size = event.size();
+    if (size == 0 || m_bytesPerTick == 0) return;
+
+    // The pause in byte times plus the time the previous event needs on the cable.
+    const std::uint64_t byteTimes = std::uint64_t{2} * m_division * pause * m_bytesPerTick + m_carry;
+    std::size_t written = writeVarLen(varLenValue(ceilDiv(byteTimes, m_bytesPerTick)));
+    written += writeByte(event[0]);
+    if (event[0] == sysexStatus) written += writeVarLen(varLenValue(size - 1));
+    written += writeBytes(event.data() + 1, size - 1);
+    addToTrack(written);
+
+    const std::uint64_t carry = ceilDiv(size, m_bytesPerTick) * m_bytesPerTick;
+    m_carry = static_cast<std::uint32_t>(std::min<std::uint64_t>(carry, std::numeric_limits<std::uint32_t>::max()));
+}
+
+void ZKMidiFileWriter::endTrack()
+{
+    writeMetaEvent(endOfTrack, buffer(), true);
+    const std::uint64_t end = tell();
+    seek(m_trackStart);
+    writeBytes(reinterpret_cast<const std::uint8_t*>("MTrk"), 4);
+    writeLong(m_trackLength);
+    seek(end);
+    ++m_trackCount;
+    writeHeader();
+}
+
+bool ZKMidiFileWriter::good() const
+{
+    return !m_failed;
+}
+
+bool ZKMidiFileWriter::close()
+{
+    if (!m_closed) {
+        m_closed = true;
+        flushPending();
+        if (is_open()) {
+            std::ofstream::close(); // flushes the stream's own buffer
+            if (std::ofstream::fail()) m_failed = true;
+        }
+    }
+    return !m_failed;
+}
+
+std::uint64_t ZKMidiFileWriter::tell() const
+{
+    return m_pendingStart + m_pending.size();
+}
+
+bool ZKMidiFileWriter::seek(std::uint64_t position)
+{
+    flushPending();
+    if (!m_failed && !m_closed) {
+        seekp(static_cast<std::streamoff>(position), std::ios::beg);
+        if (std::ofstream::fail()) m_failed = true;
+    }
+    m_pendingStart = position;
+    return !m_failed;
+}
+
+void ZKMidiFileWriter::flushPending()
+{
+    if (m_pending.empty()) return;
+    if (!m_failed && !m_closed) {
+        write(reinterpret_cast<const char*>(m_pending.data()), static_cast<std::streamsize>(m_pending.size()));
+        if (std::ofstream::fail()) m_failed = true;
+    }
+    m_pendingStart += m_pending.size();
+    m_pending.clear();
+}
+
+std::size_t ZKMidiFileWriter::writeByte(std::uint8_t value)
+{
+    return writeBytes(&value, 1);
+}
+
+std::size_t ZKMidiFileWriter::writeWord(std::uint16_t value, bool bigEndian)
+{
+    std::uint8_t bytes[2];
+    if (bigEndian) {
+        bytes[0] = static_cast<std::uint8_t>(value >> 8);
+        bytes[1] = static_cast<std::uint8_t>(value);
+    } else {
+        std::memcpy(bytes, &value, sizeof bytes);
+    }
+    return writeBytes(bytes, sizeof bytes);
+}
+
+std::size_t ZKMidiFileWriter::writeLong(std::uint32_t value, bool bigEndian)
+{
+    std::uint8_t bytes[4];
+    if (bigEndian) {
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    } else {
+        std::memcpy(bytes, &value, sizeof bytes);
+    }
+    return writeBytes(bytes, sizeof bytes);
+}
+
+std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t n)
+{
+    if (source == nullptr || n == 0 || m_failed || m_closed) return 0;
+    if (n >= pendingLimit) {
+        flushPending();
+        if (!m_failed) {
+            write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(n));
+            if (std::ofstream::fail()) m_failed = true;
+        }
+        m_pendingStart += n;
+    } else {
+        m_pending.insert(m_pending.end(), source, source + n);
+        if (m_pending.size() >= pendingLimit) flushPending();
+    }
+    return m_failed ? 0 : n;
+}
+
+std::size_t ZKMidiFileWriter::writeVarLen(std::uint32_t value)
+{
+    if (value > largestVarLen) {
+        m_failed = true; // the file would lose this value
+        return 0;
+    }
+    std::uint8_t groups[4];
+    std::size_t count = 0;
+    do {
+        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    std::uint8_t bytes[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t group = groups[count - 1 - i];
+        bytes[i] = i + 1 < count ? static_cast<std::uint8_t>(group | 0x80) : group;
+    }
+    return writeBytes(bytes, count);
+}
