@@ -1,0 +1,162 @@
+#pragma once
+
+// A backend of in-process MIDI cables, for tests, benchmarks and the
+// terminal companions' --backend simulated. Ports exist only as configured;
+// a cable wires an output port to an input port, at the wire rate or
+// instantly, and can spoil the long messages that pass it. Bytes can also be
+// injected into an input port as if an instrument sent them, and every byte
+// that leaves an output port is captured.
+//
+// It keeps the contracts of a real backend: callbacks come on the backend's
+// own thread, never inside the caller's call; a queued input buffer's
+// recorded count grows as a SysEx arrives; buffers come back on F7, when
+// full and on reset; SysEx bytes that find no queued buffer wait for one
+// (like a driver's FIFO); short messages and real-time bytes go to MIM_DATA;
+// midiOutUnprepareHeader answers MIDIERR_STILLPLAYING until the bytes have
+// gone at the cable's rate, and MOM_DONE follows the last byte.
+// Bytes that reach an input port that is not open or not started are lost,
+// as on a real port. Closing a port stops what it still had in hand (queued
+// input buffers come back first) and returns once its last callback, the
+// CLOSE report, has run.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ports/layer/port_layer.h"
+
+namespace portlayer::simulated {
+
+// Bytes per second on a MIDI cable: 31,250 baud, 10 bits per byte.
+constexpr std::uint32_t wireBytesPerSecond = 3125;
+// A rate of 0 moves the bytes at once.
+constexpr std::uint32_t instant = 0;
+
+// Something a cable does to every long message (SysEx) that passes it.
+// Positions count the message's bytes from 0 (F0 is byte 0). Short
+// messages pass unharmed.
+struct Fault {
+    enum class Kind {
+        DropByte,    // byte `position` never arrives
+        AlterByte,   // byte `position` arrives as `value`
+        CutAfter,    // only the first `position` bytes arrive
+        SendTwice,   // the (spoilt) message arrives twice in a row
+        InsertBytes, // `count` bytes `value` arrive before byte `position`
+    };
+    Kind kind = Kind::DropByte;
+    std::size_t position = 0;
+    std::uint8_t value = 0;
+    std::size_t count = 1;
+
+    static Fault dropByte(std::size_t position) { return {Kind::DropByte, position, 0, 1}; }
+    static Fault alterByte(std::size_t position, std::uint8_t value) { return {Kind::AlterByte, position, value, 1}; }
+    static Fault cutAfter(std::size_t bytes) { return {Kind::CutAfter, bytes, 0, 1}; }
+    static Fault sendTwice() { return {Kind::SendTwice, 0, 0, 1}; }
+    // Real-time bytes in the middle of a message: 0xFE Active Sensing, 0xF8 clock.
+    static Fault insertBytes(std::size_t position, std::uint8_t value, std::size_t count = 1)
+    {
+        return {Kind::InsertBytes, position, value, count};
+    }
+};
+
+struct PortSetup {
+    std::string name;          // longer names are cut to 31 characters
+    bool opens = true;         // false: open fails with MMSYSERR_ALLOCATED
+    bool capsReadable = true;  // false: the capability query fails
+};
+
+struct Cable {
+    unsigned output = 0;  // output port index
+    unsigned input = 0;   // input port index
+    std::uint32_t bytesPerSecond = wireBytesPerSecond;  // or `instant`
+    std::vector<Fault> faults;
+};
+
+// Ports, numbered by their position. An output with no cable sends into
+// nothing, instantly; at most one cable per output.
+struct Setup {
+    std::vector<PortSetup> outputs;
+    std::vector<PortSetup> inputs;
+    std::vector<Cable> cables;
+};
+
+// The companions' default: "Simulated MIDI Out" (output 0) wired to
+// "Simulated MIDI In" (input 0) at `bytesPerSecond`.
+Setup loopbackSetup(std::uint32_t bytesPerSecond = wireBytesPerSecond);
+
+class SimulatedBackend final : public Backend {
+public:
+    SimulatedBackend();
+    ~SimulatedBackend() override;
+
+    SimulatedBackend(const SimulatedBackend&) = delete;
+    SimulatedBackend& operator=(const SimulatedBackend&) = delete;
+
+    // Replaces ports, cables and faults, and forgets captures, injections
+    // and bytes in flight. Ports still open are dropped without callbacks:
+    // close them first.
+    void configure(const Setup& setup);
+    // No ports at all.
+    void reset() { configure(Setup{}); }
+
+    // Bytes arriving at input port `input` as if an instrument sent them,
+    // at `bytesPerSecond` (or at once), after what was injected before.
+    // Returns at once; the backend's thread delivers them.
+    void inject(unsigned input, std::vector<std::uint8_t> bytes, std::uint32_t bytesPerSecond = instant);
+
+    // Waits until nothing is in flight: every output message and injection
+    // delivered, every input's bytes handed on (or held for want of a
+    // queued buffer) and every callback run. False on timeout.
+    bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+    // Bytes that have left output port `output` so far, in order: short
+    // messages unpacked low byte first (1 to 3 bytes by their status),
+    // long messages as handed over. Before any cable fault.
+    std::vector<std::uint8_t> sentBytes(unsigned output) const;
+    // The same, message by message, for the messages sent completely.
+    std::vector<std::vector<std::uint8_t>> sentMessages(unsigned output) const;
+    // SysEx bytes waiting at input port `input` for a queued buffer.
+    std::size_t heldBytes(unsigned input) const;
+    // Bytes lost at input port `input` because it was not open or not started.
+    std::uint64_t lostBytes(unsigned input) const;
+
+    // Backend
+    UINT outGetNumDevs() override;
+    MMRESULT outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps) override;
+    MMRESULT outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD flags) override;
+    MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) override;
+    MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
+    MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) override;
+    MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
+    MMRESULT outClose(HMIDIOUT handle) override;
+
+    UINT inGetNumDevs() override;
+    MMRESULT inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps) override;
+    MMRESULT inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD flags) override;
+    MMRESULT inPrepareHeader(HMIDIIN handle, MIDIHDR* header) override;
+    MMRESULT inAddBuffer(HMIDIIN handle, MIDIHDR* header) override;
+    MMRESULT inStart(HMIDIIN handle) override;
+    MMRESULT inReset(HMIDIIN handle) override;
+    MMRESULT inUnprepareHeader(HMIDIIN handle, MIDIHDR* header) override;
+    MMRESULT inClose(HMIDIIN handle) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Installs a simulated backend as this process's active backend the first
+// time, and returns it every time. Aborts when another backend was chosen
+// before (install it before the first MIDI operation).
+SimulatedBackend& install();
+
+// install(), then configure(loopbackSetup(bytesPerSecond)).
+SimulatedBackend& installLoopback(std::uint32_t bytesPerSecond = wireBytesPerSecond);
+
+} // namespace portlayer::simulated
