@@ -1,0 +1,110 @@
+#include "loopwarden/verdict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace loopwarden {
+
+namespace {
+
+Verdict passed(std::string detail)
+{
+    return {true, "No Problems with Brelkin SysEx Dumps",
+            "Now you can use the tested MIDI interface for updating Brelkin devices.", std::move(detail)};
+}
+
+Verdict failed(std::string detail)
+{
+    return {false, "Problems with Brelkin SysEx Dumps",
+            "Please you don't use the tested MIDI interface for updating Brelkin devices!", std::move(detail)};
+}
+
+std::string hexByte(std::uint8_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+std::string bytes(std::uint64_t count)
+{
+    return groupedNumber(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// "First difference at byte 12: expected 0x01, received 0x03." or, when one
+// is the start of the other, what the shorter one lacks.
+std::string firstDifference(const buffer& expected, const buffer& received)
+{
+    const auto [at, _] = std::mismatch(expected.begin(), expected.end(), received.begin(), received.end());
+    const auto offset = static_cast<std::size_t>(at - expected.begin());
+    if (offset < expected.size() && offset < received.size())
+        return "First difference at byte " + groupedNumber(offset) + ": expected " + hexByte(expected[offset]) +
+               ", received " + hexByte(received[offset]) + ".";
+    if (offset < expected.size())
+        return "The bytes received match the start of the message; it ends at byte " + groupedNumber(offset) +
+               " where " + hexByte(expected[offset]) + " was expected.";
+    return "The whole message came back, followed by " + bytes(received.size() - offset) + " more.";
+}
+
+std::string summary(const buffer& message, const Recording& recording)
+{
+    std::string text = "Sent " + bytes(message.size()) + ", received " + bytes(recording.bytesReceived) + ".";
+    if (recording.roundTripSeconds && *recording.roundTripSeconds > 0 && recording.bytesReceived > 0) {
+        const auto rate = std::llround(static_cast<double>(recording.bytesReceived) / *recording.roundTripSeconds);
+        text += "\nRound-trip throughput: " + groupedNumber(static_cast<std::uint64_t>(rate)) + " bytes per second.";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string groupedNumber(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
+    return digits;
+}
+
+Verdict judgeRecording(const buffer& message, const Recording& recording)
+{
+    const std::string head = summary(message, recording) + "\n";
+
+    if (recording.events.empty()) {
+        if (recording.discardedBytes > 0)
+            return failed(head + "The message came back incomplete: " + bytes(recording.discardedBytes) +
+                          " arrived without a whole F0 ... F7 message and were discarded.");
+        if (recording.bytesReceived > 0)
+            return failed(head + "The message came back incomplete: no whole F0 ... F7 message arrived.");
+        return failed(head + "No data came back. Check the cable from MIDI Out to MIDI In and the selected ports.");
+    }
+
+    const midi::event& first = recording.events.front();
+    const std::size_t others = recording.events.size() - 1;
+    const std::string ignored =
+        others == 0 ? "" : "\n" + groupedNumber(others) + (others == 1 ? " further message was" : " further messages were") +
+                               " received and ignored.";
+
+    if (static_cast<const buffer&>(first) == message)
+        return passed(head + "The message came back unchanged." + ignored);
+
+    std::string what;
+    if (first.size() < message.size())
+        what = "The message came back " + bytes(message.size() - first.size()) + " shorter (" +
+               groupedNumber(first.size()) + " of " + groupedNumber(message.size()) + " bytes).";
+    else if (first.size() > message.size())
+        what = "The message came back " + bytes(first.size() - message.size()) + " longer (" +
+               groupedNumber(first.size()) + " instead of " + groupedNumber(message.size()) + " bytes).";
+    else
+        what = "The message came back changed.";
+    return failed(head + what + " " + firstDifference(message, first) + ignored);
+}
+
+Verdict portNotOpened(const std::string& direction, const std::string& portName)
+{
+    return failed("The MIDI " + direction + " port \"" + portName +
+                  "\" could not be opened. It may be in use by another program.\nNothing was sent.");
+}
+
+} // namespace loopwarden

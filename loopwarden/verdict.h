@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "loopwarden/TesterView.h"
+#include "midi/buffer.h"
+#include "midi/event.h"
+
+namespace loopwarden {
+
+// What came back over the cable, as the test measured it.
+struct Recording {
+    const EventList& events;
+    std::uint64_t bytesReceived = 0;   // every SysEx byte that reached the receiver
+    std::uint64_t discardedBytes = 0;  // bytes of incomplete messages, dropped
+    // From the hand-over of the message to its last byte coming back, when
+    // anything came back.
+    std::optional<double> roundTripSeconds;
+};
+
+// Passed when the first recorded event equals the message byte for byte;
+// further events are ignored.
+Verdict judgeRecording(const buffer& message, const Recording& recording);
+
+// The failure verdict of a test that could not open one of its ports.
+// `direction` is "output" or "input".
+Verdict portNotOpened(const std::string& direction, const std::string& portName);
+
+// 131078 -> "131,078".
+std::string groupedNumber(std::uint64_t value);
+
+} // namespace loopwarden
