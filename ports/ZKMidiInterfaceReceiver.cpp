@@ -1,0 +1,204 @@
+#include "ports/ZKMidiInterfaceReceiver.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+using namespace portlayer;
+
+namespace {
+
+// The two record buffers, shared by every receiver of the process.
+std::uint8_t g_recordBuffers[2][ZKMidiInterfaceReceiver::recordBufferSize];
+
+void pauseMs(unsigned milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+} // namespace
+
+ZKMidiInterfaceReceiver::ZKMidiInterfaceReceiver(std::uint16_t portIndex)
+{
+    midiInOpen(&m_port, portIndex, reinterpret_cast<DWORD_PTR>(&midiReceptionEntry), reinterpret_cast<DWORD_PTR>(this),
+               CALLBACK_FUNCTION | MIDI_IO_STATUS);
+    for (int i = 0; i < 2; ++i) {
+        m_recordHeaders[i].lpData = g_recordBuffers[i];
+        m_recordHeaders[i].dwBufferLength = recordBufferSize;
+        m_recordHeaders[i].dwFlags = 0;
+    }
+    m_target = nullptr;
+    m_newMessage = false;
+    m_received = false;
+}
+
+ZKMidiInterfaceReceiver::~ZKMidiInterfaceReceiver()
+{
+    m_stopping = true;
+    midiInReset(m_port);
+    pauseMs(600);
+    midiInClose(m_port);
+}
+
+MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
+{
+    m_target = &target;
+    target.clear();
+    m_stopping = false;
+    m_appendedBytes = 0;
+    m_discardedBytes = 0;
+    for (int i = 0; i < 2; ++i) {
+        m_recordHeaders[i].dwFlags = 0;
+        midiInPrepareHeader(m_port, &m_recordHeaders[i], MIDIHDR_SIZE);
+        queueBuffer(i);
+    }
+    m_received = false;
+    pauseMs(600);
+    return midiInStart(m_port);
+}
+
+void ZKMidiInterfaceReceiver::queueBuffer(int index)
+{
+    m_queued[index] = true;
+    if (midiInAddBuffer(m_port, &m_recordHeaders[index], MIDIHDR_SIZE) != MMSYSERR_NOERROR)
+        m_queued[index] = false;
+}
+
+bool ZKMidiInterfaceReceiver::hasReceived() const
+{
+    return m_recordHeaders[0].dwBytesRecorded != 0 || m_recordHeaders[1].dwBytesRecorded != 0 || m_received;
+}
+
+bool ZKMidiInterfaceReceiver::isReceiving()
+{
+    m_newMessage = false;
+    const DWORD before0 = m_recordHeaders[0].dwBytesRecorded;
+    const DWORD before1 = m_recordHeaders[1].dwBytesRecorded;
+    pauseMs(300);
+    return m_recordHeaders[0].dwBytesRecorded != before0 || m_recordHeaders[1].dwBytesRecorded != before1 ||
+           m_newMessage;
+}
+
+bool ZKMidiInterfaceReceiver::waitRecordOff(std::uint16_t timeoutSeconds)
+{
+    const unsigned checks = timeoutSeconds * 100u + 1;
+    bool received = false;
+    for (unsigned check = 0; check < checks && !received; ++check) {
+        if (check > 0)
+            pauseMs(10);
+        received = hasReceived();
+    }
+    if (!received) {
+        resetInput();
+        return false;
+    }
+    while (isReceiving())
+        pauseMs(300);
+    resetInput();
+    return true;
+}
+
+void ZKMidiInterfaceReceiver::resetInput()
+{
+    m_stopping = true;
+    midiInReset(m_port);
+    pauseMs(600);
+}
+
+std::uint64_t ZKMidiInterfaceReceiver::bytesReceived() const
+{
+    std::uint64_t total = m_appendedBytes;
+    for (int i = 0; i < 2; ++i)
+        if (m_queued[i])
+            total += m_recordHeaders[i].dwBytesRecorded;
+    return total;
+}
+
+int ZKMidiInterfaceReceiver::headerIndex(const MIDIHDR* header) const
+{
+    for (int i = 0; i < 2; ++i)
+        if (header == &m_recordHeaders[i])
+            return i;
+    return -1;
+}
+
+void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
+{
+    const DWORD count = header->dwBytesRecorded;
+    std::cerr << "MIM_LONGDATA:\n";
+    std::cerr << "\t\t\trecordedBytes: " << count << std::endl;
+    const int index = headerIndex(header);
+    if (index < 0)
+        return;
+    m_queued[index] = false;
+
+    if (count == 0) {
+        // How buffers come back from a reset.
+        std::cerr << "\t\t\tno add!\n";
+        midiInUnprepareHeader(m_port, header, MIDIHDR_SIZE);
+        return;
+    }
+
+    const std::uint8_t* bytes = header->lpData;
+    if (m_target != nullptr && bytes[0] == 0xF0 && bytes[count - 1] == 0xF7) {
+        m_target->emplace_back(bytes, bytes + count);
+        m_appendedBytes += count;
+        queueBuffer(index);
+        m_received = true;
+        m_newMessage = true;
+        return;
+    }
+
+    m_discardedBytes += count;
+    // A message cut short by stopping the input: the buffer stays out of
+    // the queue until the next recordOn.
+    if (m_stopping)
+        return;
+    // A full buffer inside a message longer than a buffer, the rest of such
+    // a message, or data that is no SysEx message. Dropping it and queueing
+    // the buffer again lets what follows be recorded.
+    queueBuffer(index);
+    m_received = true;
+    m_newMessage = true;
+}
+
+void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR param1, DWORD_PTR)
+{
+    switch (message) {
+    case MIM_OPEN:
+        std::cerr << "MIM_OPEN:\n";
+        break;
+    case MIM_CLOSE:
+        std::cerr << "MIM_CLOSE:\n";
+        break;
+    case MIM_DATA:
+        // Short messages and real-time bytes are not recorded.
+        break;
+    case MIM_LONGDATA:
+        takeBack(reinterpret_cast<MIDIHDR*>(param1));
+        break;
+    case MIM_ERROR:
+        std::cerr << "MIM_ERROR\n";
+        break;
+    case MIM_LONGERROR: {
+        std::cerr << "MIM_LONGERROR:\n";
+        // Not queued again.
+        const int index = headerIndex(reinterpret_cast<MIDIHDR*>(param1));
+        if (index >= 0)
+            m_queued[index] = false;
+        break;
+    }
+    case MIM_MOREDATA:
+        std::cerr << "MIM_MOREDATA:\n";
+        break;
+    default:
+        std::cerr << "DEFAULT: " << std::hex << message << std::dec << " !!!\n";
+        break;
+    }
+}
+
+void ZKMidiInterfaceReceiver::midiReceptionEntry(HMIDIIN port, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                                                 DWORD_PTR param2)
+{
+    reinterpret_cast<ZKMidiInterfaceReceiver*>(instance)->MidiReception(port, message, param1, param2);
+}

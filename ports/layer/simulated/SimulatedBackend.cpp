@@ -1,0 +1,839 @@
+#include "ports/layer/simulated/SimulatedBackend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+namespace portlayer::simulated {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void misuse(const char* what)
+{
+    std::fprintf(stderr, "simulated MIDI backend: %s\n", what);
+    std::abort();
+}
+
+// Bytes on their way out of an output port or into an input port, paced at
+// `bytesPerSecond` from the moment they reach the head of their queue.
+struct Transmission {
+    std::vector<std::uint8_t> bytes;     // as sent (what the capture shows)
+    std::vector<std::uint8_t> arriving;  // what reaches the far end
+    std::uint32_t bytesPerSecond = instant;
+    MIDIHDR* header = nullptr;           // the long message's header, if any
+    bool started = false;
+    Clock::time_point start;
+    std::size_t sent = 0;    // of `bytes`
+    std::size_t passed = 0;  // of `arriving`
+};
+
+// What a cable makes of a long message.
+std::vector<std::uint8_t> spoil(const std::vector<std::uint8_t>& message, const std::vector<Fault>& faults)
+{
+    std::vector<std::uint8_t> result;
+    result.reserve(message.size());
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        bool dropped = false;
+        std::uint8_t byte = message[i];
+        for (const Fault& fault : faults) {
+            if (fault.kind == Fault::Kind::CutAfter && i >= fault.position)
+                dropped = true;
+            else if (fault.kind == Fault::Kind::DropByte && i == fault.position)
+                dropped = true;
+            else if (fault.kind == Fault::Kind::AlterByte && i == fault.position)
+                byte = fault.value;
+            else if (fault.kind == Fault::Kind::InsertBytes && i == fault.position)
+                result.insert(result.end(), fault.count, fault.value);
+        }
+        if (!dropped)
+            result.push_back(byte);
+    }
+    const bool twice = std::any_of(faults.begin(), faults.end(),
+                                   [](const Fault& fault) { return fault.kind == Fault::Kind::SendTwice; });
+    if (twice) {
+        const std::size_t once = result.size();
+        result.reserve(once * 2);
+        std::copy_n(result.begin(), once, std::back_inserter(result));
+    }
+    return result;
+}
+
+// The bytes of a packed short message, low byte first, as many as its
+// status byte calls for.
+std::vector<std::uint8_t> unpackShortMessage(DWORD message)
+{
+    const std::uint8_t status = message & 0xFF;
+    std::size_t length = 3;
+    if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 || status == 0xF1 || status == 0xF3)
+        length = 2;
+    else if (status >= 0xF4 || status < 0x80)
+        length = 1;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < length; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(message >> (8 * i)));
+    return bytes;
+}
+
+// Data bytes a channel or system common status byte takes.
+int dataBytesFor(std::uint8_t status)
+{
+    if (status >= 0x80 && status < 0xF0)
+        return ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 1 : 2;
+    if (status == 0xF1 || status == 0xF3)
+        return 1;
+    if (status == 0xF2)
+        return 2;
+    return 0;
+}
+
+void copyName(char (&target)[32], const std::string& name)
+{
+    std::memset(target, 0, sizeof target);
+    std::memcpy(target, name.data(), std::min(name.size(), sizeof target - 1));
+}
+
+void returnHeader(MIDIHDR* header)
+{
+    header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+}
+
+} // namespace
+
+struct SimulatedBackend::State {
+    struct PendingCallback {
+        MidiOutProc outCallback = nullptr;
+        MidiInProc inCallback = nullptr;
+        DWORD_PTR handle = 0;
+        DWORD_PTR instance = 0;
+        UINT message = 0;
+        DWORD_PTR param1 = 0;
+        DWORD_PTR param2 = 0;
+    };
+
+    struct OpenOutput {
+        unsigned index = 0;
+        MidiOutProc callback = nullptr;
+        DWORD_PTR instance = 0;
+    };
+
+    struct OpenInput {
+        unsigned index = 0;
+        MidiInProc callback = nullptr;
+        DWORD_PTR instance = 0;
+        bool started = false;
+        Clock::time_point startTime;
+        std::deque<MIDIHDR*> buffers;
+        // The input parser.
+        bool inSysex = false;
+        std::uint8_t status = 0;  // running status, 0 for none
+        std::uint8_t shortMessage[3] = {};
+        int shortCount = 0;
+    };
+
+    struct OutputSide {
+        PortSetup setup;
+        const Cable* cable = nullptr;
+        DWORD_PTR open = 0;  // handle, 0 while closed
+        std::deque<Transmission> queue;
+        std::vector<std::uint8_t> sentBytes;
+        std::vector<std::vector<std::uint8_t>> sentMessages;
+    };
+
+    struct InputSide {
+        PortSetup setup;
+        DWORD_PTR open = 0;
+        std::deque<Transmission> injections;
+        std::vector<std::uint8_t> fifo;  // arrived, not yet handed on
+        std::size_t fifoHead = 0;
+        std::uint64_t lost = 0;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;     // the engine waits here for work
+    std::condition_variable settled;  // waitIdle and close wait here
+    bool stopping = false;
+    bool idle = true;
+
+    Setup setup;
+    std::vector<OutputSide> outputs;
+    std::vector<InputSide> inputs;
+    std::map<DWORD_PTR, OpenOutput> openOutputs;
+    std::map<DWORD_PTR, OpenInput> openInputs;
+    DWORD_PTR nextHandle = 0x1000;
+
+    std::deque<PendingCallback> callbacks;
+    std::uint64_t postedCallbacks = 0;
+    std::uint64_t deliveredCallbacks = 0;
+
+    std::thread engine;
+
+    // --- called with the mutex held ---
+
+    void touched()
+    {
+        idle = false;
+        wake.notify_one();
+    }
+
+    OpenOutput* findOutput(HMIDIOUT handle)
+    {
+        auto found = openOutputs.find(reinterpret_cast<DWORD_PTR>(handle));
+        return found == openOutputs.end() ? nullptr : &found->second;
+    }
+
+    OpenInput* findInput(HMIDIIN handle)
+    {
+        auto found = openInputs.find(reinterpret_cast<DWORD_PTR>(handle));
+        return found == openInputs.end() ? nullptr : &found->second;
+    }
+
+    std::uint64_t post(const OpenOutput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1 = 0)
+    {
+        if (port.callback != nullptr)
+            callbacks.push_back({port.callback, nullptr, handle, port.instance, message, param1, 0});
+        return ++postedCallbacks;
+    }
+
+    std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1 = 0)
+    {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - port.startTime);
+        if (port.callback != nullptr)
+            callbacks.push_back({nullptr, port.callback, handle, port.instance, message, param1,
+                                 static_cast<DWORD_PTR>(elapsed.count())});
+        return ++postedCallbacks;
+    }
+
+    // Moves the bytes of `transmission` that are due by `now`; true when
+    // it is complete.
+    template <typename Sink>
+    static bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink)
+    {
+        if (!transmission.started) {
+            transmission.started = true;
+            transmission.start = now;
+        }
+        const std::size_t total = transmission.bytes.size();
+        std::size_t due = total;
+        if (transmission.bytesPerSecond != instant) {
+            const double seconds = std::chrono::duration<double>(now - transmission.start).count();
+            due = std::min(total, static_cast<std::size_t>(seconds * transmission.bytesPerSecond));
+        }
+        if (due <= transmission.sent && due < total)
+            return false;
+        // The far end sees the spoilt bytes in step with the sent ones.
+        const std::size_t arriving = transmission.arriving.size();
+        const std::size_t passedDue = due == total ? arriving : due * arriving / total;
+        sink(transmission.sent, due, transmission.passed, passedDue);
+        transmission.sent = due;
+        transmission.passed = passedDue;
+        return due == total;
+    }
+
+    void deliverToInput(unsigned input, const std::uint8_t* bytes, std::size_t count)
+    {
+        if (count == 0)
+            return;
+        InputSide& side = inputs[input];
+        side.fifo.insert(side.fifo.end(), bytes, bytes + count);
+    }
+
+    // Output queues and injections; true while some wait for their time.
+    bool moveBytes(Clock::time_point now)
+    {
+        bool paced = false;
+        for (OutputSide& side : outputs) {
+            while (!side.queue.empty()) {
+                Transmission& head = side.queue.front();
+                const bool done = advance(head, now, [&](std::size_t from, std::size_t to, std::size_t passedFrom,
+                                                         std::size_t passedTo) {
+                    side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
+                    if (side.cable != nullptr)
+                        deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
+                });
+                if (!done) {
+                    paced = true;
+                    break;
+                }
+                side.sentMessages.push_back(std::move(head.bytes));
+                if (head.header != nullptr) {
+                    returnHeader(head.header);
+                    if (OpenOutput* port = findOutput(reinterpret_cast<HMIDIOUT>(side.open)))
+                        post(*port, side.open, MOM_DONE, reinterpret_cast<DWORD_PTR>(head.header));
+                }
+                side.queue.pop_front();
+            }
+        }
+        for (std::size_t input = 0; input < inputs.size(); ++input) {
+            InputSide& side = inputs[input];
+            while (!side.injections.empty()) {
+                Transmission& head = side.injections.front();
+                const bool done = advance(head, now, [&](std::size_t, std::size_t, std::size_t from, std::size_t to) {
+                    deliverToInput(static_cast<unsigned>(input), head.arriving.data() + from, to - from);
+                });
+                if (!done) {
+                    paced = true;
+                    break;
+                }
+                side.injections.pop_front();
+            }
+        }
+        return paced;
+    }
+
+    void giveBack(OpenInput& port, DWORD_PTR handle)
+    {
+        MIDIHDR* header = port.buffers.front();
+        port.buffers.pop_front();
+        returnHeader(header);
+        post(port, handle, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header));
+    }
+
+    void postShortMessage(OpenInput& port, DWORD_PTR handle, const std::uint8_t* bytes, int count)
+    {
+        DWORD packed = 0;
+        for (int i = 0; i < count; ++i)
+            packed |= DWORD{bytes[i]} << (8 * i);
+        post(port, handle, MIM_DATA, packed);
+    }
+
+    // Writes SysEx bytes from the FIFO into the first queued buffer: a run
+    // of data bytes, possibly ended by F7. Returns how many were taken.
+    std::size_t recordSysex(OpenInput& port, DWORD_PTR handle, const std::uint8_t* bytes, std::size_t available)
+    {
+        MIDIHDR* header = port.buffers.front();
+        const DWORD recorded = header->dwBytesRecorded;
+        const std::size_t space = header->dwBufferLength - recorded;
+        std::size_t run = 0;
+        bool ended = false;
+        while (run < available && run < space) {
+            const std::uint8_t byte = bytes[run];
+            if (byte >= 0x80 && byte != 0xF7 && !(byte == 0xF0 && run == 0 && !port.inSysex))
+                break;
+            ++run;
+            if (byte == 0xF7) {
+                ended = true;
+                break;
+            }
+        }
+        std::memcpy(header->lpData + recorded, bytes, run);
+        header->dwBytesRecorded = recorded + static_cast<DWORD>(run);
+        port.inSysex = !ended;
+        if (ended || header->dwBytesRecorded == header->dwBufferLength)
+            giveBack(port, handle);
+        return run;
+    }
+
+    // Hands on what has arrived at an input port, as a driver would.
+    void parseInput(InputSide& side)
+    {
+        OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
+        const std::uint8_t* fifo = side.fifo.data();
+        std::size_t& head = side.fifoHead;
+        while (head < side.fifo.size()) {
+            if (port == nullptr || !port->started) {
+                side.lost += side.fifo.size() - head;
+                head = side.fifo.size();
+                break;
+            }
+            const std::uint8_t byte = fifo[head];
+            if (byte >= 0xF8) {
+                // Real-time bytes pass at once, even inside a SysEx.
+                postShortMessage(*port, side.open, &byte, 1);
+                ++head;
+                continue;
+            }
+            if (port->inSysex && byte >= 0x80 && byte != 0xF7) {
+                // Another status byte ends the SysEx early.
+                port->inSysex = false;
+                if (!port->buffers.empty() && port->buffers.front()->dwBytesRecorded > 0)
+                    giveBack(*port, side.open);
+            }
+            if (port->inSysex || byte == 0xF0) {
+                if (port->buffers.empty())
+                    break;  // held until a buffer is queued
+                if (byte == 0xF0)
+                    port->status = 0;
+                head += recordSysex(*port, side.open, fifo + head, side.fifo.size() - head);
+                continue;
+            }
+            ++head;
+            if (byte == 0xF7)
+                continue;  // an end of SysEx without its start
+            if (byte >= 0x80) {
+                port->status = byte;
+                port->shortMessage[0] = byte;
+                port->shortCount = 1;
+            } else if (port->status != 0) {
+                if (port->shortCount == 0) {
+                    port->shortMessage[0] = port->status;  // running status
+                    port->shortCount = 1;
+                }
+                port->shortMessage[port->shortCount++] = byte;
+            } else {
+                continue;  // a data byte without status
+            }
+            if (port->shortCount == 1 + dataBytesFor(port->status)) {
+                postShortMessage(*port, side.open, port->shortMessage, port->shortCount);
+                port->shortCount = 0;
+                if (port->status >= 0xF0)
+                    port->status = 0;  // system common: no running status
+            }
+        }
+        if (head == side.fifo.size()) {
+            side.fifo.clear();
+            head = 0;
+        } else if (head > (1u << 20)) {
+            side.fifo.erase(side.fifo.begin(), side.fifo.begin() + static_cast<std::ptrdiff_t>(head));
+            head = 0;
+        }
+    }
+
+    // One engine step; true while paced bytes still wait for their time.
+    bool step(Clock::time_point now)
+    {
+        const bool paced = moveBytes(now);
+        for (InputSide& side : inputs)
+            parseInput(side);
+        return paced;
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            const bool paced = step(Clock::now());
+            if (!callbacks.empty()) {
+                std::deque<PendingCallback> batch;
+                batch.swap(callbacks);
+                const std::uint64_t upTo = postedCallbacks;
+                lock.unlock();
+                for (const PendingCallback& call : batch) {
+                    if (call.outCallback != nullptr)
+                        call.outCallback(reinterpret_cast<HMIDIOUT>(call.handle), call.message, call.instance,
+                                         call.param1, call.param2);
+                    else
+                        call.inCallback(reinterpret_cast<HMIDIIN>(call.handle), call.message, call.instance,
+                                        call.param1, call.param2);
+                }
+                lock.lock();
+                deliveredCallbacks = std::max(deliveredCallbacks, upTo);
+                settled.notify_all();
+                continue;
+            }
+            if (deliveredCallbacks != postedCallbacks) {
+                // Reports to ports opened without a callback.
+                deliveredCallbacks = postedCallbacks;
+                settled.notify_all();
+            }
+            if (paced) {
+                wake.wait_for(lock, std::chrono::milliseconds(1));
+            } else {
+                idle = true;
+                settled.notify_all();
+                wake.wait(lock, [this] { return stopping || !idle; });
+            }
+        }
+    }
+
+    // Waits until the callbacks posted so far have run (not on the engine
+    // thread itself, which would wait for ever).
+    void waitForCallbacks(std::unique_lock<std::mutex>& lock, std::uint64_t upTo)
+    {
+        if (std::this_thread::get_id() == engine.get_id())
+            return;
+        settled.wait(lock, [&] { return stopping || deliveredCallbacks >= upTo; });
+    }
+};
+
+Setup loopbackSetup(std::uint32_t bytesPerSecond)
+{
+    Setup setup;
+    setup.outputs.push_back({"Simulated MIDI Out"});
+    setup.inputs.push_back({"Simulated MIDI In"});
+    setup.cables.push_back({0, 0, bytesPerSecond, {}});
+    return setup;
+}
+
+SimulatedBackend::SimulatedBackend() : m_state(std::make_unique<State>())
+{
+    m_state->engine = std::thread([state = m_state.get()] { state->run(); });
+}
+
+SimulatedBackend::~SimulatedBackend()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    m_state->wake.notify_all();
+    m_state->settled.notify_all();
+    m_state->engine.join();
+}
+
+void SimulatedBackend::configure(const Setup& setup)
+{
+    std::unique_lock lock(m_state->mutex);
+    State& state = *m_state;
+    std::vector<bool> wired(setup.outputs.size(), false);
+    for (const Cable& cable : setup.cables) {
+        if (cable.output >= setup.outputs.size() || cable.input >= setup.inputs.size())
+            misuse("a cable names a port that does not exist");
+        if (wired[cable.output])
+            misuse("an output port has more than one cable");
+        wired[cable.output] = true;
+    }
+    state.setup = setup;
+    state.openOutputs.clear();
+    state.openInputs.clear();
+    state.callbacks.clear();
+    state.deliveredCallbacks = state.postedCallbacks;
+    state.outputs.assign(setup.outputs.size(), {});
+    state.inputs.assign(setup.inputs.size(), {});
+    for (std::size_t i = 0; i < setup.outputs.size(); ++i)
+        state.outputs[i].setup = setup.outputs[i];
+    for (std::size_t i = 0; i < setup.inputs.size(); ++i)
+        state.inputs[i].setup = setup.inputs[i];
+    for (const Cable& cable : state.setup.cables)
+        state.outputs[cable.output].cable = &cable;
+    state.touched();
+}
+
+void SimulatedBackend::inject(unsigned input, std::vector<std::uint8_t> bytes, std::uint32_t bytesPerSecond)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (input >= m_state->inputs.size())
+        misuse("inject into an input port that does not exist");
+    Transmission injection;
+    injection.arriving = bytes;
+    injection.bytes = std::move(bytes);
+    injection.bytesPerSecond = bytesPerSecond;
+    m_state->inputs[input].injections.push_back(std::move(injection));
+    m_state->touched();
+}
+
+bool SimulatedBackend::waitIdle(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_state->mutex);
+    return m_state->settled.wait_for(lock, timeout, [this] { return m_state->idle; });
+}
+
+std::vector<std::uint8_t> SimulatedBackend::sentBytes(unsigned output) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return output < m_state->outputs.size() ? m_state->outputs[output].sentBytes : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::vector<std::uint8_t>> SimulatedBackend::sentMessages(unsigned output) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (output >= m_state->outputs.size())
+        return {};
+    return m_state->outputs[output].sentMessages;
+}
+
+std::size_t SimulatedBackend::heldBytes(unsigned input) const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (input >= m_state->inputs.size())
+        return 0;
+    const State::InputSide& side = m_state->inputs[input];
+    return side.fifo.size() - side.fifoHead;
+}
+
+std::uint64_t SimulatedBackend::lostBytes(unsigned input) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return input < m_state->inputs.size() ? m_state->inputs[input].lost : 0;
+}
+
+// --- Output ---
+
+UINT SimulatedBackend::outGetNumDevs()
+{
+    std::lock_guard lock(m_state->mutex);
+    return static_cast<UINT>(m_state->outputs.size());
+}
+
+MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (deviceId >= m_state->outputs.size())
+        return MMSYSERR_BADDEVICEID;
+    const PortSetup& port = m_state->outputs[deviceId].setup;
+    if (!port.capsReadable)
+        return MMSYSERR_ERROR;
+    caps = MIDIOUTCAPSA{};
+    copyName(caps.szPname, port.name);
+    caps.wTechnology = 1;  // a MIDI port
+    caps.wChannelMask = 0xFFFF;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD)
+{
+    std::lock_guard lock(m_state->mutex);
+    State& state = *m_state;
+    *handle = nullptr;
+    if (deviceId >= state.outputs.size())
+        return MMSYSERR_BADDEVICEID;
+    State::OutputSide& side = state.outputs[deviceId];
+    if (!side.setup.opens || side.open != 0)
+        return MMSYSERR_ALLOCATED;
+    side.open = state.nextHandle++;
+    State::OpenOutput& port = state.openOutputs[side.open];
+    port = {deviceId, callback, instance};
+    state.post(port, side.open, MOM_OPEN);
+    *handle = reinterpret_cast<HMIDIOUT>(side.open);
+    state.touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
+{
+    std::lock_guard lock(m_state->mutex);
+    State::OpenOutput* port = m_state->findOutput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    State::OutputSide& side = m_state->outputs[port->index];
+    Transmission transmission;
+    transmission.bytes = unpackShortMessage(message);
+    transmission.arriving = transmission.bytes;
+    transmission.bytesPerSecond = side.cable != nullptr ? side.cable->bytesPerSecond : instant;
+    side.queue.push_back(std::move(transmission));
+    m_state->touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->findOutput(handle) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (header->lpData == nullptr || header->dwBufferLength == 0)
+        return MMSYSERR_INVALPARAM;
+    header->dwFlags |= MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
+{
+    std::lock_guard lock(m_state->mutex);
+    State::OpenOutput* port = m_state->findOutput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if ((header->dwFlags & MHDR_PREPARED) == 0)
+        return MIDIERR_UNPREPARED;
+    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+    State::OutputSide& side = m_state->outputs[port->index];
+    Transmission transmission;
+    transmission.bytes.assign(header->lpData, header->lpData + header->dwBufferLength);
+    if (side.cable != nullptr) {
+        transmission.arriving = spoil(transmission.bytes, side.cable->faults);
+        transmission.bytesPerSecond = side.cable->bytesPerSecond;
+    }
+    transmission.header = header;
+    header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+    side.queue.push_back(std::move(transmission));
+    m_state->touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->findOutput(handle) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+    header->dwFlags &= ~MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::outClose(HMIDIOUT handle)
+{
+    std::unique_lock lock(m_state->mutex);
+    State& state = *m_state;
+    State::OpenOutput* port = state.findOutput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
+    State::OutputSide& side = state.outputs[port->index];
+    // Messages not yet gone are dropped and reported done.
+    for (Transmission& transmission : side.queue) {
+        if (transmission.header != nullptr) {
+            returnHeader(transmission.header);
+            state.post(*port, key, MOM_DONE, reinterpret_cast<DWORD_PTR>(transmission.header));
+        }
+    }
+    side.queue.clear();
+    const std::uint64_t last = state.post(*port, key, MOM_CLOSE);
+    side.open = 0;
+    state.openOutputs.erase(key);
+    state.touched();
+    state.waitForCallbacks(lock, last);
+    return MMSYSERR_NOERROR;
+}
+
+// --- Input ---
+
+UINT SimulatedBackend::inGetNumDevs()
+{
+    std::lock_guard lock(m_state->mutex);
+    return static_cast<UINT>(m_state->inputs.size());
+}
+
+MMRESULT SimulatedBackend::inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (deviceId >= m_state->inputs.size())
+        return MMSYSERR_BADDEVICEID;
+    const PortSetup& port = m_state->inputs[deviceId].setup;
+    if (!port.capsReadable)
+        return MMSYSERR_ERROR;
+    caps = MIDIINCAPSA{};
+    copyName(caps.szPname, port.name);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD)
+{
+    std::lock_guard lock(m_state->mutex);
+    State& state = *m_state;
+    *handle = nullptr;
+    if (deviceId >= state.inputs.size())
+        return MMSYSERR_BADDEVICEID;
+    State::InputSide& side = state.inputs[deviceId];
+    if (!side.setup.opens || side.open != 0)
+        return MMSYSERR_ALLOCATED;
+    side.open = state.nextHandle++;
+    State::OpenInput& port = state.openInputs[side.open];
+    port.index = deviceId;
+    port.callback = callback;
+    port.instance = instance;
+    port.startTime = Clock::now();
+    state.post(port, side.open, MIM_OPEN);
+    *handle = reinterpret_cast<HMIDIIN>(side.open);
+    state.touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->findInput(handle) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (header->lpData == nullptr || header->dwBufferLength == 0)
+        return MMSYSERR_INVALPARAM;
+    header->dwFlags |= MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
+{
+    std::lock_guard lock(m_state->mutex);
+    State::OpenInput* port = m_state->findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if ((header->dwFlags & MHDR_PREPARED) == 0)
+        return MIDIERR_UNPREPARED;
+    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+    header->dwBytesRecorded = 0;
+    header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+    port->buffers.push_back(header);
+    m_state->touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inStart(HMIDIIN handle)
+{
+    std::lock_guard lock(m_state->mutex);
+    State::OpenInput* port = m_state->findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (!port->started) {
+        port->started = true;
+        port->startTime = Clock::now();
+    }
+    m_state->touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
+{
+    std::lock_guard lock(m_state->mutex);
+    State& state = *m_state;
+    State::OpenInput* port = state.findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
+    port->started = false;
+    port->inSysex = false;
+    port->status = 0;
+    port->shortCount = 0;
+    // What the port still held is lost; every queued buffer comes back.
+    State::InputSide& side = state.inputs[port->index];
+    side.lost += side.fifo.size() - side.fifoHead;
+    side.fifo.clear();
+    side.fifoHead = 0;
+    while (!port->buffers.empty())
+        state.giveBack(*port, key);
+    state.touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->findInput(handle) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+    header->dwFlags &= ~MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
+{
+    std::unique_lock lock(m_state->mutex);
+    State& state = *m_state;
+    State::OpenInput* port = state.findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
+    // Buffers still queued come back first.
+    while (!port->buffers.empty())
+        state.giveBack(*port, key);
+    const std::uint64_t last = state.post(*port, key, MIM_CLOSE);
+    state.inputs[port->index].open = 0;
+    state.openInputs.erase(key);
+    state.touched();
+    state.waitForCallbacks(lock, last);
+    return MMSYSERR_NOERROR;
+}
+
+SimulatedBackend& install()
+{
+    static SimulatedBackend* const installed = [] {
+        auto backend = std::make_unique<SimulatedBackend>();
+        SimulatedBackend* raw = backend.get();
+        if (!installBackend(std::move(backend)))
+            misuse("another MIDI backend was chosen before the simulated one could be installed");
+        return raw;
+    }();
+    return *installed;
+}
+
+SimulatedBackend& installLoopback(std::uint32_t bytesPerSecond)
+{
+    SimulatedBackend& backend = install();
+    backend.configure(loopbackSetup(bytesPerSecond));
+    return backend;
+}
+
+} // namespace portlayer::simulated
