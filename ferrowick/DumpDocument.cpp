@@ -1,0 +1,181 @@
+#include "ferrowick/DumpDocument.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "dumps/createDumptype.h"
+#include "ferrowick/ReplacingFile.h"
+#include "smf/ZKMidiFileReader.h"
+#include "smf/ZKMidiFileWriter.h"
+
+namespace ferrowick {
+
+namespace {
+
+constexpr std::uint16_t kDivision = 24;
+constexpr std::uint16_t kFirstEventPause = 2;  // seconds
+constexpr std::uint8_t kMetaTrackName = 0x03;
+constexpr std::uint8_t kMetaInstrument = 0x04;
+constexpr std::uint8_t kMetaSequencerSpecific = 0x7F;
+constexpr std::uint8_t kManufacturerId = 0x31;
+
+std::string fileNameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// Meta event text: its bytes up to the first zero byte.
+std::string textOf(const buffer& data)
+{
+    const auto end = std::find(data.begin(), data.end(), std::uint8_t{0});
+    return std::string(data.begin(), end);
+}
+
+buffer bytesOf(const std::string& text)
+{
+    return buffer(text.begin(), text.end());
+}
+
+bool isWorthWriting(const std::string& text, const char* placeholder)
+{
+    return !text.empty() && text != placeholder;
+}
+
+} // namespace
+
+DumpDocument::DumpDocument(DumpView& view) : m_dumptype(createDumptype(m_events)), m_view(&view) {}
+
+void DumpDocument::reclassify()
+{
+    m_dumptype = createDumptype(m_events);
+}
+
+void DumpDocument::showError(const std::string& text)
+{
+    m_view->showMessage(kApplicationCaption, text, MessageIcon::Error);
+}
+
+bool DumpDocument::openDumpFile(const std::string& path)
+{
+    const bool read = readDumpFile(path);
+    updateView(m_events.empty() ? kStateEmpty : kStateLoaded);
+    return read;
+}
+
+bool DumpDocument::readDumpFile(const std::string& path)
+{
+    const std::string name = fileNameOf(path);
+    errno = 0;
+    ZKMidiFileReader reader(path);
+    if (!reader.is_open()) {
+        const int error = errno;
+        showError("Cannot open \"" + name + "\"" + (error != 0 ? std::string(": ") + std::strerror(error) : "") + ".");
+        return false;
+    }
+    if (reader.trackCount() > 1) {
+        showError(kMultiTrackRefusal);
+        return false;
+    }
+    if (!reader.readTrackHeader()) {
+        showError("\"" + name + "\" is not a Standard MIDI File that Ferrowick can read.");
+        return false;
+    }
+
+    std::uint8_t type = 0;
+    buffer data;
+    while (reader.readMetaEvent(type, data)) {
+        if (type == kMetaTrackName)
+            m_trackName = textOf(data);
+        else if (type == kMetaInstrument)
+            m_instrument = textOf(data);
+        else if (type == kMetaSequencerSpecific && !data.empty() && data.front() == kManufacturerId)
+            m_sequencerData = data;
+    }
+    reader.readEvents(m_events);
+    reclassify();
+    m_title = name;
+    return true;
+}
+
+bool DumpDocument::saveDumpFile(const std::string& path)
+{
+    // The channel is cleared in a copy: the document keeps the bytes as received.
+    EventList events = m_events;
+    if (m_dumptype->hasMidiChannel()) {
+        for (midi::event& event : events) {
+            if (event.size() >= 5)
+                event[4] &= 0xF0;
+        }
+    }
+
+    ReplacingFile file(path);
+    if (!file.isOpen())
+        return reportSaveFailure(path, file.error());
+    {
+        errno = 0;
+        ZKMidiFileWriter writer(file.temporaryPath(), kDivision);
+        writer.beginTrack();
+        if (isWorthWriting(m_trackName, kTrackNamePlaceholder))
+            writer.writeMetaEvent(kMetaTrackName, bytesOf(m_trackName), false);
+        if (isWorthWriting(m_instrument, kInstrumentPlaceholder))
+            writer.writeMetaEvent(kMetaInstrument, bytesOf(m_instrument), false);
+        if (!m_sequencerData.empty())
+            writer.writeMetaEvent(kMetaSequencerSpecific, m_sequencerData, false);
+        for (std::size_t i = 0; i < events.size(); ++i)
+            writer.writeEvent(events[i], i == 0 ? kFirstEventPause : events[i].offset());
+        writer.endTrack();
+        if (!writer.close())
+            return reportSaveFailure(path, errno != 0 ? errno : EIO);
+    }
+    if (!file.commit())
+        return reportSaveFailure(path, file.error());
+
+    m_title = fileNameOf(path);
+    m_view->showCaption(m_title);
+    return true;
+}
+
+bool DumpDocument::reportSaveFailure(const std::string& path, int error)
+{
+    showError("Cannot save \"" + fileNameOf(path) + "\": " + std::strerror(error) + ".");
+    return false;
+}
+
+void DumpDocument::clearDump()
+{
+    m_events.clear();
+    reclassify();
+    m_sequencerData.clear();
+    updateView(kStateEmpty);
+}
+
+void DumpDocument::updateView(int state)
+{
+    m_state = state;
+    if (state == kStateEmpty) {
+        m_trackName.clear();
+        m_instrument.clear();
+        m_title = kEmptyTitle;
+    }
+    m_view->showCaption(m_title);
+    m_view->showTrackName(m_trackName);
+    m_view->showInstrument(m_instrument);
+    m_view->showDumpType(std::string(m_dumptype->name()));
+
+    const bool empty = state == kStateEmpty;
+    const bool loaded = state == kStateLoaded;
+    m_view->setControlEnabled(kOpenButton, empty);
+    m_view->setControlEnabled(kSaveAsButton, loaded);
+    m_view->setControlEnabled(kClearButton, loaded);
+    m_view->setControlEnabled(kReceiveButton, empty && m_inputCount > 0);
+    m_view->setControlEnabled(kTransmitButton, loaded && m_outputCount > 0);
+    m_view->setControlEnabled(kInputPortChoice, empty);
+    m_view->setControlEnabled(kOutputPortChoice, loaded);
+    m_view->setControlEnabled(kChannelChoice, m_dumptype->hasMidiChannel());
+
+    m_view->showEvents(*m_dumptype);
+}
+
+} // namespace ferrowick

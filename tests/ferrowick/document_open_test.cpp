@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "tests/ferrowick/DocumentFixture.h"
+
+namespace ferrowick::testing {
+namespace {
+
+const Bytes kKorvelPreset{0xF0, 0x31, 0x00, 0x59, 0x00, 0x11, 0x22, 0xF7};
+const Bytes kKorvelPreset2{0xF0, 0x31, 0x00, 0x59, 0x03, 0x33, 0xF7};
+
+using DocumentOpen = DocumentFixture;
+
+TEST_F(DocumentOpen, LoadsTextsBlockAndEventsAndShowsThem)
+{
+    const std::string path = writeFile(
+        "bass.mid", midiFile(0, 1,
+                             concat({textMeta(3, std::string("Bass\0junk", 9)), textMeta(4, "Korvel"),
+                                     metaEvent(0x7F, {0x31, 0x01, 0x02}), sysexEvent(96, kKorvelPreset),
+                                     sysexEvent(1, kKorvelPreset2), Bytes{0x00, 0x90, 0x40, 0x7F}, kEndOfTrack})));
+
+    EXPECT_TRUE(document.openDumpFile(path));
+
+    EXPECT_EQ(document.m_state, kStateLoaded);
+    EXPECT_EQ(document.m_title, "bass.mid");
+    EXPECT_EQ(view.caption(), "bass.mid");
+    EXPECT_EQ(view.trackName, "Bass");  // the text ends at its first zero byte
+    EXPECT_EQ(view.instrument, "Korvel");
+    EXPECT_EQ(view.dumpType, "Korvel Presets");
+    const Bytes block{0x31, 0x01, 0x02};
+    EXPECT_EQ(document.m_sequencerData, buffer(block.begin(), block.end()));
+    ASSERT_EQ(document.m_events.size(), 3u);
+    EXPECT_EQ(document.m_events[0].offset(), 2);
+    const std::vector<RecordingDumpView::Row> expectedRows{
+        {"0", "f0 31 00 59 00", "8"}, {"1", "f0 31 00 59 03", "7"}, {"2", "90 40 7f", "3"}};
+    EXPECT_EQ(view.rows, expectedRows);
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(DocumentOpen, LastTextWinsAndForeignSequencerBlockIsDropped)
+{
+    const std::string path = writeFile(
+        "two-names.mid",
+        midiFile(1, 1,
+                 concat({textMeta(3, "First"), metaEvent(0x7F, {0x41, 0x10}), textMeta(1, "a comment"),
+                         textMeta(3, "Second"), sysexEvent(0, kKorvelPreset), kEndOfTrack})));
+
+    EXPECT_TRUE(document.openDumpFile(path));
+
+    EXPECT_EQ(view.trackName, "Second");
+    EXPECT_EQ(view.instrument, "");
+    EXPECT_TRUE(document.m_sequencerData.empty());
+    EXPECT_EQ(document.m_state, kStateLoaded);  // format 1 with one track is read like format 0
+}
+
+TEST_F(DocumentOpen, FileOfMetaEventsOnlyLeavesTheDocumentEmpty)
+{
+    const std::string path = writeFile("names-only.mid", midiFile(0, 1, concat({textMeta(3, "Bass"), kEndOfTrack})));
+
+    EXPECT_TRUE(document.openDumpFile(path));
+
+    EXPECT_EQ(document.m_state, kStateEmpty);
+    EXPECT_EQ(view.caption(), "empty.mid");
+    EXPECT_EQ(view.trackName, "");
+    EXPECT_EQ(view.dumpType, "");
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_TRUE(view.isEnabled(kOpenButton));
+    EXPECT_TRUE(view.messages.empty());
+}
+
+struct RefusedFile {
+    const char* label;
+    Bytes content;  // empty: the file is not created
+    std::string expectedText;
+};
+
+class DocumentOpenRefused : public DocumentFixture, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(DocumentOpenRefused, SaysWhyAndLeavesTheDocumentEmpty)
+{
+    const RefusedFile& row = GetParam();
+    const std::string path = row.content.empty() ? pathOf("dump.mid") : writeFile("dump.mid", row.content);
+
+    EXPECT_FALSE(document.openDumpFile(path));
+
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].caption, "Ferrowick");
+    EXPECT_EQ(view.messages[0].text, row.expectedText);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(document.m_events.empty());
+    EXPECT_EQ(document.m_state, kStateEmpty);
+    EXPECT_EQ(view.caption(), "empty.mid");
+    EXPECT_EQ(view.dumpType, "");
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_TRUE(view.isEnabled(kOpenButton));
+    EXPECT_FALSE(view.isEnabled(kSaveAsButton));
+}
+
+const Bytes kOneDump = concat({textMeta(3, "Bass"), sysexEvent(0, kKorvelPreset), kEndOfTrack});
+const std::string kNotMidi = "\"dump.mid\" is not a Standard MIDI File that Ferrowick can read.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Document, DocumentOpenRefused,
+    ::testing::Values(
+        RefusedFile{"TwoTracks", midiFile(1, 2, kOneDump),
+                    "Ferrowick supports only midi files with format 0 (single track)."},
+        RefusedFile{"Missing", {}, std::string("Cannot open \"dump.mid\": ") + std::strerror(ENOENT) + "."},
+        RefusedFile{"Text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, kNotMidi},
+        RefusedFile{"UnfinishedWrite", [] { Bytes file = midiFile(0, 1, kOneDump); file[1] = 'I'; file[2] = 'D'; file[3] = 'I'; return file; }(),
+                    kNotMidi},
+        RefusedFile{"NoTrackChunk", [] { Bytes file = midiFile(0, 1, kOneDump); file[14] = '-'; return file; }(),
+                    kNotMidi},
+        RefusedFile{"DivisionZero", [] { Bytes file = midiFile(0, 1, kOneDump); file[13] = 0; return file; }(),
+                    kNotMidi}),
+    [](const ::testing::TestParamInfo<RefusedFile>& info) { return info.param.label; });
+
+TEST_F(DocumentOpen, ClearEmptiesEverythingOpenBrought)
+{
+    const std::string path = writeFile(
+        "bass.mid", midiFile(0, 1,
+                             concat({textMeta(3, "Bass"), metaEvent(0x7F, {0x31, 0x05}), sysexEvent(0, kKorvelPreset),
+                                     kEndOfTrack})));
+    ASSERT_TRUE(document.openDumpFile(path));
+
+    document.clearDump();
+
+    EXPECT_TRUE(document.m_events.empty());
+    EXPECT_TRUE(document.m_sequencerData.empty());
+    EXPECT_EQ(document.m_state, kStateEmpty);
+    EXPECT_EQ(view.caption(), "empty.mid");
+    EXPECT_EQ(view.trackName, "");
+    EXPECT_EQ(view.dumpType, "");
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_FALSE(view.isEnabled(kChannelChoice));
+}
+
+// The enabled state of every control for each document state and port situation.
+struct ControlsCase {
+    const char* label;
+    int state;
+    bool withEvents;
+    std::uint16_t inputs;
+    std::uint16_t outputs;
+    std::vector<int> enabled;  // all other controls of the table are disabled
+};
+
+class DocumentControls : public DocumentFixture, public ::testing::WithParamInterface<ControlsCase> {};
+
+TEST_P(DocumentControls, FollowTheStateAndThePorts)
+{
+    const ControlsCase& row = GetParam();
+    if (row.withEvents) {
+        document.m_events.push_back(eventOf(kKorvelPreset));
+        document.reclassify();
+    }
+    document.m_inputCount = row.inputs;
+    document.m_outputCount = row.outputs;
+    document.updateView(row.state);
+
+    for (int control : {kOpenButton, kSaveAsButton, kClearButton, kReceiveButton, kTransmitButton, kInputPortChoice,
+                        kOutputPortChoice, kChannelChoice}) {
+        ASSERT_EQ(view.enabled.count(control), 1u) << "control " << control << " was not set";
+        const bool expected = std::find(row.enabled.begin(), row.enabled.end(), control) != row.enabled.end();
+        EXPECT_EQ(view.isEnabled(control), expected) << "control " << control;
+    }
+    EXPECT_EQ(document.m_state, row.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Document, DocumentControls,
+    ::testing::Values(
+        ControlsCase{"EmptyWithPorts", kStateEmpty, false, 2, 2, {kOpenButton, kReceiveButton, kInputPortChoice}},
+        ControlsCase{"EmptyWithoutInput", kStateEmpty, false, 0, 2, {kOpenButton, kInputPortChoice}},
+        ControlsCase{"LoadedWithPorts", kStateLoaded, true, 2, 2,
+                     {kSaveAsButton, kClearButton, kTransmitButton, kOutputPortChoice, kChannelChoice}},
+        ControlsCase{"LoadedWithoutOutput", kStateLoaded, true, 2, 0,
+                     {kSaveAsButton, kClearButton, kOutputPortChoice, kChannelChoice}},
+        ControlsCase{"BusyWithChannelDump", kStateBusy, true, 2, 2, {kChannelChoice}},
+        ControlsCase{"BusyEmpty", kStateBusy, false, 2, 2, {}}),
+    [](const ::testing::TestParamInfo<ControlsCase>& info) { return info.param.label; });
+
+TEST_F(DocumentOpen, BusyAndLoadedStatesKeepTheTexts)
+{
+    document.m_trackName = "trackname";
+    document.m_instrument = "instrument";
+    document.m_title = "untitled.mid";
+    document.updateView(kStateBusy);
+    EXPECT_EQ(view.caption(), "untitled.mid");
+    EXPECT_EQ(view.trackName, "trackname");
+    EXPECT_EQ(view.instrument, "instrument");
+    document.updateView(kStateEmpty);
+    EXPECT_EQ(view.caption(), "empty.mid");
+    EXPECT_EQ(view.trackName, "");
+    EXPECT_EQ(document.m_instrument, "");
+}
+
+} // namespace
+} // namespace ferrowick::testing

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "tests/ferrowick/DocumentFixture.h"
+
+namespace ferrowick::testing {
+namespace {
+
+// Korvel presets carry the channel in the low nibble of byte 4; the first
+// message decides the dump type, so only the later ones show a channel here.
+const Bytes kPresetFirst{0xF0, 0x31, 0x00, 0x59, 0x40, 0x11, 0x22, 0xF7};
+const Bytes kPresetOnChannel10{0xF0, 0x31, 0x00, 0x59, 0x49, 0x33, 0xF7};
+
+class DocumentSave : public DocumentFixture {
+protected:
+    void loadKorvelDump()
+    {
+        document.m_events = {eventOf(kPresetFirst, 7), eventOf(kPresetOnChannel10, 0), eventOf({0xF7}, 3)};
+        document.reclassify();
+        document.m_title = "untitled.mid";
+        document.updateView(kStateLoaded);
+    }
+
+    // Reopens a saved file in a document of its own.
+    void reopen(const std::string& path)
+    {
+        ASSERT_TRUE(reopened.openDumpFile(path));
+    }
+
+    RecordingDumpView reopenedView;
+    DumpDocument reopened{reopenedView};
+};
+
+TEST_F(DocumentSave, WritesAChannelFreeCopyWithTextsAndBlock)
+{
+    loadKorvelDump();
+    document.m_trackName = "Bass";
+    document.m_instrument = "Korvel";
+    document.m_sequencerData = buffer(2, 0x31);
+    const std::size_t callsBefore = view.calls.size();
+
+    ASSERT_TRUE(document.saveDumpFile(pathOf("bass.mid")));
+
+    // Only the caption changes; the document keeps the bytes as they were.
+    EXPECT_EQ(document.m_title, "bass.mid");
+    EXPECT_EQ(std::vector<std::string>(view.calls.begin() + callsBefore, view.calls.end()),
+              std::vector<std::string>{"showCaption"});
+    EXPECT_EQ(view.caption(), "bass.mid");
+    EXPECT_EQ(document.m_events[1][4], 0x49);
+    EXPECT_EQ(document.m_events[0].offset(), 7);
+
+    reopen(pathOf("bass.mid"));
+    ASSERT_EQ(reopened.m_events.size(), 3u);
+    EXPECT_EQ(reopened.m_events[0], eventOf(kPresetFirst));
+    EXPECT_EQ(reopened.m_events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x40, 0x33, 0xF7}));
+    EXPECT_EQ(reopened.m_events[2], eventOf({0xF7}));
+    EXPECT_EQ(reopened.m_events[0].offset(), 2);  // the first event always follows 2 seconds
+    EXPECT_EQ(reopened.m_events[1].offset(), 0);
+    EXPECT_EQ(reopened.m_events[2].offset(), 3);
+    EXPECT_EQ(reopened.m_trackName, "Bass");
+    EXPECT_EQ(reopened.m_instrument, "Korvel");
+    EXPECT_EQ(reopened.m_sequencerData, buffer(2, 0x31));
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"bass.mid"});
+}
+
+TEST_F(DocumentSave, KeepsByte4WhenTheDumpCarriesNoChannel)
+{
+    const Bytes gralto{0xF0, 0x31, 0x00, 0x58, 0x05, 0xF7};
+    document.m_events = {eventOf(gralto)};
+    document.reclassify();
+    ASSERT_FALSE(document.m_dumptype->hasMidiChannel());
+
+    ASSERT_TRUE(document.saveDumpFile(pathOf("gralto.mid")));
+
+    reopen(pathOf("gralto.mid"));
+    ASSERT_EQ(reopened.m_events.size(), 1u);
+    EXPECT_EQ(reopened.m_events[0], eventOf(gralto));
+}
+
+TEST_F(DocumentSave, LeavesOutPlaceholderAndEmptyTexts)
+{
+    loadKorvelDump();
+    document.m_trackName = "trackname";
+    document.m_instrument = "instrument";
+    ASSERT_TRUE(document.saveDumpFile(pathOf("a.mid")));
+    document.m_trackName = "";
+    document.m_instrument = "Instrument";  // the comparison is case-sensitive
+    ASSERT_TRUE(document.saveDumpFile(pathOf("b.mid")));
+
+    const Bytes withoutTexts = readFile(pathOf("a.mid"));
+    // Right after the track head comes the first event: delta 96 (2 s), then F0.
+    ASSERT_GT(withoutTexts.size(), 24u);
+    EXPECT_EQ(withoutTexts[22], 96);
+    EXPECT_EQ(withoutTexts[23], 0xF0);
+    reopen(pathOf("b.mid"));
+    EXPECT_EQ(reopened.m_trackName, "");
+    EXPECT_EQ(reopened.m_instrument, "Instrument");
+}
+
+TEST_F(DocumentSave, ReplacesAnExistingFileAndKeepsItsPermissions)
+{
+    const std::string path = writeFile("old.mid", Bytes(100, 0x55));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                                           | std::filesystem::perms::group_read);
+    loadKorvelDump();
+
+    ASSERT_TRUE(document.saveDumpFile(path));
+
+    EXPECT_NE(readFile(path), Bytes(100, 0x55));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                  | std::filesystem::perms::group_read);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+}
+
+// What a failed save must look like: nothing written, the title kept, the
+// user told which file and why.
+class FailedSave : public DocumentSave {
+protected:
+    void expectFailureReported(const std::string& path, int error)
+    {
+        const std::size_t captionsBefore = view.captions.size();
+        EXPECT_FALSE(document.saveDumpFile(path));
+        EXPECT_EQ(document.m_title, "untitled.mid");
+        EXPECT_EQ(view.captions.size(), captionsBefore);
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].caption, "Ferrowick");
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
+        const std::string name = std::filesystem::path(path).filename().string();
+        EXPECT_EQ(view.messages[0].text, "Cannot save \"" + name + "\": " + std::strerror(error) + ".");
+    }
+};
+
+TEST_F(FailedSave, FolderThatVanished)
+{
+    loadKorvelDump();
+    expectFailureReported(pathOf("gone/dump.mid"), ENOENT);
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST_F(FailedSave, PathThroughARegularFile)
+{
+    loadKorvelDump();
+    const Bytes before(10, 0x42);
+    writeFile("plain", before);
+    expectFailureReported(pathOf("plain/dump.mid"), ENOTDIR);
+    EXPECT_EQ(readFile(pathOf("plain")), before);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"plain"});
+}
+
+TEST_F(FailedSave, FolderWithoutWritePermission)
+{
+    loadKorvelDump();
+    const Bytes before = midiFile(0, 1, kEndOfTrack);
+    const std::string path = writeFile("old.mid", before);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(folder.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "permission bits do not stop this user (root) from writing";
+
+    expectFailureReported(path, EACCES);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+}
+
+// Lowers the file size limit of this process so that writing fails part way
+// with EFBIG, which also holds for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedSignal);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedSignal)(int) = SIG_DFL;
+};
+
+TEST_F(FailedSave, WriteThatFailsPartWayLeavesTheOldFileAsItWas)
+{
+    const Bytes before = midiFile(0, 1, concat({textMeta(3, "old"), kEndOfTrack}));
+    const std::string path = writeFile("old.mid", before);
+    Bytes big(100000, 0x01);
+    big.front() = 0xF0;
+    big.back() = 0xF7;
+    document.m_events = {eventOf(big)};
+    document.reclassify();
+    document.m_title = "untitled.mid";
+    {
+        FileSizeLimit limit(4096);
+        expectFailureReported(path, EFBIG);
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+}
+
+} // namespace
+} // namespace ferrowick::testing
