@@ -1,0 +1,275 @@
+#include "ferrowick/DumpProcedures.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "dumps/BrelkinDumptype.h"
+#include "ferrowick/DumpDocument.h"
+#include "ferrowick/ToneOutput.h"
+#include "ferrowick/dump_view.h"
+#include "ports/ZKMidiInterfaceReceiver.h"
+#include "ports/ZKMidiInterfaceTransmitter.h"
+#include "ports/port_lists.h"
+
+namespace ferrowick {
+
+namespace {
+constexpr int kTimerPeriodMs = 40;
+constexpr int kRecordingTimerPeriodMs = 125;
+constexpr int kWaitingSteps = 250;  // 250 ticks of 40 ms: 10 s
+constexpr int kRecordingRange = 100;
+constexpr int kTickToneHz = 250;
+constexpr int kTickToneMs = 40;
+constexpr auto kTickPause = std::chrono::milliseconds(960);
+constexpr int kClosingToneHz = 275;
+constexpr int kClosingToneMs = 160;
+constexpr double kMsPerByte = 0.32;
+constexpr double kStepSeconds = 0.04;
+constexpr auto kBusyPoll = std::chrono::milliseconds(1);
+} // namespace
+
+double estimateDurationMs(const EventList& events)
+{
+    double duration = 0;
+    for (const midi::event& e : events) {
+        duration += e.m_offset * 1000;
+        duration += static_cast<double>(e.size()) * kMsPerByte;
+    }
+    return duration;
+}
+
+std::uint16_t progressSteps(double durationMs)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint64_t>(durationMs / kStepSeconds / 1000));
+}
+
+void writeMidiChannel(EventList& events, int channel)
+{
+    for (midi::event& e : events) {
+        if (e.size() >= 5)
+            e[4] = static_cast<std::uint8_t>((e[4] & 0xF0) | (channel & 0x0F));
+    }
+}
+
+unsigned receiveThread(DumpProcedures* param)
+{
+    param->receiveProcedure();
+    return 0;
+}
+
+unsigned transmitThread(DumpProcedures* param)
+{
+    param->transmitProcedure();
+    return 0;
+}
+
+DumpProcedures::DumpProcedures(DumpDocument& document, DumpView& view, TonePlayer& tones)
+    : m_document(document), m_view(view), m_tones(tones)
+{
+}
+
+void DumpProcedures::OnReceive()
+{
+    m_document.updateView(kStateBusy);
+    m_progressMode = kHoldProgress;
+    m_view.setTimerPeriod(kTimerPeriodMs);
+    std::thread(receiveThread, this).detach();
+}
+
+void DumpProcedures::OnTransmit()
+{
+    m_document.updateView(kStateBusy);
+    m_progressMode = kHoldProgress;
+    m_view.setTimerPeriod(kTimerPeriodMs);
+    std::thread(transmitThread, this).detach();
+}
+
+bool DumpProcedures::OnTimer()
+{
+    switch (m_progressMode.load()) {
+    case kStopTimer:
+        return false;
+    case kAdvanceProgress:
+        m_view.setProgressPosition(m_view.progressPosition() + 1);
+        break;
+    case kBlinkProgress:
+        m_view.setProgressPosition(m_view.progressPosition() == 0 ? kRecordingRange : 0);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void DumpProcedures::ui(const std::function<void()>& work)
+{
+    m_view.runOnUi(work);
+}
+
+void DumpProcedures::setStatus(const std::string& text)
+{
+    ui([&] { m_view.setStatus(text); });
+}
+
+// The last steps of both procedures: empty status line, hidden bar, and the
+// document shown as loaded or empty. A closing message is shown within the
+// same request as the refresh, so that the dialog cannot close while this
+// worker still needs it.
+void DumpProcedures::finish(const std::string& message, MessageIcon icon)
+{
+    ui([&] {
+        m_view.setStatus("");
+        m_view.showProgress(false);
+    });
+    ui([&] {
+        m_document.updateView(m_document.m_events.empty() ? kStateEmpty : kStateLoaded);
+        if (!message.empty())
+            m_view.showMessage(kApplicationCaption, message, icon);
+    });
+}
+
+void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName)
+{
+    m_progressMode = kStopTimer;
+    ui([&] { m_view.setProgressPosition(0); });
+    finish("The MIDI " + kind + " port \"" + portName + "\" could not be opened.", MessageIcon::Error);
+}
+
+void DumpProcedures::receiveProcedure()
+{
+    ui([&] { m_document.updateView(kStateBusy); });
+    int port = 0;
+    std::string portName;
+    ui([&] {
+        m_view.setStatus("initialize receiver");
+        m_view.setProgressRange(0, kWaitingSteps);
+        m_view.setProgressPosition(0);
+        m_view.showProgress(true);
+        port = m_view.selectedInputPort();
+        portName = inputPortName(static_cast<std::uint16_t>(port));
+    });
+    auto receiver = std::make_unique<ZKMidiInterfaceReceiver>(static_cast<std::uint16_t>(port));
+    if (!receiver->isOpen()) {
+        receiver.reset();
+        endWithPortNotOpened("input", portName);
+        return;
+    }
+
+    // The receiver's callback thread appends to this list until waitRecordOff
+    // has returned; the document gets it afterwards, on the UI thread.
+    EventList recorded;
+    setStatus("record On");
+    receiver->recordOn(recorded);
+
+    setStatus("waiting for sysex data...");
+    m_progressMode = kAdvanceProgress;
+    int waited = 0;
+    for (;;) {
+        if (receiver->hasReceived())
+            break;
+        ui([&] { waited = m_view.progressPosition(); });
+        if (waited >= kWaitingSteps)
+            break;
+        m_tones.playTone(kTickToneHz, kTickToneMs);
+        std::this_thread::sleep_for(kTickPause);
+    }
+    m_tones.playTone(kClosingToneHz, kClosingToneMs);
+
+    const bool dataCame = waited < kWaitingSteps;
+    if (dataCame) {
+        setStatus("recording...");
+        m_progressMode = kBlinkProgress;
+        ui([&] {
+            m_view.setProgressRange(0, kRecordingRange);
+            m_view.setTimerPeriod(kRecordingTimerPeriodMs);
+        });
+    }
+    receiver->waitRecordOff(0);
+    m_progressMode = kStopTimer;
+
+    ui([&] {
+        m_view.setStatus("record off");
+        m_view.setProgressPosition(0);
+    });
+    ui([&] {
+        m_document.m_events = std::move(recorded);
+        m_document.reclassify();
+        if (dataCame) {
+            m_document.m_trackName = kTrackNamePlaceholder;
+            m_document.m_instrument = kInstrumentPlaceholder;
+            m_document.m_title = kUntitledTitle;
+        }
+    });
+
+    setStatus("release receiver");
+    const std::uint64_t lostBytes = receiver->discardedBytes();
+    receiver.reset();
+    // Whoever keeps this dump as a backup must know that it is not whole.
+    if (lostBytes > 0)
+        finish(std::to_string(lostBytes) +
+                   " bytes of the received data were lost (cut off, too long, or not a complete SysEx "
+                   "message).\nThe dump is incomplete: do not keep it as a backup.",
+               MessageIcon::Warning);
+    else
+        finish();
+}
+
+void DumpProcedures::transmitProcedure()
+{
+    EventList copy;
+    ui([&] { copy = m_document.m_events; });
+    ui([&] { m_document.updateView(kStateBusy); });
+    ui([&] {
+        m_view.setStatus("calculate duration");
+        m_view.setProgressPosition(0);
+        m_view.showProgress(true);
+    });
+    const double durationMs = estimateDurationMs(copy);
+
+    bool carriesChannel = false;
+    std::string prompt;
+    int channel = 0;
+    int port = 0;
+    std::string portName;
+    ui([&] {
+        carriesChannel = m_document.m_dumptype->hasMidiChannel();
+        prompt = std::string(m_document.m_dumptype->receptionPrompt());
+        channel = m_view.selectedChannel();
+        port = m_view.selectedOutputPort();
+        portName = outputPortName(static_cast<std::uint16_t>(port));
+    });
+    if (carriesChannel) {
+        setStatus("correct midi channel");
+        writeMidiChannel(copy, channel);
+    }
+
+    ui([&] {
+        m_view.setStatus("initialize transmitter");
+        m_view.setProgressRange(0, progressSteps(durationMs));
+    });
+    auto transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(static_cast<std::uint16_t>(port));
+    if (!transmitter->isOpen()) {
+        transmitter.reset();
+        endWithPortNotOpened("output", portName);
+        return;
+    }
+    if (!prompt.empty())
+        ui([&] { m_view.showMessage("Ready?", prompt, MessageIcon::Information); });
+
+    setStatus("transmitting...");
+    m_progressMode = kAdvanceProgress;
+    transmitter->sendEvents(copy);
+    while (transmitter->isBusy())
+        std::this_thread::sleep_for(kBusyPoll);
+    m_progressMode = kStopTimer;
+
+    ui([&] {
+        m_view.setStatus("release transmitter");
+        m_view.setProgressPosition(0);
+    });
+    transmitter.reset();
+    finish();
+}
+
+} // namespace ferrowick

@@ -1,0 +1,77 @@
+#pragma once
+
+// Ferrowick's two long operations: receive a dump from a MIDI input port into
+// the document, and transmit the document's dump to a MIDI output port with
+// the chosen MIDI channel. Each runs on a worker thread that a button handler
+// starts; the user-interface thread follows it with timer 1 and the shared
+// progress mode.
+//
+// Threads: OnReceive, OnTransmit and OnTimer run on the user-interface thread.
+// receiveProcedure and transmitProcedure run on the worker and reach the view
+// and the document only through DumpView::runOnUi.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ferrowick/dump_view.h"
+#include "midi/event.h"
+
+namespace ferrowick {
+
+class DumpDocument;
+class TonePlayer;
+
+// What timer 1 does at each tick.
+enum ProgressMode : std::int32_t {
+    kStopTimer = -1,
+    kHoldProgress = 0,
+    kAdvanceProgress = 1,
+    kBlinkProgress = 2,
+};
+
+class DumpProcedures {
+public:
+    DumpProcedures(DumpDocument& document, DumpView& view, TonePlayer& tones);
+
+    // Button handlers: mark the document busy at once (so no second worker
+    // can start and the dialog cannot close before the worker's first
+    // step), arm timer 1 at 40 ms and start the worker.
+    void OnReceive();
+    void OnTransmit();
+
+    // One tick of timer 1. Returns false when the timer is to be stopped.
+    bool OnTimer();
+
+    void receiveProcedure();
+    void transmitProcedure();
+
+    std::int32_t progressMode() const { return m_progressMode.load(); }
+
+private:
+    void ui(const std::function<void()>& work);
+    void setStatus(const std::string& text);
+    void finish(const std::string& message = {}, MessageIcon icon = MessageIcon::Information);
+    void endWithPortNotOpened(const std::string& kind, const std::string& portName);
+
+    DumpDocument& m_document;
+    DumpView& m_view;
+    TonePlayer& m_tones;
+    std::atomic<std::int32_t> m_progressMode{kStopTimer};
+};
+
+// Thread entry functions: run the procedure on `param` and return 0.
+unsigned receiveThread(DumpProcedures* param);
+unsigned transmitThread(DumpProcedures* param);
+
+// The transmit estimate: each event's pause (1000 ms a second) plus 0.32 ms a byte.
+double estimateDurationMs(const EventList& events);
+// Timer steps of 40 ms in `durationMs`, fraction dropped, as a 16-bit number
+// (so an estimate beyond 65,535 steps wraps round).
+std::uint16_t progressSteps(double durationMs);
+// Writes channel index `channel` (0 for "1" up to 15 for "16") into the low
+// four bits of byte 4 of every event that has one.
+void writeMidiChannel(EventList& events, int channel);
+
+} // namespace ferrowick

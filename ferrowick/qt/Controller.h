@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+
+#include "ferrowick/DumpDocument.h"
+#include "ferrowick/DumpProcedures.h"
+#include "ferrowick/ToneOutput.h"
+#include "ferrowick/dump_view.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+class EventsTableModel;
+
+// Ferrowick's main dialog. It owns the document and shows it; its buttons
+// start the file operations and the receive and transmit procedures. Each
+// control with an identifier has that number as its object name.
+class Controller : public QDialog, public ferrowick::DumpView {
+    Q_OBJECT
+public:
+    explicit Controller(QWidget* parent = nullptr);
+    ~Controller() override;
+
+    ferrowick::DumpDocument& document() { return m_document; }
+    ferrowick::DumpProcedures& procedures() { return m_procedures; }
+
+    // Button handlers. OnOpen and OnSaveAs ask for a path with a file
+    // dialog and hand it to openDumpFile and saveDumpFile.
+    void OnClear();
+    void OnReceive();
+    void OnTransmit();
+    void OnOpen();
+    void OnSaveAs();
+    void openDumpFile(const QString& path);
+    void saveDumpFile(const QString& path);
+    void OnTimer();
+    void OnAbout();
+    void OnOK();      // Enter: nothing
+    void OnCancel();  // Escape and the close box: close unless a worker runs
+
+    // DumpView
+    void showCaption(const std::string& title) override;
+    void showTrackName(const std::string& text) override;
+    void showInstrument(const std::string& text) override;
+    void showDumpType(const std::string& name) override;
+    void setControlEnabled(int controlId, bool enabled) override;
+    void showEvents(BrelkinDumptype& rows) override;
+    void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
+    void setStatus(const std::string& text) override;
+    void setProgressRange(int low, int high) override;
+    void setProgressPosition(int position) override;
+    int progressPosition() override;
+    void showProgress(bool visible) override;
+    int selectedInputPort() override;
+    int selectedOutputPort() override;
+    int selectedChannel() override;
+    void setTimerPeriod(int milliseconds) override;
+    void runOnUi(const std::function<void()>& work) override;
+
+    bool isTimerActive() const { return m_timer.isActive(); }
+
+protected:
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void createControls();
+    void OnInitDialog();
+    void fillPortLists();
+
+    ferrowick::AlsaTonePlayer m_tones;
+    ferrowick::DumpDocument m_document;
+    ferrowick::DumpProcedures m_procedures;
+    QTimer m_timer;  // timer 1
+
+    QLabel* m_versionText = nullptr;  // 1013
+    QLabel* m_statusText = nullptr;   // 1014
+    QLineEdit* m_trackNameField = nullptr;
+    QLineEdit* m_instrumentField = nullptr;
+    QLineEdit* m_dumpTypeField = nullptr;
+    QComboBox* m_inputPortChoice = nullptr;
+    QComboBox* m_channelChoice = nullptr;
+    QComboBox* m_outputPortChoice = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QTreeView* m_eventsList = nullptr;
+    EventsTableModel* m_eventsModel = nullptr;
+    std::map<int, QWidget*> m_controls;  // by identifier
+
+    int m_progressLow = 0;
+    int m_progressHigh = 100;
+    int m_progressPosition = 0;
+};
