@@ -117,12 +117,12 @@ bool ZKMidiFileWriter::good() const
 bool ZKMidiFileWriter::close()
 {
     if (!m_closed) {
-        m_closed = true;
         flushPending();
         if (is_open()) {
             std::ofstream::close(); // flushes the stream's own buffer
             if (std::ofstream::fail()) m_failed = true;
         }
+        m_closed = true;
     }
     return !m_failed;
 }
@@ -135,7 +135,7 @@ std::uint64_t ZKMidiFileWriter::tell() const
 bool ZKMidiFileWriter::seek(std::uint64_t position)
 {
     flushPending();
-    if (!m_failed && !m_closed) {
+    if (streamUsable()) {
         seekp(static_cast<std::streamoff>(position), std::ios::beg);
         if (std::ofstream::fail()) m_failed = true;
     }
@@ -143,10 +143,15 @@ bool ZKMidiFileWriter::seek(std::uint64_t position)
     return !m_failed;
 }
 
+bool ZKMidiFileWriter::streamUsable() const
+{
+    return !m_closed && !std::ofstream::fail();
+}
+
 void ZKMidiFileWriter::flushPending()
 {
     if (m_pending.empty()) return;
-    if (!m_failed && !m_closed) {
+    if (streamUsable()) {
         write(reinterpret_cast<const char*>(m_pending.data()), static_cast<std::streamsize>(m_pending.size()));
         if (std::ofstream::fail()) m_failed = true;
     }
@@ -184,10 +189,14 @@ std::size_t ZKMidiFileWriter::writeLong(std::uint32_t value, bool bigEndian)
 
 std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t n)
 {
-    if (source == nullptr || n == 0 || m_failed || m_closed) return 0;
+    if (source == nullptr || n == 0) return 0;
+    if (!streamUsable()) { // like the stream itself: once failed, every write does nothing
+        m_failed = true;
+        return 0;
+    }
     if (n >= pendingLimit) {
         flushPending();
-        if (!m_failed) {
+        if (streamUsable()) {
             write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(n));
             if (std::ofstream::fail()) m_failed = true;
         }
@@ -196,7 +205,7 @@ std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t
         m_pending.insert(m_pending.end(), source, source + n);
         if (m_pending.size() >= pendingLimit) flushPending();
     }
-    return m_failed ? 0 : n;
+    return streamUsable() ? n : 0;
 }
 
 std::size_t ZKMidiFileWriter::writeVarLen(std::uint32_t value)

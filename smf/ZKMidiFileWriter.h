@@ -21,7 +21,7 @@
 class ZKMidiFileWriter : public ZKofstream {
 public:
     // `division`: ticks per quarter note, 1 to 1562. Any other value leaves
-    // the writer failed: the file stays empty.
+    // the writer failed: it writes the chunk heads and no events.
     ZKMidiFileWriter(const std::string& path, std::uint16_t division);
     ~ZKMidiFileWriter() override;
 
@@ -59,6 +59,7 @@ private:
     void writeHeader();
     // Counts bytes into the open track; a track longer than its length field can hold fails.
     void addToTrack(std::size_t written);
+    bool streamUsable() const;
     // Hands the staged bytes to the stream.
     void flushPending();
 
