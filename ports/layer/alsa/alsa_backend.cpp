@@ -1,12 +1,589 @@
 #include "ports/layer/alsa/alsa_backend.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ports/layer/alsa/input_buffer_queue.h"
+#include "ports/layer/alsa/paced_sysex_sender.h"
+#include "ports/layer/alsa/sequencer_client.h"
+
 namespace portlayer {
 
-// Placeholder until the sequencer backend is written: behaves as a machine
-// without a sequencer.
-std::unique_ptr<Backend> makeAlsaBackend(const char*)
+namespace alsa {
+
+namespace {
+
+// How long midiInReset and midiInClose wait for the reader thread to give
+// the buffers back: well inside the 600 ms that callers allow for it.
+constexpr auto bufferReturnLimit = std::chrono::milliseconds(500);
+
+// The length of a short message by its status byte: 0 for no message.
+std::size_t shortMessageLength(std::uint8_t status)
 {
+    if (status < 0x80)
+        return 0; // running status is not supported
+    switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0:
+        return 2;
+    case 0xF0:
+        break;
+    default:
+        return 3;
+    }
+    switch (status) {
+    case 0xF1:
+    case 0xF3:
+        return 2;
+    case 0xF2:
+        return 3;
+    case 0xF6:
+    case 0xF8:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFE:
+    case 0xFF:
+        return 1;
+    default:
+        return 0; // F0 and F7 belong to long messages; F4, F5, F9, FD are undefined
+    }
+}
+
+MMRESULT prepare(MIDIHDR* header)
+{
+    header->dwFlags.fetch_or(MHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT unprepare(MIDIHDR* header)
+{
+    if (header->dwFlags.load() & MHDR_INQUEUE)
+        return MIDIERR_STILLPLAYING;
+    header->dwFlags.fetch_and(~MHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace
+
+// An open output port: our own sequencer port subscribed to the destination.
+struct OutPort final : SysexSink {
+    OutPort(SequencerClient& client, PortAddress destination, int ownPort, MidiOutProc callback, DWORD_PTR instance)
+        : client(client),
+          destination(std::move(destination)),
+          ownPort(ownPort),
+          sender(*this, [this, callback, instance](UINT message, DWORD_PTR param1) {
+              if (callback)
+                  callback(handle(), message, instance, param1, 0);
+          })
+    {
+    }
+    HMIDIOUT handle() { return reinterpret_cast<HMIDIOUT>(this); }
+    void sendChunk(const std::uint8_t* data, std::size_t size) override { client.sendSysex(ownPort, data, size); }
+    void flush() override { client.drainOutput(); }
+
+    SequencerClient& client;
+    const PortAddress destination;
+    const int ownPort;
+    PacedSysexSender sender; // last: its thread uses the fields above
+};
+
+// An open input port: our own sequencer port subscribed from the source.
+struct InPort {
+    InPort(PortAddress source, int ownPort, MidiInProc callback, DWORD_PTR instance, InputBufferQueue::Wake wake)
+        : source(std::move(source)),
+          ownPort(ownPort),
+          callback(callback),
+          instance(instance),
+          buffers([this](UINT message, DWORD_PTR param1, DWORD_PTR param2) { notify(message, param1, param2); },
+                  std::move(wake))
+    {
+    }
+    HMIDIIN handle() { return reinterpret_cast<HMIDIIN>(this); }
+    void notify(UINT message, DWORD_PTR param1, DWORD_PTR param2)
+    {
+        if (callback)
+            callback(handle(), message, instance, param1, param2);
+    }
+
+    const PortAddress source;
+    const int ownPort;
+    const MidiInProc callback;
+    const DWORD_PTR instance;
+    InputBufferQueue buffers;
+    // Under the backend's mutex: what the reader thread still has to do.
+    bool openReportDue = true;
+    bool closeDue = false;
+};
+
+class AlsaBackend final : public Backend {
+public:
+    explicit AlsaBackend(std::unique_ptr<SequencerClient> client);
+    ~AlsaBackend() override;
+
+    UINT outGetNumDevs() override;
+    MMRESULT outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps) override;
+    MMRESULT outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD) override;
+    MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) override;
+    MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
+    MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) override;
+    MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
+    MMRESULT outClose(HMIDIOUT handle) override;
+
+    UINT inGetNumDevs() override;
+    MMRESULT inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps) override;
+    MMRESULT inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD) override;
+    MMRESULT inPrepareHeader(HMIDIIN handle, MIDIHDR* header) override;
+    MMRESULT inAddBuffer(HMIDIIN handle, MIDIHDR* header) override;
+    MMRESULT inStart(HMIDIIN handle) override;
+    MMRESULT inReset(HMIDIIN handle) override;
+    MMRESULT inUnprepareHeader(HMIDIIN handle, MIDIHDR* header) override;
+    MMRESULT inClose(HMIDIIN handle) override;
+
+private:
+    // The port list of one direction, taken at first use and again at every
+    // GetNumDevs, so that indexes stay put while a caller walks the list.
+    bool portAt(Direction direction, UINT deviceId, PortAddress& port);
+    OutPort* findOut(HMIDIOUT handle);
+    InPort* findIn(HMIDIIN handle);
+    bool onReaderThread() const { return std::this_thread::get_id() == m_reader.get_id(); }
+
+    void wakeReader();
+    void readerLoop();
+    void serviceInPorts();
+    std::vector<InPort*> openInPorts();
+    void readEvents();
+    void dispatch(const snd_seq_event_t& event);
+
+    const std::unique_ptr<SequencerClient> m_client;
+    const int m_wakeFd;
+    snd_midi_event_t* m_decoder = nullptr; // the reader thread's
+
+    std::mutex m_mutex;
+    std::condition_variable m_inPortClosed;
+    std::vector<PortAddress> m_outputs;
+    std::vector<PortAddress> m_inputs;
+    bool m_outputsListed = false;
+    bool m_inputsListed = false;
+    std::vector<std::unique_ptr<OutPort>> m_outPorts;
+    std::vector<std::unique_ptr<InPort>> m_inPorts; // removed only by the reader thread
+    int m_portsOpened = 0;
+
+    std::atomic<bool> m_stopping{false};
+    std::thread m_reader; // last: it uses everything above
+};
+
+AlsaBackend::AlsaBackend(std::unique_ptr<SequencerClient> client)
+    : m_client(std::move(client)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    snd_midi_event_new(16, &m_decoder);
+    if (m_decoder)
+        snd_midi_event_no_status(m_decoder, 1);
+    m_reader = std::thread([this] { readerLoop(); });
+}
+
+AlsaBackend::~AlsaBackend()
+{
+    std::vector<HMIDIOUT> outs;
+    std::vector<HMIDIIN> ins;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& port : m_outPorts)
+            outs.push_back(port->handle());
+        for (auto& port : m_inPorts)
+            ins.push_back(port->handle());
+    }
+    for (HMIDIOUT out : outs)
+        outClose(out);
+    for (HMIDIIN in : ins)
+        inClose(in);
+    m_stopping = true;
+    wakeReader();
+    m_reader.join();
+    if (m_decoder)
+        snd_midi_event_free(m_decoder);
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+}
+
+// --- port lists ---
+
+UINT AlsaBackend::outGetNumDevs()
+{
+    auto ports = m_client->listPorts(Direction::output);
+    std::lock_guard lock(m_mutex);
+    m_outputs = std::move(ports);
+    m_outputsListed = true;
+    return static_cast<UINT>(m_outputs.size());
+}
+
+UINT AlsaBackend::inGetNumDevs()
+{
+    auto ports = m_client->listPorts(Direction::input);
+    std::lock_guard lock(m_mutex);
+    m_inputs = std::move(ports);
+    m_inputsListed = true;
+    return static_cast<UINT>(m_inputs.size());
+}
+
+bool AlsaBackend::portAt(Direction direction, UINT deviceId, PortAddress& port)
+{
+    bool listed;
+    {
+        std::lock_guard lock(m_mutex);
+        listed = direction == Direction::output ? m_outputsListed : m_inputsListed;
+    }
+    if (!listed) {
+        if (direction == Direction::output)
+            outGetNumDevs();
+        else
+            inGetNumDevs();
+    }
+    std::lock_guard lock(m_mutex);
+    const auto& ports = direction == Direction::output ? m_outputs : m_inputs;
+    if (deviceId >= ports.size())
+        return false;
+    port = ports[deviceId];
+    return true;
+}
+
+MMRESULT AlsaBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
+{
+    PortAddress port;
+    if (!portAt(Direction::output, deviceId, port))
+        return MMSYSERR_BADDEVICEID;
+    caps = MIDIOUTCAPSA{};
+    caps.vDriverVersion = 0x0100;
+    copyPortName(port.name, caps.szPname);
+    caps.wTechnology = 1; // a MIDI hardware port, as far as callers can tell
+    caps.wChannelMask = 0xFFFF;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT AlsaBackend::inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps)
+{
+    PortAddress port;
+    if (!portAt(Direction::input, deviceId, port))
+        return MMSYSERR_BADDEVICEID;
+    caps = MIDIINCAPSA{};
+    caps.vDriverVersion = 0x0100;
+    copyPortName(port.name, caps.szPname);
+    return MMSYSERR_NOERROR;
+}
+
+// --- output ---
+
+MMRESULT AlsaBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD)
+{
+    // The layer has checked the flags and passes no callback for CALLBACK_NULL.
+    *handle = nullptr;
+    PortAddress destination;
+    if (!portAt(Direction::output, deviceId, destination))
+        return MMSYSERR_BADDEVICEID;
+    int number;
+    {
+        std::lock_guard lock(m_mutex);
+        number = m_portsOpened++;
+    }
+    const int own = m_client->openPortTo(destination, Direction::output, "output " + std::to_string(number));
+    if (own < 0)
+        return MMSYSERR_ALLOCATED;
+    auto port = std::make_unique<OutPort>(*m_client, destination, own,
+                                          callback, instance);
+    *handle = port->handle();
+    std::lock_guard lock(m_mutex);
+    m_outPorts.push_back(std::move(port));
+    return MMSYSERR_NOERROR;
+}
+
+OutPort* AlsaBackend::findOut(HMIDIOUT handle)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& port : m_outPorts)
+        if (port->handle() == handle)
+            return port.get();
     return nullptr;
+}
+
+MMRESULT AlsaBackend::outShortMsg(HMIDIOUT handle, DWORD message)
+{
+    OutPort* port = findOut(handle);
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    // The status byte is the low byte, then data 1, then data 2.
+    const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(message), static_cast<std::uint8_t>(message >> 8),
+                                   static_cast<std::uint8_t>(message >> 16)};
+    const std::size_t length = shortMessageLength(bytes[0]);
+    if (length == 0)
+        return MMSYSERR_INVALPARAM;
+    if (!m_client->sendShort(port->ownPort, bytes, length))
+        return MMSYSERR_ERROR;
+    port->sender.wireUsed(length);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT AlsaBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
+{
+    return findOut(handle) ? prepare(header) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT AlsaBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
+{
+    OutPort* port = findOut(handle);
+    return port ? port->sender.queue(header) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT AlsaBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
+{
+    return findOut(handle) ? unprepare(header) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT AlsaBackend::outClose(HMIDIOUT handle)
+{
+    std::unique_ptr<OutPort> port;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = std::find_if(m_outPorts.begin(), m_outPorts.end(),
+                                  [handle](const auto& open) { return open->handle() == handle; });
+        if (found == m_outPorts.end())
+            return MMSYSERR_INVALHANDLE;
+        // The sender thread cannot wait for itself to end.
+        if ((*found)->sender.isSenderThread())
+            return MMSYSERR_ERROR;
+        port = std::move(*found);
+        m_outPorts.erase(found);
+    }
+    port->sender.stop();
+    m_client->closePortTo(port->ownPort, port->destination, Direction::output);
+    return MMSYSERR_NOERROR;
+}
+
+// --- input ---
+
+MMRESULT AlsaBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD)
+{
+    // The layer has checked the flags and passes no callback for CALLBACK_NULL.
+    *handle = nullptr;
+    PortAddress source;
+    if (!portAt(Direction::input, deviceId, source))
+        return MMSYSERR_BADDEVICEID;
+    int number;
+    {
+        std::lock_guard lock(m_mutex);
+        number = m_portsOpened++;
+    }
+    // Events come in as soon as the subscription stands, so the port is
+    // registered under the lock before the reader thread can see one for it.
+    std::lock_guard lock(m_mutex);
+    const int own = m_client->openPortTo(source, Direction::input, "input " + std::to_string(number));
+    if (own < 0)
+        return MMSYSERR_ALLOCATED;
+    m_inPorts.push_back(std::make_unique<InPort>(source, own,
+                                                 callback,
+                                                 instance, [this] { wakeReader(); }));
+    *handle = m_inPorts.back()->handle();
+    wakeReader(); // for MIM_OPEN
+    return MMSYSERR_NOERROR;
+}
+
+InPort* AlsaBackend::findIn(HMIDIIN handle)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& port : m_inPorts)
+        if (port->handle() == handle && !port->closeDue)
+            return port.get();
+    return nullptr;
+}
+
+MMRESULT AlsaBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
+{
+    return findIn(handle) ? prepare(header) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT AlsaBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
+{
+    InPort* port = findIn(handle);
+    return port ? port->buffers.addBuffer(header) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT AlsaBackend::inStart(HMIDIIN handle)
+{
+    InPort* port = findIn(handle);
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    port->buffers.start();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT AlsaBackend::inReset(HMIDIIN handle)
+{
+    InPort* port = findIn(handle);
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    const auto ticket = port->buffers.requestReset();
+    // From inside a callback the reader thread carries the reset out right
+    // after; anywhere else the buffers are back when this returns.
+    if (!onReaderThread())
+        port->buffers.waitForReset(ticket, bufferReturnLimit);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT AlsaBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
+{
+    return findIn(handle) ? unprepare(header) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT AlsaBackend::inClose(HMIDIIN handle)
+{
+    InPort* port = findIn(handle);
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    m_client->closePortTo(port->ownPort, port->source, Direction::input);
+    std::unique_lock lock(m_mutex);
+    port->closeDue = true;
+    wakeReader();
+    // The reader thread gives the buffers back, reports MIM_CLOSE and
+    // removes the port; it cannot wait for itself.
+    if (!onReaderThread())
+        m_inPortClosed.wait(lock, [&] {
+            return std::none_of(m_inPorts.begin(), m_inPorts.end(),
+                                [handle](const auto& open) { return open->handle() == handle; });
+        });
+    return MMSYSERR_NOERROR;
+}
+
+// --- the reader thread ---
+
+void AlsaBackend::wakeReader()
+{
+    const std::uint64_t one = 1;
+    if (write(m_wakeFd, &one, sizeof one) < 0 && errno != EAGAIN)
+        std::perror("ALSA backend: wake-up");
+}
+
+void AlsaBackend::readerLoop()
+{
+    snd_seq_t* seq = m_client->inputHandle();
+    const int seqFds = snd_seq_poll_descriptors_count(seq, POLLIN);
+    std::vector<pollfd> fds(1 + std::max(seqFds, 0));
+    fds[0] = {m_wakeFd, POLLIN, 0};
+    snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned>(fds.size() - 1), POLLIN);
+    while (!m_stopping) {
+        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+            std::perror("ALSA backend: poll");
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count;
+            if (read(m_wakeFd, &count, sizeof count) < 0 && errno != EAGAIN)
+                std::perror("ALSA backend: wake-up");
+        }
+        serviceInPorts();
+        readEvents();
+    }
+}
+
+void AlsaBackend::serviceInPorts()
+{
+    for (InPort* port : openInPorts()) {
+        bool reportOpen, close;
+        {
+            std::lock_guard lock(m_mutex);
+            reportOpen = std::exchange(port->openReportDue, false);
+            close = port->closeDue;
+        }
+        if (reportOpen)
+            port->notify(MIM_OPEN, 0, 0);
+        if (!close) {
+            port->buffers.service();
+            continue;
+        }
+        port->buffers.returnAll();
+        port->notify(MIM_CLOSE, 0, 0);
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_inPorts, [port](const auto& open) { return open.get() == port; });
+        m_inPortClosed.notify_all();
+    }
+}
+
+// Only the reader thread removes input ports, so on that thread the
+// pointers stay valid after the lock is gone.
+std::vector<InPort*> AlsaBackend::openInPorts()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<InPort*> ports;
+    for (auto& port : m_inPorts)
+        ports.push_back(port.get());
+    return ports;
+}
+
+void AlsaBackend::readEvents()
+{
+    snd_seq_t* seq = m_client->inputHandle();
+    for (;;) {
+        snd_seq_event_t* event = nullptr;
+        const int result = snd_seq_event_input(seq, &event);
+        if (result == -EAGAIN)
+            return;
+        if (result == -ENOSPC) {
+            // The kernel ran out of room for our input and dropped it all.
+            for (InPort* port : openInPorts())
+                port->buffers.inputLost();
+            continue;
+        }
+        if (result < 0) {
+            std::fprintf(stderr, "ALSA backend: input: %s\n", snd_strerror(result));
+            return;
+        }
+        if (event)
+            dispatch(*event);
+    }
+}
+
+void AlsaBackend::dispatch(const snd_seq_event_t& event)
+{
+    InPort* port = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& open : m_inPorts)
+            if (open->ownPort == event.dest.port && !open->closeDue)
+                port = open.get();
+    }
+    if (!port)
+        return;
+    if (event.type == SND_SEQ_EVENT_SYSEX) {
+        port->buffers.receiveSysex(static_cast<const std::uint8_t*>(event.data.ext.ptr), event.data.ext.len);
+        return;
+    }
+    // Everything else that decodes to MIDI bytes is a short message.
+    std::uint8_t bytes[3] = {};
+    if (!m_decoder)
+        return;
+    snd_midi_event_reset_decode(m_decoder);
+    const long length = snd_midi_event_decode(m_decoder, bytes, sizeof bytes, &event);
+    if (length > 0)
+        port->buffers.receiveShort(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
+}
+
+} // namespace alsa
+
+std::unique_ptr<Backend> makeAlsaBackend(const char* clientName)
+{
+    auto client = alsa::SequencerClient::open(clientName);
+    if (!client)
+        return nullptr;
+    return std::make_unique<alsa::AlsaBackend>(std::move(client));
 }
 
 } // namespace portlayer

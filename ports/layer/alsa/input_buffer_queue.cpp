@@ -1,0 +1,259 @@
+#include "ports/layer/alsa/input_buffer_queue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace portlayer::alsa {
+
+namespace {
+
+constexpr std::uint8_t sysexStart = 0xF0;
+constexpr std::uint8_t sysexEnd = 0xF7;
+
+} // namespace
+
+InputBufferQueue::InputBufferQueue(Notify notify, Wake wake)
+    : m_notify(std::move(notify)), m_wake(std::move(wake))
+{
+}
+
+MMRESULT InputBufferQueue::addBuffer(MIDIHDR* header)
+{
+    const DWORD flags = header->dwFlags.load();
+    if (!(flags & MHDR_PREPARED))
+        return MIDIERR_UNPREPARED;
+    if (flags & MHDR_INQUEUE)
+        return MIDIERR_STILLPLAYING;
+    if (!header->lpData || header->dwBufferLength == 0)
+        return MMSYSERR_INVALPARAM;
+    bool bytesWaiting;
+    {
+        std::lock_guard lock(m_mutex);
+        header->dwBytesRecorded.store(0);
+        header->dwFlags.store((flags & ~MHDR_DONE) | MHDR_INQUEUE);
+        m_queued.push_back(header);
+        bytesWaiting = m_heldStart < m_held.size();
+    }
+    if (bytesWaiting)
+        m_wake();
+    return MMSYSERR_NOERROR;
+}
+
+void InputBufferQueue::start()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_started) {
+        m_started = true;
+        m_startTime = std::chrono::steady_clock::now();
+    }
+}
+
+std::uint64_t InputBufferQueue::requestReset()
+{
+    std::uint64_t ticket;
+    {
+        std::lock_guard lock(m_mutex);
+        m_started = false;
+        m_skipToNextF0 = false;
+        m_held.clear();
+        m_heldStart = 0;
+        // The buffers queued now are the ones this reset returns; buffers
+        // added after it stay queued for the next start.
+        m_resetting.insert(m_resetting.end(), m_queued.begin(), m_queued.end());
+        m_queued.clear();
+        ticket = ++m_resetsRequested;
+    }
+    m_wake();
+    return ticket;
+}
+
+bool InputBufferQueue::waitForReset(std::uint64_t ticket, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_resetDone.wait_for(lock, limit, [&] { return m_resetsDone >= ticket; });
+}
+
+void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
+{
+    Returns returns;
+    DWORD time;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started)
+            return;
+        if (m_skipToNextF0) {
+            const auto* start = static_cast<const std::uint8_t*>(std::memchr(data, sysexStart, size));
+            if (!start)
+                return;
+            size -= start - data;
+            data = start;
+            m_skipToNextF0 = false;
+        }
+        // Keep the arrival order: while older bytes wait, new ones wait behind them.
+        const std::size_t taken = m_heldStart < m_held.size() ? 0 : fill(data, size, returns);
+        hold(data + taken, size - taken);
+        time = millisecondsSinceStart();
+    }
+    notifyReturns(returns, time);
+}
+
+void InputBufferQueue::receiveShort(DWORD packed)
+{
+    DWORD time;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started)
+            return;
+        time = millisecondsSinceStart();
+    }
+    m_notify(MIM_DATA, packed, time);
+}
+
+void InputBufferQueue::inputLost()
+{
+    Returns returns;
+    DWORD time;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started)
+            return;
+        std::fputs("ALSA: input overflow, SysEx bytes lost\n", stderr);
+        m_held.clear();
+        m_heldStart = 0;
+        if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
+            returnFront(MIM_LONGERROR, returns);
+        m_skipToNextF0 = true;
+        time = millisecondsSinceStart();
+    }
+    notifyReturns(returns, time);
+}
+
+void InputBufferQueue::service()
+{
+    Returns returns;
+    DWORD time;
+    std::uint64_t resetTicket = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_resetsDone < m_resetsRequested) {
+            for (MIDIHDR* header : m_resetting)
+                returns.push_back({markReturned(header), MIM_LONGDATA});
+            m_resetting.clear();
+            resetTicket = m_resetsRequested;
+        } else if (m_heldStart < m_held.size()) {
+            m_heldStart += fill(m_held.data() + m_heldStart, m_held.size() - m_heldStart, returns);
+            if (m_heldStart == m_held.size()) {
+                m_held.clear();
+                m_heldStart = 0;
+            }
+        }
+        time = millisecondsSinceStart();
+    }
+    notifyReturns(returns, time);
+    if (resetTicket) {
+        std::lock_guard lock(m_mutex);
+        m_resetsDone = resetTicket;
+        m_resetDone.notify_all();
+    }
+}
+
+void InputBufferQueue::returnAll()
+{
+    Returns returns;
+    DWORD time;
+    {
+        std::lock_guard lock(m_mutex);
+        m_started = false;
+        m_held.clear();
+        m_heldStart = 0;
+        for (MIDIHDR* header : m_resetting)
+            returns.push_back({markReturned(header), MIM_LONGDATA});
+        m_resetting.clear();
+        while (!m_queued.empty())
+            returnFront(MIM_LONGDATA, returns);
+        time = millisecondsSinceStart();
+    }
+    notifyReturns(returns, time);
+    std::lock_guard lock(m_mutex);
+    m_resetsDone = m_resetsRequested;
+    m_resetDone.notify_all();
+}
+
+// Copies bytes into the queued buffers, message by message, and returns
+// how many were taken (fewer than `size` when the buffers ran out).
+std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, Returns& returns)
+{
+    std::size_t taken = 0;
+    while (taken < size && !m_queued.empty()) {
+        MIDIHDR* header = m_queued.front();
+        const DWORD used = header->dwBytesRecorded.load();
+        if (data[taken] == sysexStart && used > 0) {
+            // A new message begins while the buffer holds an unfinished one.
+            returnFront(MIM_LONGDATA, returns);
+            continue;
+        }
+        const std::size_t room = std::min<std::size_t>(header->dwBufferLength - used, size - taken);
+        std::size_t run = 0;
+        bool ended = false;
+        while (run < room) {
+            const std::uint8_t byte = data[taken + run];
+            if (byte == sysexStart && (run > 0 || used > 0))
+                break;
+            ++run;
+            if (byte == sysexEnd) {
+                ended = true;
+                break;
+            }
+        }
+        std::memcpy(header->lpData + used, data + taken, run);
+        header->dwBytesRecorded.store(used + static_cast<DWORD>(run));
+        taken += run;
+        if (ended || used + run == header->dwBufferLength)
+            returnFront(MIM_LONGDATA, returns);
+    }
+    return taken;
+}
+
+void InputBufferQueue::returnFront(UINT message, Returns& returns)
+{
+    MIDIHDR* header = m_queued.front();
+    m_queued.pop_front();
+    returns.push_back({markReturned(header), message});
+}
+
+MIDIHDR* InputBufferQueue::markReturned(MIDIHDR* header)
+{
+    header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
+    return header;
+}
+
+void InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    if (m_heldStart > 0 && m_heldStart >= m_held.size() / 2) {
+        m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldStart));
+        m_heldStart = 0;
+    }
+    const std::size_t room = maxHeldBytes - (m_held.size() - m_heldStart);
+    if (size > room) {
+        std::fputs("ALSA: no record buffer queued for too long, SysEx bytes dropped\n", stderr);
+        size = room;
+    }
+    m_held.insert(m_held.end(), data, data + size);
+}
+
+DWORD InputBufferQueue::millisecondsSinceStart() const
+{
+    using namespace std::chrono;
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - m_startTime).count());
+}
+
+void InputBufferQueue::notifyReturns(const Returns& returns, DWORD time)
+{
+    for (const Returned& returned : returns)
+        m_notify(returned.message, reinterpret_cast<DWORD_PTR>(returned.header), time);
+}
+
+} // namespace portlayer::alsa

@@ -1,0 +1,93 @@
+#pragma once
+
+// The record buffers of one open input port, kept the way a MIDI driver
+// keeps them: SysEx bytes go into the first queued buffer as they arrive
+// (its recorded count grows visibly), and the buffer goes back to its owner
+// on F7, when it is full, when a new F0 starts, and on reset. Bytes that
+// arrive while no buffer is queued wait here, as in a driver's FIFO, until
+// one is. Knows nothing of ALSA, so that it can be tested on its own.
+//
+// Two kinds of thread come here: the callers (add, start, reset) and the
+// one reader thread of the backend (receive, service), which is also the
+// thread that runs every callback. Callbacks run without the lock held, so
+// they may add buffers again.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "ports/layer/port_layer.h"
+
+namespace portlayer::alsa {
+
+class InputBufferQueue {
+public:
+    // (message code, param1, param2): MIM_LONGDATA / MIM_LONGERROR with the
+    // header, MIM_DATA with the packed short message; param2 is the time in
+    // milliseconds since input started.
+    using Notify = std::function<void(UINT, DWORD_PTR, DWORD_PTR)>;
+    // Asks the reader thread to call service() soon.
+    using Wake = std::function<void()>;
+
+    // The most bytes held while no buffer is queued (the rest is dropped).
+    static constexpr std::size_t maxHeldBytes = 8u << 20;
+
+    InputBufferQueue(Notify notify, Wake wake);
+
+    // --- callers' threads ---
+    MMRESULT addBuffer(MIDIHDR* header);
+    void start();
+    // Stops input, drops held bytes and has the reader thread return every
+    // queued buffer. The result is a ticket for waitForReset.
+    std::uint64_t requestReset();
+    // True once that reset has been carried out (its callbacks have run).
+    bool waitForReset(std::uint64_t ticket, std::chrono::milliseconds limit);
+
+    // --- the reader thread ---
+    void receiveSysex(const std::uint8_t* data, std::size_t size);
+    void receiveShort(DWORD packed);
+    // The sequencer dropped events: the message in progress is broken.
+    void inputLost();
+    // Carries out a requested reset and moves held bytes into buffers.
+    void service();
+    // Stops input and returns every queued buffer (on close).
+    void returnAll();
+
+private:
+    struct Returned {
+        MIDIHDR* header;
+        UINT message;
+    };
+    using Returns = std::vector<Returned>;
+
+    // These run with m_mutex held.
+    std::size_t fill(const std::uint8_t* data, std::size_t size, Returns& returns);
+    void returnFront(UINT message, Returns& returns);
+    static MIDIHDR* markReturned(MIDIHDR* header);
+    void hold(const std::uint8_t* data, std::size_t size);
+    DWORD millisecondsSinceStart() const;
+
+    void notifyReturns(const Returns& returns, DWORD time);
+
+    const Notify m_notify;
+    const Wake m_wake;
+
+    mutable std::mutex m_mutex;
+    std::deque<MIDIHDR*> m_queued;
+    std::vector<MIDIHDR*> m_resetting; // taken out by a reset, not yet returned
+    std::vector<std::uint8_t> m_held; // bytes waiting for a buffer, from m_heldStart on
+    std::size_t m_heldStart = 0;
+    bool m_started = false;
+    bool m_skipToNextF0 = false; // after lost input, until a new message begins
+    std::chrono::steady_clock::time_point m_startTime;
+    std::uint64_t m_resetsRequested = 0;
+    std::uint64_t m_resetsDone = 0;
+    std::condition_variable m_resetDone;
+};
+
+} // namespace portlayer::alsa

@@ -1,0 +1,116 @@
+#include "ports/layer/alsa/paced_sysex_sender.h"
+
+#include <algorithm>
+
+namespace portlayer::alsa {
+
+using Clock = std::chrono::steady_clock;
+
+PacedSysexSender::PacedSysexSender(SysexSink& sink, Notify notify, double bytesPerSecond)
+    : m_sink(sink),
+      m_notify(std::move(notify)),
+      m_byteTime(static_cast<std::chrono::nanoseconds::rep>(1e9 / bytesPerSecond + 0.5)),
+      m_wireFreeAt(Clock::now())
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+PacedSysexSender::~PacedSysexSender()
+{
+    stop();
+}
+
+MMRESULT PacedSysexSender::queue(MIDIHDR* header)
+{
+    const DWORD flags = header->dwFlags.load();
+    if (!(flags & MHDR_PREPARED))
+        return MIDIERR_UNPREPARED;
+    if (flags & MHDR_INQUEUE)
+        return MIDIERR_STILLPLAYING;
+    if (!header->lpData && header->dwBufferLength > 0)
+        return MMSYSERR_INVALPARAM;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return MMSYSERR_ERROR;
+        header->dwFlags.store((flags & ~MHDR_DONE) | MHDR_INQUEUE);
+        m_queue.push_back(header);
+    }
+    m_changed.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
+void PacedSysexSender::wireUsed(std::size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_wireFreeAt = std::max(Clock::now(), m_wireFreeAt) + m_byteTime * static_cast<long>(bytes);
+}
+
+void PacedSysexSender::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable() && !isSenderThread())
+        m_thread.join();
+}
+
+void PacedSysexSender::run()
+{
+    m_notify(MOM_OPEN, 0);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_stopping)
+            break;
+        sendMessage(m_queue.front(), lock);
+    }
+    while (!m_queue.empty())
+        giveBack(m_queue.front(), lock);
+    lock.unlock();
+    m_notify(MOM_CLOSE, 0);
+}
+
+// Called with the lock held; it is let go while a chunk is written and
+// while the wire is busy, so that callers can queue and stop meanwhile.
+void PacedSysexSender::sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>& lock)
+{
+    const std::size_t total = header->dwBufferLength;
+    std::size_t sent = 0;
+    while (sent < total && waitForWire(lock)) {
+        const std::size_t size = std::min(maxChunkBytes, total - sent);
+        lock.unlock();
+        m_sink.sendChunk(header->lpData + sent, size);
+        lock.lock();
+        m_wireFreeAt = std::max(Clock::now(), m_wireFreeAt) + m_byteTime * static_cast<long>(size);
+        sent += size;
+    }
+    if (sent == total) {
+        lock.unlock();
+        m_sink.flush();
+        lock.lock();
+        waitForWire(lock); // the last chunk's own wire time
+    }
+    giveBack(header, lock);
+}
+
+bool PacedSysexSender::waitForWire(std::unique_lock<std::mutex>& lock)
+{
+    // Short messages may move the time on while we wait, hence the loop.
+    while (!m_stopping && Clock::now() < m_wireFreeAt)
+        m_changed.wait_until(lock, m_wireFreeAt);
+    return !m_stopping;
+}
+
+void PacedSysexSender::giveBack(MIDIHDR* header, std::unique_lock<std::mutex>& lock)
+{
+    m_queue.pop_front();
+    header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
+    lock.unlock();
+    m_notify(MOM_DONE, reinterpret_cast<DWORD_PTR>(header));
+    lock.lock();
+}
+
+} // namespace portlayer::alsa

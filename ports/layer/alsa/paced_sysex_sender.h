@@ -1,0 +1,78 @@
+#pragma once
+
+// The long messages of one open output port, sent in the background by a
+// thread of their own in chunks of at most 256 bytes, never faster than the
+// MIDI wire (3,125 bytes per second). The kernel's bridge to a hardware port
+// buffers only 4 KiB and silently drops what overflows, so a chunk goes out
+// only when the bytes before it have had their time on the wire. A message
+// is done (MOM_DONE, no longer in the queue) once its last chunk is out and
+// its wire time has passed. Knows nothing of ALSA, so that it can be tested
+// on its own.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "ports/layer/port_layer.h"
+
+namespace portlayer::alsa {
+
+// Where the chunks go.
+class SysexSink {
+public:
+    virtual ~SysexSink() = default;
+    virtual void sendChunk(const std::uint8_t* data, std::size_t size) = 0;
+    // Called after the last chunk of a message.
+    virtual void flush() = 0;
+};
+
+class PacedSysexSender {
+public:
+    // (message code, param1): MOM_OPEN, MOM_DONE with the header, MOM_CLOSE.
+    using Notify = std::function<void(UINT, DWORD_PTR)>;
+
+    static constexpr double wireBytesPerSecond = 3125.0;
+    static constexpr std::size_t maxChunkBytes = 256;
+
+    // Starts the thread, which reports MOM_OPEN first.
+    PacedSysexSender(SysexSink& sink, Notify notify, double bytesPerSecond = wireBytesPerSecond);
+    // Stops as stop() does.
+    ~PacedSysexSender();
+    PacedSysexSender(const PacedSysexSender&) = delete;
+    PacedSysexSender& operator=(const PacedSysexSender&) = delete;
+
+    // Queues a prepared header; the call returns at once.
+    MMRESULT queue(MIDIHDR* header);
+    // Bytes that went out on the side (short messages) take wire time too.
+    void wireUsed(std::size_t bytes);
+    // Ends the thread after the chunk in progress: messages not yet sent are
+    // given back done, then MOM_CLOSE is reported. Waits for the thread.
+    void stop();
+    bool isSenderThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void run();
+    void sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>& lock);
+    // Waits until the wire is free; false when stopped meanwhile.
+    bool waitForWire(std::unique_lock<std::mutex>& lock);
+    void giveBack(MIDIHDR* header, std::unique_lock<std::mutex>& lock);
+
+    SysexSink& m_sink;
+    const Notify m_notify;
+    const std::chrono::nanoseconds m_byteTime;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<MIDIHDR*> m_queue;
+    bool m_stopping = false;
+    // When the bytes handed over so far will have left on the wire.
+    std::chrono::steady_clock::time_point m_wireFreeAt;
+    std::thread m_thread;
+};
+
+} // namespace portlayer::alsa
