@@ -57,6 +57,38 @@ std::string summary(const buffer& message, const Recording& recording)
     return text;
 }
 
+// What the comparison found, for the detail text.
+std::string finding(const buffer& message, const Recording& recording)
+{
+    if (recording.events.empty()) {
+        if (recording.discardedBytes > 0)
+            return "The message came back incomplete: " + bytes(recording.discardedBytes) +
+                   " arrived without a whole F0 ... F7 message and were discarded.";
+        if (recording.bytesReceived > 0)
+            return "The message came back incomplete: no whole F0 ... F7 message arrived.";
+        return "No data came back. Check the cable from MIDI Out to MIDI In and the selected ports.";
+    }
+
+    const midi::event& first = recording.events.front();
+    const std::size_t others = recording.events.size() - 1;
+    const std::string ignored =
+        others == 0 ? ""
+                    : "\n" + groupedNumber(others) +
+                          (others == 1 ? " further message was" : " further messages were") + " received and ignored.";
+
+    if (static_cast<const buffer&>(first) == message)
+        return "The message came back unchanged." + ignored;
+    if (first.size() < message.size())
+        return "The message came back " + bytes(message.size() - first.size()) + " shorter (" +
+               groupedNumber(first.size()) + " of " + groupedNumber(message.size()) + " bytes). " +
+               firstDifference(message, first) + ignored;
+    if (first.size() > message.size())
+        return "The message came back " + bytes(first.size() - message.size()) + " longer (" +
+               groupedNumber(first.size()) + " instead of " + groupedNumber(message.size()) + " bytes). " +
+               firstDifference(message, first) + ignored;
+    return "The message came back changed. " + firstDifference(message, first) + ignored;
+}
+
 } // namespace
 
 std::string groupedNumber(std::uint64_t value)
@@ -69,36 +101,9 @@ std::string groupedNumber(std::uint64_t value)
 
 Verdict judgeRecording(const buffer& message, const Recording& recording)
 {
-    const std::string head = summary(message, recording) + "\n";
-
-    if (recording.events.empty()) {
-        if (recording.discardedBytes > 0)
-            return failed(head + "The message came back incomplete: " + bytes(recording.discardedBytes) +
-                          " arrived without a whole F0 ... F7 message and were discarded.");
-        if (recording.bytesReceived > 0)
-            return failed(head + "The message came back incomplete: no whole F0 ... F7 message arrived.");
-        return failed(head + "No data came back. Check the cable from MIDI Out to MIDI In and the selected ports.");
-    }
-
-    const midi::event& first = recording.events.front();
-    const std::size_t others = recording.events.size() - 1;
-    const std::string ignored =
-        others == 0 ? "" : "\n" + groupedNumber(others) + (others == 1 ? " further message was" : " further messages were") +
-                               " received and ignored.";
-
-    if (static_cast<const buffer&>(first) == message)
-        return passed(head + "The message came back unchanged." + ignored);
-
-    std::string what;
-    if (first.size() < message.size())
-        what = "The message came back " + bytes(message.size() - first.size()) + " shorter (" +
-               groupedNumber(first.size()) + " of " + groupedNumber(message.size()) + " bytes).";
-    else if (first.size() > message.size())
-        what = "The message came back " + bytes(first.size() - message.size()) + " longer (" +
-               groupedNumber(first.size()) + " instead of " + groupedNumber(message.size()) + " bytes).";
-    else
-        what = "The message came back changed.";
-    return failed(head + what + " " + firstDifference(message, first) + ignored);
+    const bool same = !recording.events.empty() && static_cast<const buffer&>(recording.events.front()) == message;
+    std::string detail = finding(message, recording) + "\n" + summary(message, recording);
+    return same ? passed(std::move(detail)) : failed(std::move(detail));
 }
 
 Verdict portNotOpened(const std::string& direction, const std::string& portName)
