@@ -1,0 +1,86 @@
+// Writes the fuzzer's seed corpus with our own writer: small files in the
+// layout the dump utility saves, plus a few variations the reader must face.
+// Usage: smf_fuzz_seeds DIRECTORY
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "smf/ZKMidiFileWriter.h"
+
+namespace {
+
+midi::event sysex(std::size_t size, std::uint8_t seed)
+{
+    midi::event event;
+    event.resize(size);
+    for (std::size_t i = 0; i < size; ++i) event[i] = static_cast<std::uint8_t>((seed + i * 13) & 0x7F);
+    event.front() = 0xF0;
+    event.back() = 0xF7;
+    return event;
+}
+
+midi::event eventOf(std::initializer_list<std::uint8_t> bytes)
+{
+    return midi::event(bytes.begin(), bytes.end());
+}
+
+buffer text(const std::string& value)
+{
+    return buffer(value.begin(), value.end());
+}
+
+struct Seed {
+    const char* name;
+    std::uint16_t division;
+    std::uint16_t tracks;
+    bool withMetas;
+    std::vector<midi::event> events;
+    std::vector<std::uint16_t> pauses;
+};
+
+bool writeSeed(const std::filesystem::path& dir, const Seed& seed)
+{
+    ZKMidiFileWriter writer((dir / seed.name).string(), seed.division);
+    for (std::uint16_t track = 0; track < seed.tracks; ++track) {
+        writer.beginTrack();
+        if (seed.withMetas) {
+            writer.writeMetaEvent(0x03, text("Dump"), false);
+            writer.writeMetaEvent(0x04, text("Korvel"), false);
+            writer.writeMetaEvent(0x7F, buffer(3, 0x31), false);
+        }
+        for (std::size_t i = 0; i < seed.events.size(); ++i)
+            writer.writeEvent(seed.events[i], seed.pauses[i % seed.pauses.size()]);
+        writer.endTrack();
+    }
+    return writer.close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+
+    const std::vector<Seed> seeds{
+        {"one_sysex.mid", 24, 1, false, {eventOf({0xF0, 0x01, 0x02, 0x03, 0x04, 0xF7})}, {2}},
+        {"dump.mid", 24, 1, true, {sysex(100, 1), sysex(300, 2), sysex(20, 3)}, {2, 0, 5}},
+        {"short_events.mid", 96, 1, false,
+         {eventOf({0x90, 0x3C, 0x40}), eventOf({0xC0, 0x05}), eventOf({0xF2, 0x01, 0x02}), eventOf({0xF8}),
+          eventOf({0xF7}), eventOf({0xE0, 0x00, 0x40})},
+         {0, 1}},
+        {"two_tracks.mid", 1562, 2, true, {sysex(40, 4), eventOf({0xB0, 0x07, 0x64})}, {0, 65535}},
+        {"long_sysex.mid", 1, 1, false, {sysex(2000, 5)}, {3}},
+    };
+    bool ok = true;
+    for (const Seed& seed : seeds) ok = writeSeed(dir, seed) && ok;
+    return ok ? 0 : 1;
+}
