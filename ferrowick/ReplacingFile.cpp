@@ -20,19 +20,32 @@ std::string folderOf(const std::string& path)
 }
 
 // A name beside the target that no other writer is likely to pick; the
-// exclusive creation below settles any clash.
+// exclusive creation below settles any clash. The target's own name is cut
+// short so that the temporary name stays within the file system's limit.
 std::string temporaryName(const std::string& targetPath, std::mt19937_64& random)
 {
-    char suffix[32];
+    char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%d-%016llx.tmp", static_cast<int>(::getpid()),
                   static_cast<unsigned long long>(random()));
-    const std::filesystem::path target(targetPath);
-    return (std::filesystem::path(folderOf(targetPath)) / ("." + target.filename().string() + suffix)).string();
+    const std::string name = std::filesystem::path(targetPath).filename().string().substr(0, 120);
+    return (std::filesystem::path(folderOf(targetPath)) / ("." + name + suffix)).string();
+}
+
+// Saving through a symbolic link replaces the file it points to, not the link.
+std::string resolvedTarget(std::string targetPath)
+{
+    std::error_code error;
+    if (std::filesystem::is_symlink(targetPath, error)) {
+        const std::filesystem::path linked = std::filesystem::weakly_canonical(targetPath, error);
+        if (!error)
+            return linked.string();
+    }
+    return targetPath;
 }
 
 } // namespace
 
-ReplacingFile::ReplacingFile(std::string targetPath) : m_targetPath(std::move(targetPath))
+ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(resolvedTarget(targetPath))
 {
     std::random_device seed;
     std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());

@@ -10,7 +10,7 @@ namespace ferrowick {
 // as it was; a temporary file that is not committed is removed.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(std::string targetPath);
+    explicit ReplacingFile(const std::string& targetPath);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;

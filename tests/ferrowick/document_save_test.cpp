@@ -120,6 +120,28 @@ TEST_F(DocumentSave, ReplacesAnExistingFileAndKeepsItsPermissions)
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
 }
 
+TEST_F(DocumentSave, ThroughASymbolicLinkReplacesTheLinkedFile)
+{
+    const std::string real = writeFile("real.mid", Bytes(10, 0x55));
+    std::filesystem::create_symlink("real.mid", folder / "link.mid");
+    loadKorvelDump();
+
+    ASSERT_TRUE(document.saveDumpFile(pathOf("link.mid")));
+
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.mid"));
+    reopen(real);
+    EXPECT_EQ(reopened.m_events.size(), 3u);
+    EXPECT_EQ(document.m_title, "link.mid");
+}
+
+TEST_F(DocumentSave, LongestFileNameStillSaves)
+{
+    loadKorvelDump();
+    const std::string name = std::string(251, 'n') + ".mid";
+    ASSERT_TRUE(document.saveDumpFile(pathOf(name)));
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{name});
+}
+
 // What a failed save must look like: nothing written, the title kept, the
 // user told which file and why.
 class FailedSave : public DocumentSave {
