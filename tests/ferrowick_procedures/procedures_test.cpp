@@ -1,0 +1,331 @@
+// The receive and transmit procedures on the simulated MIDI backend, with a
+// test view whose timer thread stands in for the dialog's timer 1.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "../ferrowick_qt/SampleDump.h"
+#include "TickingView.h"
+#include "ferrowick/DumpDocument.h"
+#include "ferrowick/DumpProcedures.h"
+#include "ferrowick/ToneOutput.h"
+#include "ports/layer/simulated/SimulatedBackend.h"
+
+namespace ferrowick {
+namespace {
+
+using portlayer::simulated::PortSetup;
+using portlayer::simulated::SimulatedBackend;
+using testing::RecordingTones;
+using testing::TickingView;
+
+constexpr unsigned kGoodPort = 0;
+constexpr unsigned kBrokenPort = 1;
+
+std::vector<std::uint8_t> bytesOf(const EventList& events)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const midi::event& e : events)
+        bytes.insert(bytes.end(), e.begin(), e.end());
+    return bytes;
+}
+
+EventList withPause(EventList events, std::uint16_t seconds)
+{
+    for (midi::event& e : events)
+        e.m_offset = seconds;
+    return events;
+}
+
+midi::event eventOf(std::vector<std::uint8_t> bytes)
+{
+    return midi::event(bytes.begin(), bytes.end());
+}
+
+// --- the estimate and the channel rewrite ---
+
+TEST(TransmitEstimate, CountsPausesAndWireTime)
+{
+    struct Case {
+        EventList events;
+        double durationMs;
+        std::uint16_t steps;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {withPause(korvelPresetDump(1, 1000), 2), 2320, 58},
+        {withPause(korvelPresetDump(3, 125), 0), 120, 3},
+        // 2,700 s is 67,500 steps of 40 ms: the 16-bit range wraps round.
+        {withPause(korvelPresetDump(1, 10), 2700), 2700003.2, static_cast<std::uint16_t>(67500 - 65536)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(estimateDurationMs(c.events), c.durationMs, 1e-6);
+        EXPECT_EQ(progressSteps(estimateDurationMs(c.events)), c.steps);
+    }
+}
+
+TEST(MidiChannel, OnlyTheLowNibbleOfByteFourChanges)
+{
+    EventList events = {eventOf({0xF0, 0x31, 0x00, 0x59, 0x20, 0x11, 0xF7}),
+                        eventOf({0xF0, 0x31, 0x00, 0x59, 0x7F, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0xF7})};
+    writeMidiChannel(events, 9);  // channel "10"
+    EXPECT_EQ(events[0], eventOf({0xF0, 0x31, 0x00, 0x59, 0x29, 0x11, 0xF7}));
+    EXPECT_EQ(events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x79, 0xF7}));
+    EXPECT_EQ(events[2], eventOf({0xF0, 0x31, 0x00, 0xF7}));  // too short: untouched
+}
+
+TEST(AlsaTonePlayer, KeepsTheToneLengthWithOrWithoutADevice)
+{
+    AlsaTonePlayer tones;
+    for (int durationMs : {40, 160}) {
+        const auto start = std::chrono::steady_clock::now();
+        tones.playTone(250, durationMs);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(durationMs));
+    }
+}
+
+// --- the procedures ---
+
+class ProceduresTest : public ::testing::Test {
+protected:
+    ProceduresTest() : backend(portlayer::simulated::install()), document(view), procedures(document, view, tones)
+    {
+        portlayer::simulated::Setup setup;
+        setup.inputs = {PortSetup{"Simulated MIDI In"}, PortSetup{"Busy MIDI In", false}};
+        setup.outputs = {PortSetup{"Simulated MIDI Out"}, PortSetup{"Busy MIDI Out", false}};
+        backend.configure(setup);
+        document.m_inputCount = 2;
+        document.m_outputCount = 2;
+        document.updateView(kStateEmpty);
+        view.startTicking(procedures);
+    }
+    ~ProceduresTest() override { view.stopTicking(); }
+
+    void load(const EventList& events)
+    {
+        view.onUi([&] {
+            document.m_events = events;
+            document.reclassify();
+            document.m_title = "dump.mid";
+            document.updateView(kStateLoaded);
+            return true;
+        });
+    }
+
+    // Clicks a button as the UI thread does and waits for its worker's end.
+    void run(void (DumpProcedures::*handler)())
+    {
+        view.onUi([&] {
+            (procedures.*handler)();
+            // The handler itself makes the document busy: no second click, no close.
+            EXPECT_EQ(document.m_state, kStateBusy);
+            EXPECT_FALSE(view.isEnabled(kReceiveButton));
+            EXPECT_FALSE(view.isEnabled(kTransmitButton));
+            return true;
+        });
+        waitForEnd();
+    }
+
+    void waitForEnd()
+    {
+        ASSERT_TRUE(view.waitUntil([&] { return document.m_state != kStateBusy; }));
+        ASSERT_TRUE(view.waitUntil([&] { return !view.timerRunning; }, std::chrono::seconds(5)));
+    }
+
+    // Starts Receive and, once it waits for data, lets the instrument send `bytes`.
+    void receive(std::vector<std::uint8_t> bytes)
+    {
+        view.onUi([&] {
+            procedures.OnReceive();
+            return true;
+        });
+        ASSERT_TRUE(view.waitUntil([&] {
+            return std::find(view.statuses.begin(), view.statuses.end(), "waiting for sysex data...") !=
+                   view.statuses.end();
+        }));
+        backend.inject(kGoodPort, std::move(bytes), portlayer::simulated::wireBytesPerSecond * 4);
+        waitForEnd();
+    }
+
+    std::vector<std::string> calls() { return view.onUi([&] { return view.calls; }); }
+
+    SimulatedBackend& backend;
+    TickingView view;
+    RecordingTones tones;
+    DumpDocument document;
+    DumpProcedures procedures;
+};
+
+using Statuses = std::vector<std::string>;
+
+TEST_F(ProceduresTest, ReceiveRecordsAndClassifiesADump)
+{
+    const EventList dump = korvelPresetDump(5);
+    receive(bytesOf(dump));
+
+    EXPECT_EQ(document.m_events, dump);
+    EXPECT_EQ(view.dumpType, "Korvel Presets");
+    EXPECT_EQ(view.trackName, "trackname");
+    EXPECT_EQ(view.instrument, "instrument");
+    EXPECT_EQ(view.caption(), "untitled.mid");
+    EXPECT_EQ(document.m_state, kStateLoaded);
+    EXPECT_EQ(view.rows.size(), 5u);
+    EXPECT_EQ(view.statuses, (Statuses{"initialize receiver", "record On", "waiting for sysex data...", "recording...",
+                                       "record off", "release receiver", ""}));
+    EXPECT_FALSE(view.progressVisible);
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_EQ(view.timerPeriods, (std::vector<int>{40, 125}));
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(tones.tones().back(), (std::pair<int, int>{275, 160}));
+    EXPECT_EQ(procedures.progressMode(), kStopTimer);
+}
+
+TEST_F(ProceduresTest, ReceiveOfNothingWaitsTenSecondsWithTicksAndEndsEmpty)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run(&DumpProcedures::OnReceive);
+
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+    EXPECT_TRUE(document.m_events.empty());
+    EXPECT_EQ(document.m_state, kStateEmpty);
+    EXPECT_EQ(view.caption(), "empty.mid");
+    EXPECT_EQ(view.trackName, "");
+    EXPECT_EQ(view.statuses, (Statuses{"initialize receiver", "record On", "waiting for sysex data...", "record off",
+                                       "release receiver", ""}));
+    const auto played = tones.tones();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.back(), (std::pair<int, int>{275, 160}));
+    const auto ticks = std::count(played.begin(), played.end(), std::pair<int, int>{250, 40});
+    EXPECT_GE(ticks, 8);
+    EXPECT_LE(ticks, 11);
+    EXPECT_EQ(view.timerPeriods, (std::vector<int>{40}));
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(ProceduresTest, ReceiveWarnsHowManyBytesWereLost)
+{
+    // One whole message, then one that the instrument never finishes: the
+    // reset at the end of the recording cuts it.
+    const EventList dump = korvelPresetDump(2);
+    std::vector<std::uint8_t> bytes = bytesOf(dump);
+    const std::vector<std::uint8_t> unfinished = {0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02};
+    bytes.insert(bytes.end(), unfinished.begin(), unfinished.end());
+    receive(bytes);
+
+    EXPECT_EQ(document.m_events, dump);  // the whole messages are kept
+    EXPECT_EQ(document.m_state, kStateLoaded);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
+    EXPECT_NE(view.messages[0].text.find("7 bytes"), std::string::npos) << view.messages[0].text;
+    // The warning follows the normal end: the document is shown first.
+    const auto allCalls = calls();
+    ASSERT_GE(allCalls.size(), 2u);
+    EXPECT_EQ(allCalls.back(), "showMessage");
+    EXPECT_EQ(allCalls[allCalls.size() - 2], "showEvents");
+}
+
+TEST_F(ProceduresTest, ReceiveFromAPortThatDoesNotOpenEndsAtOnceWithAnError)
+{
+    view.inputPort = kBrokenPort;
+    const auto start = std::chrono::steady_clock::now();
+    run(&DumpProcedures::OnReceive);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // no 10 s wait
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
+    EXPECT_NE(view.messages[0].text.find("\"Busy MIDI In\" could not be opened"), std::string::npos)
+        << view.messages[0].text;
+    EXPECT_TRUE(tones.tones().empty());
+    EXPECT_EQ(document.m_state, kStateEmpty);
+    EXPECT_EQ(view.statuses.back(), "");
+    EXPECT_FALSE(view.progressVisible);
+}
+
+struct TransmitCase {
+    const char* what;
+    EventList dump;
+    int channel;
+    std::uint8_t sentByte4;
+    bool correctsChannel;
+    bool asksReady;
+};
+
+void PrintTo(const TransmitCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class TransmitTest : public ProceduresTest, public ::testing::WithParamInterface<TransmitCase> {};
+
+TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
+{
+    const TransmitCase& c = GetParam();
+    load(c.dump);
+    view.channel = c.channel;
+    run(&DumpProcedures::OnTransmit);
+
+    EXPECT_EQ(document.m_events, c.dump);  // the document keeps its bytes
+    EXPECT_EQ(document.m_state, kStateLoaded);
+    EventList expected = c.dump;
+    for (midi::event& e : expected)
+        e[4] = c.sentByte4;
+    std::vector<std::vector<std::uint8_t>> sysex;
+    for (const auto& message : backend.sentMessages(kGoodPort))
+        if (!message.empty() && message[0] == 0xF0)
+            sysex.push_back(message);
+    ASSERT_EQ(sysex.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(sysex[i], std::vector<std::uint8_t>(expected[i].begin(), expected[i].end())) << i;
+
+    Statuses statuses = {"calculate duration"};
+    if (c.correctsChannel)
+        statuses.push_back("correct midi channel");
+    statuses.insert(statuses.end(), {"initialize transmitter", "transmitting...", "release transmitter", ""});
+    EXPECT_EQ(view.statuses, statuses);
+    EXPECT_EQ(view.progressHigh, progressSteps(estimateDurationMs(c.dump)));
+    EXPECT_FALSE(view.progressVisible);
+    if (c.asksReady) {
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].caption, "Ready?");
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Information);
+        EXPECT_EQ(view.messages[0].text, std::string(document.m_dumptype->receptionPrompt()));
+    } else {
+        EXPECT_TRUE(view.messages.empty());
+    }
+}
+
+EventList soundbankDump()
+{
+    return {eventOf({0xF0, 0x31, 0x0D, 0x00, 0x25, 0x01, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0x59, 0x25, 0x02, 0xF7})};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dumps, TransmitTest,
+    ::testing::Values(TransmitCase{"KorvelChannel10", korvelPresetDump(3, 40, 0x40), 9, 0x49, true, true},
+                      TransmitCase{"OmbrelHasNoChannel",
+                                   {eventOf({0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7})}, 9, 0x20, false, true},
+                      TransmitCase{"SoundbankWithoutPrompt", soundbankDump(), 15, 0x2F, true, false}),
+    [](const ::testing::TestParamInfo<TransmitCase>& info) { return std::string(info.param.what); });
+
+TEST_F(ProceduresTest, TransmitToAPortThatDoesNotOpenEndsWithAnErrorAndSendsNothing)
+{
+    load(korvelPresetDump(2));
+    view.outputPort = kBrokenPort;
+    run(&DumpProcedures::OnTransmit);
+
+    ASSERT_EQ(view.messages.size(), 1u);  // no "Ready?" box before it
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
+    EXPECT_NE(view.messages[0].text.find("\"Busy MIDI Out\" could not be opened"), std::string::npos)
+        << view.messages[0].text;
+    EXPECT_TRUE(backend.sentBytes(kBrokenPort).empty());
+    EXPECT_EQ(std::find(view.statuses.begin(), view.statuses.end(), "transmitting..."), view.statuses.end());
+    EXPECT_EQ(document.m_state, kStateLoaded);
+    EXPECT_FALSE(view.progressVisible);
+}
+
+} // namespace
+} // namespace ferrowick

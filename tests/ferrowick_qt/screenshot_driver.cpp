@@ -1,0 +1,44 @@
+// Shows Ferrowick's windows for the screenshot script: the main dialog empty
+// ("empty"), with a loaded dump ("loaded"), or with the about box ("about"),
+// on the simulated MIDI ports. It runs until it is killed.
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ferrowick/qt/CAboutDlg.h"
+#include "ferrowick/qt/Controller.h"
+#include "ports/layer/simulated/SimulatedBackend.h"
+#include "SampleDump.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s empty|loaded|about\n", argv[0]);
+        return 2;
+    }
+    const char* mode = argv[1];
+    portlayer::simulated::installLoopback();
+    QApplication app(argc, argv);
+
+    Controller dialog;
+    dialog.move(20, 20);
+    dialog.show();
+    if (std::strcmp(mode, "loaded") == 0) {
+        ferrowick::DumpDocument& doc = dialog.document();
+        doc.m_events = korvelPresetDump(24);
+        doc.reclassify();
+        doc.m_trackName = "Factory presets";
+        doc.m_instrument = "Korvel";
+        doc.m_title = "korvel-presets.mid";
+        doc.updateView(ferrowick::kStateLoaded);
+    }
+    CAboutDlg about(&dialog);
+    if (std::strcmp(mode, "about") == 0) {
+        about.move(dialog.x() + dialog.width() + 20, 20);
+        about.show();
+    }
+    return app.exec();
+}
