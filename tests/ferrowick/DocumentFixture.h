@@ -120,6 +120,21 @@ protected:
         return names;
     }
 
+    // What the window shows for an empty document.
+    void expectEmptyDocumentShown() const
+    {
+        EXPECT_TRUE(document.m_events.empty());
+        EXPECT_EQ(document.m_state, kStateEmpty);
+        EXPECT_EQ(view.caption(), "empty.mid");
+        EXPECT_EQ(view.trackName, "");
+        EXPECT_EQ(view.instrument, "");
+        EXPECT_EQ(view.dumpType, "");  // the name of an EmptyDump
+        EXPECT_TRUE(view.rows.empty());
+        EXPECT_TRUE(view.isEnabled(kOpenButton));
+        EXPECT_FALSE(view.isEnabled(kSaveAsButton));
+        EXPECT_FALSE(view.isEnabled(kChannelChoice));
+    }
+
     std::filesystem::path folder;
     RecordingDumpView view;
     DumpDocument document{view};

@@ -62,12 +62,7 @@ TEST_F(DocumentOpen, FileOfMetaEventsOnlyLeavesTheDocumentEmpty)
 
     EXPECT_TRUE(document.openDumpFile(path));
 
-    EXPECT_EQ(document.m_state, kStateEmpty);
-    EXPECT_EQ(view.caption(), "empty.mid");
-    EXPECT_EQ(view.trackName, "");
-    EXPECT_EQ(view.dumpType, "");
-    EXPECT_TRUE(view.rows.empty());
-    EXPECT_TRUE(view.isEnabled(kOpenButton));
+    expectEmptyDocumentShown();
     EXPECT_TRUE(view.messages.empty());
 }
 
@@ -90,13 +85,7 @@ TEST_P(DocumentOpenRefused, SaysWhyAndLeavesTheDocumentEmpty)
     EXPECT_EQ(view.messages[0].caption, "Ferrowick");
     EXPECT_EQ(view.messages[0].text, row.expectedText);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(document.m_events.empty());
-    EXPECT_EQ(document.m_state, kStateEmpty);
-    EXPECT_EQ(view.caption(), "empty.mid");
-    EXPECT_EQ(view.dumpType, "");
-    EXPECT_TRUE(view.rows.empty());
-    EXPECT_TRUE(view.isEnabled(kOpenButton));
-    EXPECT_FALSE(view.isEnabled(kSaveAsButton));
+    expectEmptyDocumentShown();
 }
 
 const Bytes kOneDump = concat({textMeta(3, "Bass"), sysexEvent(0, kKorvelPreset), kEndOfTrack});
@@ -127,14 +116,8 @@ TEST_F(DocumentOpen, ClearEmptiesEverythingOpenBrought)
 
     document.clearDump();
 
-    EXPECT_TRUE(document.m_events.empty());
+    expectEmptyDocumentShown();
     EXPECT_TRUE(document.m_sequencerData.empty());
-    EXPECT_EQ(document.m_state, kStateEmpty);
-    EXPECT_EQ(view.caption(), "empty.mid");
-    EXPECT_EQ(view.trackName, "");
-    EXPECT_EQ(view.dumpType, "");
-    EXPECT_TRUE(view.rows.empty());
-    EXPECT_FALSE(view.isEnabled(kChannelChoice));
 }
 
 // The enabled state of every control for each document state and port situation.
