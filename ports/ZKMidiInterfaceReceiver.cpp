@@ -1,5 +1,6 @@
 #include "ports/ZKMidiInterfaceReceiver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -46,6 +47,7 @@ MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
     target.clear();
     m_stopping = false;
     m_appendedBytes = 0;
+    m_highestReported = 0;
     m_discardedBytes = 0;
     for (int i = 0; i < 2; ++i) {
         m_recordHeaders[i].dwFlags = 0;
@@ -59,9 +61,9 @@ MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
 
 void ZKMidiInterfaceReceiver::queueBuffer(int index)
 {
-    m_queued[index] = true;
-    if (midiInAddBuffer(m_port, &m_recordHeaders[index], MIDIHDR_SIZE) != MMSYSERR_NOERROR)
-        m_queued[index] = false;
+    // Marked after the port has taken it, when its count is back at 0.
+    if (midiInAddBuffer(m_port, &m_recordHeaders[index], MIDIHDR_SIZE) == MMSYSERR_NOERROR)
+        m_queued[index] = true;
 }
 
 bool ZKMidiInterfaceReceiver::hasReceived() const
@@ -111,7 +113,12 @@ std::uint64_t ZKMidiInterfaceReceiver::bytesReceived() const
     for (int i = 0; i < 2; ++i)
         if (m_queued[i])
             total += m_recordHeaders[i].dwBytesRecorded;
-    return total;
+    // While a buffer changes hands its bytes are briefly in neither count;
+    // the highest total seen keeps a progress line from stepping back.
+    std::uint64_t highest = m_highestReported;
+    while (total > highest && !m_highestReported.compare_exchange_weak(highest, total)) {
+    }
+    return std::max(total, highest);
 }
 
 int ZKMidiInterfaceReceiver::headerIndex(const MIDIHDR* header) const

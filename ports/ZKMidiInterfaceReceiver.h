@@ -49,8 +49,9 @@ public:
     std::uint64_t discardedBytes() const { return m_discardedBytes.load(); }
 
     // Bytes of the messages appended since recordOn plus the bytes in the
-    // queued record buffers right now. Safe from any thread while recording
-    // (for progress displays).
+    // queued record buffers right now; it never goes down until the next
+    // recordOn (discarded bytes stay counted). Safe from any thread while
+    // recording (for progress displays).
     std::uint64_t bytesReceived() const;
 
     // The input port's callback handler.
@@ -79,5 +80,6 @@ private:
     // Whether record buffer i is in the port's queue (for bytesReceived).
     std::atomic<bool> m_queued[2] = {false, false};
     std::atomic<std::uint64_t> m_appendedBytes{0};
+    mutable std::atomic<std::uint64_t> m_highestReported{0};
     std::atomic<std::uint64_t> m_discardedBytes{0};
 };

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "ports/ZKMidiInterfaceReceiver.h"
+#include "ports/ZKMidiInterfaceTransmitter.h"
+#include "ports/layer/simulated/SimulatedBackend.h"
+#include "sysex.h"
+
+using namespace portlayer;
+using namespace portlayer::simulated;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr std::size_t recordBufferSize = ZKMidiInterfaceReceiver::recordBufferSize;
+
+Bytes bytesOf(const midi::event& event)
+{
+    return Bytes(event.begin(), event.end());
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A receiver recording from input 0 of a loopback at `bytesPerSecond`.
+class ReceiverTest : public ::testing::Test {
+protected:
+    SimulatedBackend& backend() { return install(); }
+
+    void startRecording(std::uint32_t bytesPerSecond = instant, bool inputOpens = true)
+    {
+        portlayer::simulated::Setup setup = loopbackSetup(bytesPerSecond);
+        setup.inputs[0].opens = inputOpens;
+        backend().configure(setup);
+        receiver = std::make_unique<ZKMidiInterfaceReceiver>(0);
+        receiver->recordOn(list);
+    }
+
+    void waitUntilReceived()
+    {
+        while (!receiver->hasReceived())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    EventList list;
+    std::unique_ptr<ZKMidiInterfaceReceiver> receiver;
+};
+
+TEST_F(ReceiverTest, TwoMessagesInARow)
+{
+    startRecording();
+    const Bytes first = makeSysex(100, 1);
+    const Bytes second = makeSysex(7, 2);
+    backend().inject(0, joined(first, second));
+    ASSERT_TRUE(backend().waitIdle());
+
+    EXPECT_TRUE(receiver->hasReceived());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(bytesOf(list[0]), first);
+    EXPECT_EQ(bytesOf(list[1]), second);
+    EXPECT_EQ(list[0].offset(), 0);
+    EXPECT_EQ(list[1].offset(), 0);
+    EXPECT_EQ(receiver->discardedBytes(), 0u);
+    EXPECT_EQ(receiver->bytesReceived(), first.size() + second.size());
+}
+
+struct SizeCase {
+    std::string name;
+    std::size_t length;
+    bool recorded;
+};
+
+void PrintTo(const SizeCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+
+class ReceiverSizeTest : public ReceiverTest, public ::testing::WithParamInterface<SizeCase> {};
+
+// A message longer than a record buffer is dropped with the rest of it,
+// and what follows is still recorded.
+TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
+{
+    startRecording();
+    const Bytes message = makeSysex(GetParam().length, 3);
+    const Bytes follower = makeSysex(50, 4);
+    backend().inject(0, joined(message, follower));
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+
+    EventList expected;
+    if (GetParam().recorded)
+        expected.emplace_back(message.begin(), message.end());
+    expected.emplace_back(follower.begin(), follower.end());
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(bytesOf(list[i]), bytesOf(expected[i])) << "event " << i;
+    EXPECT_EQ(receiver->discardedBytes(), GetParam().recorded ? 0u : message.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReceiverSizeTest,
+                         ::testing::Values(SizeCase{"ExactlyOneBuffer", recordBufferSize, true},
+                                           SizeCase{"OneByteMore", recordBufferSize + 1, false},
+                                           SizeCase{"OverThreeBuffers", 2 * recordBufferSize + 1000, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ReceiverTest, NothingCame)
+{
+    startRecording();
+    EXPECT_FALSE(receiver->hasReceived());
+    EXPECT_FALSE(receiver->waitRecordOff(0));
+    EXPECT_TRUE(list.empty());
+}
+
+// At the wire rate the message is still arriving when the wait begins.
+TEST_F(ReceiverTest, WaitKeepsWatchingWhileAMessageArrives)
+{
+    startRecording(wireBytesPerSecond);
+    const Bytes message = makeSysex(4000);  // 1.3 s on the wire
+    backend().inject(0, message, wireBytesPerSecond);
+    waitUntilReceived();
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(bytesOf(list[0]), message);
+}
+
+TEST_F(ReceiverTest, MessageCutByTheResetIsDroppedAndCounted)
+{
+    startRecording(wireBytesPerSecond);
+    backend().inject(0, makeSysex(3000), wireBytesPerSecond);
+    waitUntilReceived();
+    receiver->resetInput();
+    EXPECT_TRUE(list.empty());
+    EXPECT_GT(receiver->discardedBytes(), 0u);
+    EXPECT_LT(receiver->discardedBytes(), 3000u);
+}
+
+TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
+{
+    startRecording();
+    backend().inject(0, makeSysex(10));
+    ASSERT_TRUE(backend().waitIdle());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(diagnostics, "MIM_LONGDATA:\n\t\t\trecordedBytes: 0\n\t\t\tno add!\n"), 2u) << diagnostics;
+    EXPECT_EQ(list.size(), 1u);
+}
+
+TEST_F(ReceiverTest, RealTimeAndShortMessagesAloneAreNotReceived)
+{
+    startRecording();
+    Bytes noise(100, 0xFE);
+    noise.insert(noise.end(), 100, 0xF8);
+    noise.insert(noise.end(), {0x90, 0x40, 0x7F, 0xB0, 0x7B, 0x00});
+    backend().inject(0, noise);
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_FALSE(receiver->hasReceived());
+    EXPECT_FALSE(receiver->waitRecordOff(0));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ReceiverTest, RecordOnEmptiesTheList)
+{
+    list = {midi::event(), midi::event()};
+    startRecording();
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ReceiverTest, PortThatDoesNotOpen)
+{
+    startRecording(instant, false);
+    EXPECT_FALSE(receiver->isOpen());
+    backend().inject(0, makeSysex(10));
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_FALSE(receiver->hasReceived());
+    EXPECT_FALSE(receiver->waitRecordOff(0));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ReceiverTest, BytesReceivedGrowsWhileAMessageArrives)
+{
+    startRecording(wireBytesPerSecond);
+    const Bytes first = makeSysex(100, 1);
+    const Bytes second = makeSysex(1500, 2);  // 0.5 s on the wire
+    backend().inject(0, first);
+    backend().inject(0, second, wireBytesPerSecond);
+
+    std::uint64_t previous = 0;
+    bool sawPartial = false;
+    while (list.size() < 2 && receiver->bytesReceived() < first.size() + second.size()) {
+        const std::uint64_t now = receiver->bytesReceived();
+        EXPECT_GE(now, previous);
+        sawPartial = sawPartial || (now > first.size() && now < first.size() + second.size());
+        previous = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(sawPartial);
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    EXPECT_EQ(receiver->bytesReceived(), first.size() + second.size());
+}
+
+TEST_F(ReceiverTest, ReceptionDiagnostics)
+{
+    startRecording();
+    const std::vector<std::pair<UINT, std::string>> cases = {
+        {MIM_OPEN, "MIM_OPEN:\n"},   {MIM_CLOSE, "MIM_CLOSE:\n"},     {MIM_DATA, ""},
+        {MIM_ERROR, "MIM_ERROR\n"},  {MIM_MOREDATA, "MIM_MOREDATA:\n"}, {0x3CD, "DEFAULT: 3cd !!!\n"},
+    };
+    for (const auto& [message, text] : cases) {
+        ::testing::internal::CaptureStderr();
+        receiver->MidiReception(nullptr, message, 0, 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), text);
+    }
+}
+
+// Loopwarden's way: receiver, then transmitter, whose All Notes Off burst
+// comes back before input starts; then the message over the cable.
+TEST(ReceiverOverCable, RecordsWhatTheTransmitterSends)
+{
+    install().configure(loopbackSetup(instant));
+    ZKMidiInterfaceReceiver receiver(0);
+    ZKMidiInterfaceTransmitter transmitter(0);
+    EventList list;
+    receiver.recordOn(list);
+    const Bytes message = makeSysex(131078);
+    transmitter.sendMessage(buffer(message.begin(), message.end()));
+    EXPECT_TRUE(receiver.waitRecordOff(0));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(bytesOf(list[0]), message);
+}
+
+} // namespace
