@@ -15,6 +15,22 @@ constexpr std::uint16_t largestDivision = 1562; // the last division with at lea
 constexpr std::uint8_t sysexStatus = 0xF0;
 constexpr std::uint8_t endOfTrack = 0x2F;
 
+constexpr std::size_t maxVarLenBytes = 4;
+
+// Puts the variable-length quantity of `value` at `out`, most significant
+// group first; answers the number of bytes, 0 when the value is too large.
+std::size_t encodeVarLen(std::uint32_t value, std::uint8_t* out)
+{
+    if (value > largestVarLen) return 0;
+    std::size_t count = 1;
+    while (count < maxVarLenBytes && (value >> (7 * count)) != 0) ++count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto group = static_cast<std::uint8_t>((value >> (7 * (count - 1 - i))) & 0x7F);
+        out[i] = i + 1 < count ? static_cast<std::uint8_t>(group | 0x80) : group;
+    }
+    return count;
+}
+
 std::uint64_t ceilDiv(std::uint64_t value, std::uint64_t divisor)
 {
     return (value + divisor - 1) / divisor;
@@ -86,10 +102,19 @@ void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
     if (size == 0 || m_bytesPerTick == 0) return;
 
     // The pause in byte times plus the time the previous event needs on the cable.
+    // Delta time, status byte and SysEx length go out as one piece.
     const std::uint64_t byteTimes = std::uint64_t{2} * m_division * pause * m_bytesPerTick + m_carry;
-    std::size_t written = writeVarLen(varLenValue(ceilDiv(byteTimes, m_bytesPerTick)));
-    written += writeByte(event[0]);
-    if (event[0] == sysexStatus) written += writeVarLen(varLenValue(size - 1));
+    std::uint8_t head[2 * maxVarLenBytes + 1];
+    std::size_t headLength = encodeVarLen(varLenValue(ceilDiv(byteTimes, m_bytesPerTick)), head);
+    bool fits = headLength != 0;
+    head[headLength++] = event[0];
+    if (event[0] == sysexStatus) {
+        const std::size_t lengthBytes = encodeVarLen(varLenValue(size - 1), head + headLength);
+        fits = fits && lengthBytes != 0;
+        headLength += lengthBytes;
+    }
+    if (!fits) m_failed = true; // a time or length too large for the file
+    std::size_t written = writeBytes(head, headLength);
     written += writeBytes(event.data() + 1, size - 1);
     addToTrack(written);
 
@@ -210,20 +235,11 @@ std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t
 
 std::size_t ZKMidiFileWriter::writeVarLen(std::uint32_t value)
 {
-    if (value > largestVarLen) {
+    std::uint8_t bytes[maxVarLenBytes];
+    const std::size_t count = encodeVarLen(value, bytes);
+    if (count == 0) {
         m_failed = true; // the file would lose this value
         return 0;
-    }
-    std::uint8_t groups[4];
-    std::size_t count = 0;
-    do {
-        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    std::uint8_t bytes[4];
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t group = groups[count - 1 - i];
-        bytes[i] = i + 1 < count ? static_cast<std::uint8_t>(group | 0x80) : group;
     }
     return writeBytes(bytes, count);
 }
