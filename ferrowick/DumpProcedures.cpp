@@ -102,6 +102,11 @@ bool DumpProcedures::OnTimer()
     return true;
 }
 
+std::uint64_t DumpProcedures::bytesReceived() const
+{
+    return m_liveReceiver != nullptr ? m_liveReceiver->bytesReceived() : 0;
+}
+
 void DumpProcedures::ui(const std::function<void()>& work)
 {
     m_view.runOnUi(work);
@@ -155,6 +160,7 @@ void DumpProcedures::receiveProcedure()
         endWithPortNotOpened("input", portName);
         return;
     }
+    ui([&] { m_liveReceiver = receiver.get(); });
 
     // The receiver's callback thread appends to this list until waitRecordOff
     // has returned; the document gets it afterwards, on the UI thread.
@@ -202,7 +208,10 @@ void DumpProcedures::receiveProcedure()
         }
     });
 
-    setStatus("release receiver");
+    ui([&] {
+        m_view.setStatus("release receiver");
+        m_liveReceiver = nullptr;
+    });
     const std::uint64_t lostBytes = receiver->discardedBytes();
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.

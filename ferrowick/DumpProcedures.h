@@ -18,6 +18,8 @@
 #include "ferrowick/dump_view.h"
 #include "midi/event.h"
 
+class ZKMidiInterfaceReceiver;
+
 namespace ferrowick {
 
 class DumpDocument;
@@ -49,6 +51,10 @@ public:
 
     std::int32_t progressMode() const { return m_progressMode.load(); }
 
+    // Bytes taken in so far by the receiver of a running receive, 0 when none
+    // runs: for a progress display. User-interface thread only.
+    std::uint64_t bytesReceived() const;
+
 private:
     void ui(const std::function<void()>& work);
     void setStatus(const std::string& text);
@@ -59,6 +65,9 @@ private:
     DumpView& m_view;
     TonePlayer& m_tones;
     std::atomic<std::int32_t> m_progressMode{kStopTimer};
+    // Set and cleared on the user-interface thread, so bytesReceived never
+    // meets a receiver that is being deleted.
+    const ZKMidiInterfaceReceiver* m_liveReceiver = nullptr;
 };
 
 // Thread entry functions: run the procedure on `param` and return 0.
