@@ -47,6 +47,11 @@ std::string resolvedTarget(std::string targetPath)
 
 ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(resolvedTarget(targetPath))
 {
+    // A file that may not be written is not replaced either.
+    if (::access(m_targetPath.c_str(), W_OK) != 0 && errno != ENOENT) {
+        fail();
+        return;
+    }
     std::random_device seed;
     std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -15,7 +15,8 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // False when the temporary file could not be created; error() says why.
+    // False when the temporary file could not be created, or the target
+    // exists and this user may not write it; error() says why.
     bool isOpen() const { return m_descriptor >= 0; }
     // Where the new content is to be written while the file is open.
     const std::string& temporaryPath() const { return m_temporaryPath; }

@@ -191,6 +191,20 @@ TEST_F(FailedSave, FolderWithoutWritePermission)
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
 }
 
+TEST_F(FailedSave, ReadOnlyFileIsNotReplaced)
+{
+    loadKorvelDump();
+    const Bytes before = midiFile(0, 1, kEndOfTrack);
+    const std::string path = writeFile("old.mid", before);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    if (::access(path.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "permission bits do not stop this user (root) from writing";
+
+    expectFailureReported(path, EACCES);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+}
+
 // Lowers the file size limit of this process so that writing fails part way
 // with EFBIG, which also holds for root.
 class FileSizeLimit {
