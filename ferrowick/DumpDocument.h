@@ -56,6 +56,8 @@ public:
     void updateView(int state);
 
     // Replaces m_dumptype by the classification of m_events as they are now.
+    // The view may still read rows from the old object until the next
+    // updateView, so a worker calls this through runOnUi, then updateView.
     void reclassify();
 
     EventList m_events;
