@@ -198,7 +198,7 @@ TEST_F(ReceiverTest, BytesReceivedGrowsWhileAMessageArrives)
 
     std::uint64_t previous = 0;
     bool sawPartial = false;
-    while (list.size() < 2 && receiver->bytesReceived() < first.size() + second.size()) {
+    while (receiver->bytesReceived() < first.size() + second.size()) {
         const std::uint64_t now = receiver->bytesReceived();
         EXPECT_GE(now, previous);
         sawPartial = sawPartial || (now > first.size() && now < first.size() + second.size());

@@ -209,13 +209,13 @@ TEST_F(SimulatedBackendTest, ShortMessagesAndRealTimeBytesGoToMimData)
 TEST_F(SimulatedBackendTest, OutputHeaderIsHeldUntilTheBytesHaveGone)
 {
     configure(loopbackSetup());
-    HMIDIOUT out = openOutput();
     const Bytes message = makeSysex(500);  // 0.16 s on the wire
     std::size_t sentAtDone = 0;
     outputReports.onReport = [&](const CallbackRecorder::Report& report) {
         if (report.message == MOM_DONE)
             sentAtDone = backend().sentBytes(0).size();
     };
+    HMIDIOUT out = openOutput();
     Bytes storage = message;
     MIDIHDR header;
     header.lpData = storage.data();
