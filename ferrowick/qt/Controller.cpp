@@ -68,7 +68,12 @@ Controller::Controller(QWidget* parent)
     OnInitDialog();
 }
 
-Controller::~Controller() = default;
+Controller::~Controller()
+{
+    // The rows refer to the document's dump type, which goes before the
+    // widgets do: let go of them while the document still lives.
+    m_eventsModel->setRows(nullptr);
+}
 
 void Controller::createControls()
 {

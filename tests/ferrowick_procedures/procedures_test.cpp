@@ -305,7 +305,7 @@ EventList soundbankDump()
 
 INSTANTIATE_TEST_SUITE_P(
     Dumps, TransmitTest,
-    ::testing::Values(TransmitCase{"KorvelChannel10", korvelPresetDump(3, 40, 0x40), 9, 0x49, true, true},
+    ::testing::Values(TransmitCase{"KorvelChannel10", brelkinDump(kKorvel, 3, 40, 0x40), 9, 0x49, true, true},
                       TransmitCase{"OmbrelHasNoChannel",
                                    {eventOf({0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7})}, 9, 0x20, false, true},
                       TransmitCase{"SoundbankWithoutPrompt", soundbankDump(), 15, 0x2F, true, false}),

@@ -1,8 +1,11 @@
 // Shows Ferrowick's windows for the screenshot script: the main dialog empty
-// ("empty"), with a loaded dump ("loaded"), or with the about box ("about"),
-// on the simulated MIDI ports. It runs until it is killed.
+// ("empty"), with a loaded dump ("loaded"), with the about box ("about"), or
+// the application icon at four sizes ("icon"), on the simulated MIDI ports.
+// It runs until it is killed.
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,18 +13,32 @@
 
 #include "ferrowick/qt/CAboutDlg.h"
 #include "ferrowick/qt/Controller.h"
+#include "ferrowick/qt/Pictures.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "SampleDump.h"
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s empty|loaded|about\n", argv[0]);
+        std::fprintf(stderr, "usage: %s empty|loaded|about|icon\n", argv[0]);
         return 2;
     }
     const char* mode = argv[1];
     portlayer::simulated::installLoopback();
     QApplication app(argc, argv);
+
+    if (std::strcmp(mode, "icon") == 0) {
+        QWidget sheet;
+        auto* row = new QHBoxLayout(&sheet);
+        for (int size : {16, 32, 64, 128}) {
+            auto* picture = new QLabel(&sheet);
+            picture->setPixmap(ferrowickIcon().pixmap(size, size));
+            row->addWidget(picture);
+        }
+        sheet.move(20, 20);
+        sheet.show();
+        return app.exec();
+    }
 
     Controller dialog;
     dialog.move(20, 20);

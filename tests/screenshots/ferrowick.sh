@@ -15,7 +15,7 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
 
-for mode in empty loaded about; do
+for mode in empty loaded about icon; do
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$driver" "$mode" &
   pid=$!
   sleep 2

@@ -1,0 +1,352 @@
+// Ferrowick's main dialog on the offscreen platform, driven like a user
+// would, on the simulated MIDI backend.
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+
+#include "SampleDump.h"
+#include "ferrowick/DumpDocument.h"
+#include "ferrowick/qt/CAboutDlg.h"
+#include "ferrowick/qt/Controller.h"
+#include "ports/layer/simulated/SimulatedBackend.h"
+
+using namespace ferrowick;
+using portlayer::simulated::PortSetup;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const EventList& events)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const midi::event& e : events)
+        bytes.insert(bytes.end(), e.begin(), e.end());
+    return bytes;
+}
+
+// Answers the next window that opens over the dialog (a message box, the
+// about box, a menu): `handle` gets it and closes it.
+class NextWindow : public QObject {
+public:
+    explicit NextWindow(std::function<void(QWidget*)> handle) : m_handle(std::move(handle))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            QWidget* window = QApplication::activePopupWidget();
+            if (!window)
+                window = QApplication::activeModalWidget();
+            if (window && !qobject_cast<Controller*>(window)) {
+                m_poll.stop();
+                seen = true;
+                m_handle(window);
+            }
+        });
+        m_poll.start(20);
+    }
+    bool seen = false;
+
+private:
+    std::function<void(QWidget*)> m_handle;
+    QTimer m_poll;
+};
+
+struct BoxSeen {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Closes the next message box and remembers what it said.
+std::unique_ptr<NextWindow> closeNextBox(BoxSeen& seen)
+{
+    return std::make_unique<NextWindow>([&seen](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        QVERIFY(box);
+        seen = {box->windowTitle(), box->text(), box->icon()};
+        box->accept();
+    });
+}
+
+} // namespace
+
+class ControllerTest : public QObject {
+    Q_OBJECT
+private:
+    portlayer::simulated::SimulatedBackend* m_backend = nullptr;
+    std::unique_ptr<Controller> m_dialog;
+    QTemporaryDir m_folder;
+
+    template <typename T = QWidget>
+    T* control(int id)
+    {
+        T* widget = m_dialog->findChild<T*>(QString::number(id));
+        if (!widget)
+            qFatal("control %d missing", id);
+        return widget;
+    }
+    bool enabled(int id) { return control(id)->isEnabled(); }
+    QAbstractItemModel* rows() { return control<QTreeView>(kEventsList)->model(); }
+    QString cell(int row, int column) { return rows()->index(row, column).data().toString(); }
+
+    void load(const EventList& events)
+    {
+        DumpDocument& doc = m_dialog->document();
+        doc.m_events = events;
+        doc.reclassify();
+        doc.m_title = "dump.mid";
+        doc.updateView(kStateLoaded);
+    }
+    void configurePorts(int inputs, int outputs)
+    {
+        portlayer::simulated::Setup setup;
+        for (int i = 0; i < inputs; ++i)
+            setup.inputs.push_back(PortSetup{"Simulated MIDI In " + std::to_string(i + 1)});
+        for (int i = 0; i < outputs; ++i)
+            setup.outputs.push_back(PortSetup{"Simulated MIDI Out " + std::to_string(i + 1)});
+        m_backend->configure(setup);
+    }
+    void newDialog()
+    {
+        m_dialog = std::make_unique<Controller>();
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_backend = &portlayer::simulated::install();
+        QVERIFY(m_folder.isValid());
+    }
+    void init()
+    {
+        configurePorts(2, 2);
+        newDialog();
+    }
+    void cleanup() { m_dialog.reset(); }
+
+    void startState()
+    {
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("empty.mid"));
+        QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QString());
+        QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QString());
+        QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QString());
+        QVERIFY(control<QLineEdit>(kDumpTypeField)->isReadOnly());
+        QCOMPARE(rows()->rowCount(), 0);
+        QVERIFY(enabled(kOpenButton));
+        QVERIFY(enabled(kReceiveButton));
+        QVERIFY(enabled(kInputPortChoice));
+        for (int id : {kSaveAsButton, kClearButton, kTransmitButton, kOutputPortChoice, kChannelChoice})
+            QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
+        auto* channel = control<QComboBox>(kChannelChoice);
+        QCOMPARE(channel->count(), 16);
+        QCOMPARE(channel->itemText(0), QStringLiteral("1"));
+        QCOMPARE(channel->itemText(15), QStringLiteral("16"));
+        QCOMPARE(channel->currentText(), QStringLiteral("1"));
+        QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
+        QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());
+        QCOMPARE(control<QLabel>(kVersionText)->text(), QStringLiteral("Version 3.5"));
+        auto* inputs = control<QComboBox>(kInputPortChoice);
+        QCOMPARE(inputs->count(), 2);
+        QCOMPARE(inputs->itemText(1), QStringLiteral("Simulated MIDI In 2"));
+        QCOMPARE(control<QComboBox>(kOutputPortChoice)->itemText(0), QStringLiteral("Simulated MIDI Out 1"));
+        QCOMPARE(rows()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("No."));
+        QCOMPARE(rows()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Header"));
+        QCOMPARE(rows()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Length"));
+        auto* list = control<QTreeView>(kEventsList);
+        QCOMPARE(list->columnWidth(0), 35);
+        QCOMPARE(list->columnWidth(1), 140);
+        QCOMPARE(list->columnWidth(2), 70);
+        QCOMPARE(QApplication::focusWidget(), control(kTrackNameField));
+    }
+
+    void withoutPortsTheChoicesSaySo()
+    {
+        configurePorts(0, 0);
+        newDialog();
+        QCOMPARE(control<QComboBox>(kInputPortChoice)->currentText(), QStringLiteral("no input ports detected"));
+        QCOMPARE(control<QComboBox>(kOutputPortChoice)->currentText(), QStringLiteral("no output ports detected"));
+        QVERIFY(!enabled(kReceiveButton));
+        load(korvelPresetDump(2));
+        QVERIFY(!enabled(kTransmitButton));  // even with a loaded dump
+    }
+
+    // Every control lies inside the dialog and no two overlap, whatever
+    // font stands in for the dialog font.
+    void controlsFitAndDoNotOverlap()
+    {
+        const QRect client = m_dialog->rect();
+        const int ids[] = {kTrackNameField, kDumpTypeField, kInstrumentField, kClearButton, kReceiveButton,
+                           kTransmitButton, kOpenButton, kSaveAsButton, kInputPortChoice, kOutputPortChoice,
+                           kChannelChoice, kProgressBar, kVersionText, kStatusText, kEventsList};
+        for (int a : ids) {
+            QVERIFY2(client.contains(control(a)->geometry()), qPrintable(QString::number(a)));
+            for (int b : ids)
+                if (a < b)
+                    QVERIFY2(!control(a)->geometry().intersects(control(b)->geometry()),
+                             qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
+        }
+    }
+
+    void saveAsWritesTheFileAndOpenShowsItAgain()
+    {
+        load(brelkinDump(kTundrix, 3, 300, 0x43));
+        QTest::keyClicks(control(kTrackNameField), "My presets");
+        const QString path = m_folder.filePath(QStringLiteral("backup.mid"));
+        m_dialog->saveDumpFile(path);
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("backup.mid"));
+
+        newDialog();
+        m_dialog->openDumpFile(path);
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("backup.mid"));
+        QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Tundrix Presets"));
+        QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QStringLiteral("My presets"));
+        QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QString());
+        QCOMPARE(rows()->rowCount(), 3);
+        QCOMPARE(cell(2, 0), QStringLiteral("2"));
+        QCOMPARE(cell(0, 1), QStringLiteral("f0 31 00 56 40"));  // channel cleared in the file
+        QCOMPARE(cell(0, 2), QStringLiteral("300"));
+        QVERIFY(enabled(kSaveAsButton) && enabled(kClearButton) && enabled(kTransmitButton));
+        QVERIFY(!enabled(kOpenButton) && !enabled(kReceiveButton));
+    }
+
+    void saveAsFailureShowsAnErrorBox()
+    {
+        load(korvelPresetDump(1));
+        BoxSeen box;
+        auto watcher = closeNextBox(box);
+        m_dialog->saveDumpFile(m_folder.filePath(QStringLiteral("no such folder/backup.mid")));
+        QVERIFY(watcher->seen);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains(QStringLiteral("backup.mid")), qPrintable(box.text));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("dump.mid"));
+    }
+
+    void clearEmptiesTheDocument()
+    {
+        load(korvelPresetDump(4));
+        QCOMPARE(rows()->rowCount(), 4);
+        QTest::mouseClick(control(kClearButton), Qt::LeftButton);
+        QCOMPARE(rows()->rowCount(), 0);
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("empty.mid"));
+        QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QString());
+        QVERIFY(enabled(kOpenButton) && enabled(kReceiveButton) && !enabled(kClearButton));
+    }
+
+    void enterDoesNothing()
+    {
+        QTest::keyClick(control(kTrackNameField), Qt::Key_Return);
+        QTest::keyClick(m_dialog.get(), Qt::Key_Enter);
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(m_dialog->document().m_state, kStateEmpty);
+    }
+
+    void receiveRecordsADumpAndEscapeWaitsForItsEnd()
+    {
+        control<QComboBox>(kInputPortChoice)->setCurrentIndex(1);
+        QTest::mouseClick(control(kReceiveButton), Qt::LeftButton);
+        QCOMPARE(m_dialog->document().m_state, kStateBusy);
+        QVERIFY(!enabled(kReceiveButton) && !enabled(kOpenButton));
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(kStatusText)->text(), QStringLiteral("waiting for sysex data..."),
+                                  10000);
+        QVERIFY(control<QProgressBar>(kProgressBar)->isVisible());
+
+        // Neither Escape nor the close box ends a running reception.
+        QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+        m_dialog->close();
+        QVERIFY(m_dialog->isVisible());
+
+        const EventList dump = korvelPresetDump(6);
+        m_backend->inject(1, bytesOf(dump), portlayer::simulated::wireBytesPerSecond * 4);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().m_state, kStateLoaded, 20000);
+        QCOMPARE(m_dialog->document().m_events, dump);
+        QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Korvel Presets"));
+        QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QStringLiteral("trackname"));
+        QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QStringLiteral("instrument"));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("untitled.mid"));
+        QCOMPARE(rows()->rowCount(), 6);
+        QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
+        QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());
+        QVERIFY(enabled(kSaveAsButton) && enabled(kTransmitButton) && enabled(kChannelChoice));
+        QVERIFY(!enabled(kInputPortChoice) && enabled(kOutputPortChoice));
+        QTRY_VERIFY(!m_dialog->isTimerActive());
+
+        QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    }
+
+    void transmitSendsOnTheChosenChannelAfterReady()
+    {
+        const EventList dump = brelkinDump(kKorvel, 3, 200, 0x40);
+        load(dump);
+        control<QComboBox>(kChannelChoice)->setCurrentIndex(9);  // "10"
+        control<QComboBox>(kOutputPortChoice)->setCurrentIndex(1);
+        BoxSeen ready;
+        auto watcher = closeNextBox(ready);
+        QTest::mouseClick(control(kTransmitButton), Qt::LeftButton);
+        QCOMPARE(m_dialog->document().m_state, kStateBusy);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().m_state, kStateLoaded, 20000);
+
+        QCOMPARE(ready.caption, QStringLiteral("Ready?"));
+        QCOMPARE(ready.icon, QMessageBox::Information);
+        QVERIFY2(ready.text.startsWith(QStringLiteral("On your Korvel please press")), qPrintable(ready.text));
+        std::vector<std::uint8_t> expected;
+        for (midi::event e : dump) {
+            e[4] = 0x49;
+            expected.insert(expected.end(), e.begin(), e.end());
+        }
+        std::vector<std::uint8_t> sysex;
+        for (const auto& message : m_backend->sentMessages(1))
+            if (!message.empty() && message[0] == 0xF0)
+                sysex.insert(sysex.end(), message.begin(), message.end());
+        QCOMPARE(sysex, expected);
+        QCOMPARE(m_dialog->document().m_events, dump);  // the document keeps its channel
+        QCOMPARE(cell(0, 1), QStringLiteral("f0 31 00 59 40"));
+        QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
+        QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());
+    }
+
+    void contextMenuOpensTheAboutBox()
+    {
+        QString item;
+        QString version;
+        QString caption;
+        NextWindow menu([&](QWidget* window) {
+            auto* popup = qobject_cast<QMenu*>(window);
+            QVERIFY(popup && !popup->actions().isEmpty());
+            item = popup->actions().first()->text();
+            // The about box comes next; close it once it is up.
+            auto* about = new NextWindow([&](QWidget* box) {
+                caption = box->windowTitle();
+                version = box->findChild<QLabel*>(QString::number(kVersionText))->text();
+                QVERIFY(!box->findChild<QPushButton*>(QStringLiteral("1"))->isVisible());
+                box->close();
+            });
+            about->setParent(m_dialog.get());
+            popup->actions().first()->trigger();
+            popup->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), m_dialog->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(m_dialog.get(), &event);
+        QCOMPARE(item, QStringLiteral("&About Ferrowick..."));
+        QTRY_COMPARE(caption, QStringLiteral("About Ferrowick"));
+        QCOMPARE(version, QStringLiteral("Version 3.5"));
+    }
+};
+
+QTEST_MAIN(ControllerTest)
+#include "controller_test.moc"
