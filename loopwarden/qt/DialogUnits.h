@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+namespace loopwarden {
+
+// Converts dialog units, in which the dialogs' layout is given, to pixels of
+// the dialog's font: x pixels = x units * average character width / 4,
+// y pixels = y units * font height / 8. The average width is taken over the
+// 52 letters of the alphabet, as the classic dialog manager does.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+
+    int x(int units) const;
+    int y(int units) const;
+    QRect rect(int left, int top, int width, int height) const;
+
+    int averageCharWidth() const { return m_charWidth; }
+    int fontHeight() const { return m_fontHeight; }
+
+private:
+    int m_charWidth;
+    int m_fontHeight;
+};
+
+// The font of both dialogs: Tahoma at 8 points, or what the system offers
+// in its place.
+QFont dialogFont();
+
+} // namespace loopwarden
