@@ -1,0 +1,334 @@
+// The ALSA backend against the real sequencer of the VM: Midi Through
+// (which echoes what it gets) and the VirMIDI ports, whose raw devices let
+// amidi stand in for an interface.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "ports/ZKMidiInterfaceReceiver.h"
+#include "ports/ZKMidiInterfaceTransmitter.h"
+#include "ports/layer/port_layer.h"
+#include "tests/vm/vm_helpers.h"
+
+using namespace portlayer;
+using namespace std::chrono_literals;
+using vmtest::secondsSince;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double wireBytesPerSecond = 3125.0;
+
+bool sameBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::uint16_t outputPort(const char* name)
+{
+    const auto index = vmtest::findOutputPort(name);
+    EXPECT_TRUE(index) << "no output port " << name;
+    return index.value_or(0xFFFF);
+}
+
+std::uint16_t inputPort(const char* name)
+{
+    const auto index = vmtest::findInputPort(name);
+    EXPECT_TRUE(index) << "no input port " << name;
+    return index.value_or(0xFFFF);
+}
+
+} // namespace
+
+TEST(VmPortLists, ShowMidiThroughAndTheVirmidiPortsByName)
+{
+    for (const char* name : {vmtest::midiThrough, vmtest::virmidi0, vmtest::virmidi1}) {
+        EXPECT_TRUE(vmtest::findOutputPort(name)) << name;
+        EXPECT_TRUE(vmtest::findInputPort(name)) << name;
+    }
+    // System's Timer and Announce ports are not MIDI ports for a user.
+    EXPECT_FALSE(vmtest::findInputPort("Announce"));
+    EXPECT_FALSE(vmtest::findOutputPort("Timer"));
+    EXPECT_EQ(midiOutGetNumDevs(), 3u);
+    EXPECT_EQ(midiInGetNumDevs(), 3u);
+}
+
+TEST(VmPortLists, OurOwnOpenPortsDoNotShowUp)
+{
+    ZKMidiInterfaceReceiver receiver(inputPort(vmtest::midiThrough));
+    HMIDIOUT out = nullptr;
+    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::virmidi0), 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutGetNumDevs(), 3u);
+    EXPECT_EQ(midiInGetNumDevs(), 3u);
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST(VmTransmitter, OpeningAPortPutsSeventeenAllNotesOffOnIt)
+{
+    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi0);
+    ASSERT_FALSE(device.empty());
+    vmtest::BackgroundCommand dump("amidi -p " + device + " -d -t 2", "notes-off.txt");
+    std::this_thread::sleep_for(500ms); // amidi opens the device
+    { ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::virmidi0)); }
+    const std::string output = dump.finish(5s);
+
+    std::vector<std::uint8_t> expected;
+    for (unsigned channel : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 0u})
+        expected.insert(expected.end(), {static_cast<std::uint8_t>(0xB0 | channel), 0x7B, 0x00});
+    EXPECT_EQ(vmtest::hexBytes(output), expected) << output;
+}
+
+TEST(VmLoopback, A131078ByteSysexThroughMidiThroughArrivesWholeAtTheWireRate)
+{
+    const buffer message = vmtest::makeSysex(131078);
+    EventList received;
+    ZKMidiInterfaceReceiver receiver(inputPort(vmtest::midiThrough));
+    receiver.recordOn(received);
+    ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::midiThrough));
+
+    const auto start = Clock::now();
+    transmitter.sendMessage(message);
+    const double seconds = secondsSince(start);
+    std::printf("131,078 bytes sent in %.2f s (wire time %.2f s)\n", seconds, message.size() / wireBytesPerSecond);
+
+    EXPECT_GE(seconds, message.size() / wireBytesPerSecond) << "faster than the wire";
+    EXPECT_FALSE(transmitter.isBusy());
+    EXPECT_TRUE(receiver.waitRecordOff(0));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].size(), message.size());
+    EXPECT_TRUE(sameBytes(received[0], message));
+}
+
+// amidi writes into a VirMIDI raw device as a program would write to an
+// interface; the sequencer hands the bytes on in events of up to 256 bytes.
+TEST(VmRawInput, SysexWrittenIntoAVirmidiRawDeviceArrivesWhole)
+{
+    struct Case {
+        const char* what;
+        std::vector<buffer> messages;
+        bool asHexArgument; // amidi -S "F0 ..." rather than -s file.syx
+    };
+    const Case cases[] = {
+        {"a short message as hex (-S)", {vmtest::makeSysex(12)}, true},
+        {"a 20,000-byte file (-s)", {vmtest::makeSysex(20000)}, false},
+        {"two messages in one file", {vmtest::makeSysex(3000, 2), vmtest::makeSysex(700, 3)}, false},
+    };
+    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi1);
+    ASSERT_FALSE(device.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes;
+        for (const buffer& message : c.messages)
+            bytes.insert(bytes.end(), message.begin(), message.end());
+
+        EventList received;
+        ZKMidiInterfaceReceiver receiver(inputPort(vmtest::virmidi1));
+        receiver.recordOn(received);
+        std::string command = "amidi -p " + device;
+        if (c.asHexArgument) {
+            command += " -S '";
+            for (std::uint8_t byte : bytes) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X ", byte);
+                command += hex;
+            }
+            command += "'";
+        } else {
+            vmtest::writeFile(vmtest::tempPath("input.syx"), bytes);
+            command += " -s " + vmtest::tempPath("input.syx");
+        }
+        vmtest::runCommand(command);
+        EXPECT_TRUE(receiver.waitRecordOff(2));
+        ASSERT_EQ(received.size(), c.messages.size());
+        for (std::size_t i = 0; i < received.size(); ++i)
+            EXPECT_TRUE(sameBytes(received[i], c.messages[i])) << "message " << i;
+    }
+}
+
+// The receiver finds the end of the data by watching the recorded counts of
+// its buffers; on the real sequencer they must grow while a message arrives.
+class VmReceiverTiming : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        receiver = std::make_unique<ZKMidiInterfaceReceiver>(inputPort(vmtest::midiThrough));
+        receiver->recordOn(received);
+        transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(outputPort(vmtest::midiThrough));
+    }
+    void TearDown() override
+    {
+        if (sender.joinable())
+            sender.join();
+    }
+    // Sends in the background; returns when the send has started.
+    void startSending(const buffer& message)
+    {
+        sendStart = Clock::now();
+        sender = std::thread([this, &message] { transmitter->sendMessage(message); });
+    }
+
+    EventList received;
+    std::unique_ptr<ZKMidiInterfaceReceiver> receiver;
+    std::unique_ptr<ZKMidiInterfaceTransmitter> transmitter;
+    std::thread sender;
+    Clock::time_point sendStart;
+};
+
+TEST_F(VmReceiverTiming, WaitRecordOffWatchesUntilTheDataHasStopped)
+{
+    const buffer message = vmtest::makeSysex(12500); // 4 s on the wire
+    startSending(message);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(receiver->hasReceived()) << "a message in progress must show";
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    const double returnedAfter = secondsSince(sendStart);
+    std::printf("waitRecordOff returned %.2f s after the start of a %.2f s message\n", returnedAfter,
+                message.size() / wireBytesPerSecond);
+    // One quiet window (0.3 s) and the reset pause (0.6 s) follow the last byte.
+    EXPECT_GE(returnedAfter, message.size() / wireBytesPerSecond + 0.9);
+    EXPECT_LT(returnedAfter, message.size() / wireBytesPerSecond + 10);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(sameBytes(received[0], message));
+}
+
+TEST_F(VmReceiverTiming, AMessageCutByTheResetIsDiscarded)
+{
+    const buffer message = vmtest::makeSysex(15625); // 5 s on the wire
+    startSending(message);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(receiver->hasReceived());
+    receiver->resetInput();
+    sender.join();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(received.empty());
+    EXPECT_GT(receiver->discardedBytes(), 0u);
+}
+
+// The port layer's contracts that the receiver and transmitter rely on,
+// checked on the real sequencer with the calls themselves.
+class VmPortLayer : public ::testing::Test {
+protected:
+    struct Report {
+        UINT message;
+        DWORD_PTR param1;
+        DWORD recorded;
+        std::thread::id thread;
+        Clock::time_point when;
+    };
+
+    static void inCallback(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
+    {
+        reinterpret_cast<VmPortLayer*>(instance)->record(message, param1);
+    }
+    static void outCallback(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
+    {
+        reinterpret_cast<VmPortLayer*>(instance)->record(message, param1);
+    }
+    void record(UINT message, DWORD_PTR param1)
+    {
+        const bool longData = message == MIM_LONGDATA;
+        const DWORD recorded = longData ? reinterpret_cast<MIDIHDR*>(param1)->dwBytesRecorded.load() : 0;
+        std::lock_guard lock(mutex);
+        reports.push_back({message, param1, recorded, std::this_thread::get_id(), Clock::now()});
+    }
+    std::vector<Report> reportsOf(UINT message)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<Report> found;
+        std::copy_if(reports.begin(), reports.end(), std::back_inserter(found),
+                     [message](const Report& r) { return r.message == message; });
+        return found;
+    }
+    bool waitForReports(UINT message, std::size_t count, std::chrono::milliseconds limit)
+    {
+        const auto giveUp = Clock::now() + limit;
+        while (reportsOf(message).size() < count && Clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        return reportsOf(message).size() >= count;
+    }
+
+    void openInput(const char* name)
+    {
+        ASSERT_EQ(midiInOpen(&in, inputPort(name), reinterpret_cast<DWORD_PTR>(&inCallback),
+                             reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+    }
+    void queue(MIDIHDR& header, std::vector<std::uint8_t>& storage)
+    {
+        header.lpData = storage.data();
+        header.dwBufferLength = static_cast<DWORD>(storage.size());
+        header.dwFlags = 0;
+        ASSERT_EQ(midiInPrepareHeader(in, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+        ASSERT_EQ(midiInAddBuffer(in, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    }
+
+    std::mutex mutex;
+    std::vector<Report> reports;
+    HMIDIIN in = nullptr;
+    HMIDIOUT out = nullptr;
+};
+
+TEST_F(VmPortLayer, ResetReturnsEveryQueuedBufferSoonOnTheBackendThread)
+{
+    openInput(vmtest::midiThrough);
+    std::vector<std::uint8_t> storage[2] = {std::vector<std::uint8_t>(1024), std::vector<std::uint8_t>(1024)};
+    MIDIHDR headers[2];
+    for (int i = 0; i < 2; ++i)
+        queue(headers[i], storage[i]);
+    ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+
+    const auto resetAt = Clock::now();
+    ASSERT_EQ(midiInReset(in), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForReports(MIM_LONGDATA, 2, 600ms));
+    const auto returned = reportsOf(MIM_LONGDATA);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(returned[i].param1, reinterpret_cast<DWORD_PTR>(&headers[i])) << "in the order queued";
+        EXPECT_EQ(returned[i].recorded, 0u);
+        EXPECT_NE(returned[i].thread, std::this_thread::get_id());
+        EXPECT_LE(returned[i].when - resetAt, 600ms);
+        EXPECT_EQ(headers[i].dwFlags & (MHDR_DONE | MHDR_INQUEUE), MHDR_DONE);
+        EXPECT_EQ(midiInUnprepareHeader(in, &headers[i], MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForReports(MIM_CLOSE, 1, 1s));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(reports.front().message, MIM_OPEN);
+    EXPECT_EQ(reports.back().message, MIM_CLOSE);
+}
+
+TEST_F(VmPortLayer, SysexArrivingWhileNoBufferIsQueuedWaitsForOne)
+{
+    openInput(vmtest::midiThrough);
+    ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::midiThrough), reinterpret_cast<DWORD_PTR>(&outCallback),
+                          reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+
+    buffer message = vmtest::makeSysex(1000);
+    MIDIHDR sent;
+    sent.lpData = message.data();
+    sent.dwBufferLength = static_cast<DWORD>(message.size());
+    ASSERT_EQ(midiOutPrepareHeader(out, &sent, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    const auto start = Clock::now();
+    ASSERT_EQ(midiOutLongMsg(out, &sent, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    while (midiOutUnprepareHeader(out, &sent, MIDIHDR_SIZE) == MIDIERR_STILLPLAYING)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_GE(secondsSince(start), message.size() / wireBytesPerSecond) << "released before its wire time";
+    ASSERT_TRUE(waitForReports(MOM_DONE, 1, 1s));
+    std::this_thread::sleep_for(200ms); // it has all arrived, with nowhere to go
+
+    std::vector<std::uint8_t> storage(4096);
+    MIDIHDR header;
+    queue(header, storage);
+    ASSERT_TRUE(waitForReports(MIM_LONGDATA, 1, 1s));
+    EXPECT_EQ(reportsOf(MIM_LONGDATA)[0].recorded, message.size());
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), storage.begin()));
+
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+}

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Runs the real-ALSA test programs inside a qemu VM that boots Debian's own
+# kernel with the sequencer, Midi Through (snd-seq-dummy) and two VirMIDI
+# raw devices (snd-virmidi). The build machine's kernel has no sound support.
+#
+# usage: run-vm-tests.sh [--kernel VMLINUZ] [--work DIR] [--tool PROGRAM]... TEST_PROGRAM...
+#   --kernel  the kernel to boot (default: the newest /boot/vmlinuz-*); its
+#             modules come from /lib/modules/<its version>
+#   --work    where the initramfs and the console log go (default: a temporary directory)
+#   --tool    a program of ours to put in /bin of the VM (terminal companions)
+# Each TEST_PROGRAM is a GoogleTest program; they run one after the other
+# and the VM ends with the line "N passed, N failed" (test cases). The
+# script exits 0 only when that line says 0 failed and at least 1 passed.
+set -euo pipefail
+
+kernel=""
+work=""
+tools=()
+tests=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --kernel) kernel=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    --tool) tools+=("$2"); shift 2 ;;
+    *) tests+=("$1"); shift ;;
+  esac
+done
+[ ${#tests[@]} -gt 0 ] || { echo "run-vm-tests.sh: no test programs given" >&2; exit 2; }
+if [ -z "$kernel" ]; then
+  kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
+fi
+[ -r "$kernel" ] || { echo "run-vm-tests.sh: no readable kernel ($kernel)" >&2; exit 2; }
+version=${kernel##*/vmlinuz-}
+moduledir=/lib/modules/$version
+[ -d "$moduledir" ] || { echo "run-vm-tests.sh: no modules in $moduledir" >&2; exit 2; }
+if [ -z "$work" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work"
+root=$work/root
+rm -rf "$root"
+mkdir -p "$root"/{bin,dev,proc,sys,tmp,tests,modules,usr/share}
+
+# Copies a program and every library that ldd names (and the loader) to the
+# same paths inside the VM.
+copy_with_libraries() {
+  local program=$1 target=$2
+  local libraries library
+  cp -L "$program" "$root$target"
+  libraries=$(ldd "$program" 2>/dev/null | grep -o '/[^ ]*' || true)
+  for library in $libraries; do
+    [ -e "$root$library" ] && continue
+    mkdir -p "$root$(dirname "$library")"
+    cp -L "$library" "$root$library"
+  done
+}
+
+cp /bin/busybox "$root/bin/busybox"
+for tool in aconnect aseqdump amidi aplaymidi arecordmidi; do
+  copy_with_libraries "$(command -v "$tool")" "/bin/$tool"
+done
+for tool in "${tools[@]}"; do
+  copy_with_libraries "$tool" "/bin/$(basename "$tool")"
+done
+for test in "${tests[@]}"; do
+  copy_with_libraries "$test" "/tests/$(basename "$test")"
+done
+# libasound reads alsa.conf and the files it includes; the use-case
+# descriptions are not needed.
+mkdir -p "$root/usr/share/alsa"
+(cd /usr/share/alsa && find . -path ./ucm -prune -o -path ./ucm2 -prune -o -print | cpio -pdm --quiet "$root/usr/share/alsa")
+
+# The modules in load order, with their options.
+modules=(soundcore snd snd-timer snd-hrtimer snd-seq-device snd-seq "snd-seq-dummy ports=1" snd-rawmidi
+         snd-seq-midi-event snd-seq-midi snd-seq-virmidi "snd-virmidi midi_devs=2")
+: > "$root/modules/order"
+for entry in "${modules[@]}"; do
+  name=${entry%% *}
+  file=$(find "$moduledir" -name "$name.ko" | head -n 1)
+  [ -n "$file" ] || { echo "run-vm-tests.sh: module $name.ko not found in $moduledir" >&2; exit 2; }
+  cp "$file" "$root/modules/"
+  echo "$entry" >> "$root/modules/order"
+done
+
+cat > "$root/init" <<'EOF'
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+export PATH=/bin HOME=/tmp TMPDIR=/tmp
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+echo "" > /proc/sys/kernel/modprobe
+while read -r name options; do
+  insmod "/modules/$name.ko" $options || echo "insmod $name failed"
+done < /modules/order
+
+passed=0
+failed=0
+for test in /tests/*; do
+  echo "=== $test"
+  timeout 300 "$test" --gtest_color=no > /tmp/test.log 2>&1
+  status=$?
+  cat /tmp/test.log
+  ok=$(grep -c '^\[       OK \]' /tmp/test.log)
+  bad=$(grep -cE '^\[  FAILED  \] .* \([0-9]+ ms\)$' /tmp/test.log)
+  # A crash or a time-out leaves no verdict line for the case that ran.
+  if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
+    echo "=== $test ended with status $status"
+    bad=1
+  fi
+  passed=$((passed + ok))
+  failed=$((failed + bad))
+done
+echo "$passed passed, $failed failed"
+# isa-debug-exit: qemu ends with status (value << 1) | 1.
+if [ "$failed" -eq 0 ]; then verdict='\000'; else verdict='\001'; fi
+printf "$verdict" | dd of=/dev/port bs=1 seek=244 count=1 2>/dev/null
+poweroff -f
+EOF
+chmod +x "$root/init"
+
+initramfs=$work/initramfs.gz
+(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1 > "$initramfs")
+echo "initramfs: $(du -h "$initramfs" | cut -f1), kernel $version"
+
+log=$work/console.log
+set +e
+timeout 900 qemu-system-x86_64 -accel tcg,thread=single -smp 1 -m 1024 -nographic -no-reboot -nodefaults \
+  -serial stdio -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+  -kernel "$kernel" -initrd "$initramfs" -append 'console=ttyS0 quiet panic=-1' < /dev/null | tee "$log"
+qemu_status=${PIPESTATUS[0]}
+set -e
+
+summary=$(tr -d '\r' < "$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1 || true)
+if [ -z "$summary" ]; then
+  echo "run-vm-tests.sh: the VM gave no verdict (qemu status $qemu_status)"
+  exit 1
+fi
+echo "VM: $summary (qemu status $qemu_status)"
+passed=${summary%% passed*}
+failed=${summary#*, }
+failed=${failed%% failed}
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ] && [ "$qemu_status" -eq 1 ]

@@ -1,0 +1,179 @@
+#pragma once
+
+// Helpers for the tests that run inside the VM against the real ALSA:
+// finding ports by name, running the alsa-utils programs, temporary files
+// and test messages. Find ports by name, never by number: the numbers
+// depend on the order in which the kernel modules came up.
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "midi/buffer.h"
+#include "ports/port_lists.h"
+
+namespace vmtest {
+
+// The names the VM's ports have (snd-seq-dummy and snd-virmidi).
+inline constexpr const char* midiThrough = "Midi Through Port-0";
+inline constexpr const char* virmidi0 = "VirMIDI 0-0";
+inline constexpr const char* virmidi1 = "VirMIDI 0-1";
+
+// The index of the first output (input) port whose name contains `name`.
+inline std::optional<std::uint16_t> findOutputPort(const std::string& name)
+{
+    const std::uint16_t count = outputPortCount();
+    for (std::uint16_t i = 0; i < count; ++i)
+        if (std::string(outputPortName(i)).find(name) != std::string::npos)
+            return i;
+    return std::nullopt;
+}
+
+inline std::optional<std::uint16_t> findInputPort(const std::string& name)
+{
+    const std::uint16_t count = inputPortCount();
+    for (std::uint16_t i = 0; i < count; ++i)
+        if (std::string(inputPortName(i)).find(name) != std::string::npos)
+            return i;
+    return std::nullopt;
+}
+
+// Runs a shell command and returns what it wrote to its standard output.
+inline std::string runCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            output.append(chunk, got);
+        pclose(pipe);
+    }
+    return output;
+}
+
+inline std::string tempPath(const std::string& name)
+{
+    return "/tmp/" + name;
+}
+
+inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A shell command running beside the test (aseqdump, amidi -d), its
+// standard output and error going to a file. finish() stops it if it still
+// runs and returns what it wrote.
+class BackgroundCommand {
+public:
+    explicit BackgroundCommand(const std::string& command, const std::string& outputName = "background.out")
+        : m_output(tempPath(outputName))
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const std::string line = "exec " + command + " > " + m_output + " 2>&1";
+            execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~BackgroundCommand() { finish(); }
+    BackgroundCommand(const BackgroundCommand&) = delete;
+    BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+
+    // Waits up to `grace` for the command to end by itself, then ends it.
+    std::string finish(std::chrono::milliseconds grace = std::chrono::milliseconds(0))
+    {
+        if (m_pid > 0) {
+            const auto giveUp = std::chrono::steady_clock::now() + grace;
+            int status = 0;
+            while (waitpid(m_pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() >= giveUp) {
+                    kill(m_pid, SIGTERM);
+                    waitpid(m_pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            m_pid = -1;
+        }
+        return readFile(m_output);
+    }
+
+private:
+    std::string m_output;
+    pid_t m_pid = -1;
+};
+
+// The raw MIDI device ("hw:C,D") behind a VirMIDI port: the sequencer
+// names the port "VirMIDI C-D" after its card and device, while `amidi -l`
+// gives every VirMIDI device the same name. Empty when amidi does not list
+// that device.
+inline std::string rawDeviceOf(const std::string& portName)
+{
+    std::smatch match;
+    if (!std::regex_search(portName, match, std::regex(R"((\d+)-(\d+)$)")))
+        return {};
+    const std::string device = "hw:" + match[1].str() + "," + match[2].str();
+    return runCommand("amidi -l").find(device + " ") != std::string::npos ? device : std::string();
+}
+
+// The bytes of a hex dump as `amidi -d` prints it ("B07B00" or "B0 7B 00"
+// per line); lines that are not all hex digits (its closing count) are left out.
+inline std::vector<std::uint8_t> hexBytes(const std::string& text)
+{
+    std::vector<std::uint8_t> bytes;
+    std::istringstream lines(text);
+    const std::regex hexLine(R"(^([0-9A-Fa-f]{2} ?)+$)");
+    for (std::string line; std::getline(lines, line);) {
+        std::erase(line, '\r');
+        if (!std::regex_match(line, hexLine))
+            continue;
+        std::erase(line, ' ');
+        for (std::size_t i = 0; i + 1 < line.size(); i += 2)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// A SysEx message of `size` bytes in all (F0 ... F7) whose data bytes
+// follow from `seed`, so that a shifted or dropped byte shows.
+inline buffer makeSysex(std::size_t size, std::uint32_t seed = 1)
+{
+    buffer message(size, 0);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (std::size_t i = 1; i + 1 < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        message[i] = static_cast<std::uint8_t>((state >> 16) & 0x7F);
+    }
+    message.front() = 0xF0;
+    message.back() = 0xF7;
+    return message;
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace vmtest
