@@ -1,0 +1,201 @@
+// The paced long-message output of the ALSA backend, without ALSA: the
+// chunks go to a recording sink.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ports/layer/alsa/paced_sysex_sender.h"
+
+using namespace portlayer;
+using portlayer::alsa::PacedSysexSender;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingSink final : public portlayer::alsa::SysexSink {
+public:
+    struct Chunk {
+        Clock::time_point when;
+        std::vector<std::uint8_t> bytes;
+    };
+    void sendChunk(const std::uint8_t* data, std::size_t size) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_chunks.push_back({Clock::now(), {data, data + size}});
+    }
+    void flush() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_flushedAfter.push_back(m_chunks.size());
+    }
+    std::vector<Chunk> chunks()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_chunks;
+    }
+    std::vector<std::size_t> flushedAfter()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_flushedAfter;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Chunk> m_chunks;
+    std::vector<std::size_t> m_flushedAfter;
+};
+
+class PacedSysexSenderTest : public ::testing::Test {
+protected:
+    struct Report {
+        UINT message;
+        DWORD_PTR param1;
+        std::thread::id thread;
+        Clock::time_point when;
+    };
+
+    std::unique_ptr<PacedSysexSender> makeSender(double bytesPerSecond = PacedSysexSender::wireBytesPerSecond)
+    {
+        return std::make_unique<PacedSysexSender>(
+            sink,
+            [this](UINT message, DWORD_PTR param1) {
+                std::lock_guard lock(mutex);
+                reports.push_back({message, param1, std::this_thread::get_id(), Clock::now()});
+            },
+            bytesPerSecond);
+    }
+    MIDIHDR& prepared(std::vector<std::uint8_t>& bytes)
+    {
+        header.lpData = bytes.data();
+        header.dwBufferLength = static_cast<DWORD>(bytes.size());
+        header.dwFlags = MHDR_PREPARED;
+        return header;
+    }
+    // Polls like the transmitter does until the header is no longer queued.
+    Clock::time_point waitUntilReleased()
+    {
+        while (header.dwFlags & MHDR_INQUEUE)
+            std::this_thread::sleep_for(1ms);
+        return Clock::now();
+    }
+    std::vector<Report> reportsCopy()
+    {
+        std::lock_guard lock(mutex);
+        return reports;
+    }
+
+    static std::vector<std::uint8_t> sysex(std::size_t size)
+    {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i % 0x7F);
+        bytes.front() = 0xF0;
+        bytes.back() = 0xF7;
+        return bytes;
+    }
+
+    RecordingSink sink;
+    MIDIHDR header;
+    std::mutex mutex;
+    std::vector<Report> reports;
+};
+
+TEST_F(PacedSysexSenderTest, SendsTheMessageInChunksOfAtMost256BytesAtTheWireRate)
+{
+    auto sender = makeSender();
+    std::vector<std::uint8_t> message = sysex(1000); // 0.32 s on the wire
+    const auto queuedAt = Clock::now();
+    ASSERT_EQ(sender->queue(&prepared(message)), MMSYSERR_NOERROR);
+    const auto releasedAt = waitUntilReleased();
+
+    const auto chunks = sink.chunks();
+    std::vector<std::uint8_t> joined;
+    std::size_t before = 0;
+    for (const auto& chunk : chunks) {
+        EXPECT_LE(chunk.bytes.size(), PacedSysexSender::maxChunkBytes);
+        // Never faster than the wire: a chunk waits for the bytes before it.
+        EXPECT_GE(chunk.when - chunks.front().when, before * 320us);
+        before += chunk.bytes.size();
+        joined.insert(joined.end(), chunk.bytes.begin(), chunk.bytes.end());
+    }
+    EXPECT_EQ(joined, message);
+    EXPECT_EQ(chunks.size(), 4u);
+    EXPECT_EQ(sink.flushedAfter(), std::vector<std::size_t>{chunks.size()});
+    // Done only once the last chunk has had its time on the wire too.
+    EXPECT_GE(releasedAt - queuedAt, message.size() * 320us);
+    EXPECT_EQ(header.dwFlags & (MHDR_DONE | MHDR_INQUEUE), MHDR_DONE);
+}
+
+TEST_F(PacedSysexSenderTest, ReportsOpenThenDoneThenCloseOnItsOwnThread)
+{
+    auto sender = makeSender(100000);
+    std::vector<std::uint8_t> message = sysex(600);
+    sender->queue(&prepared(message));
+    waitUntilReleased();
+    sender->stop();
+
+    const auto got = reportsCopy();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].message, MOM_OPEN);
+    EXPECT_EQ(got[1].message, MOM_DONE);
+    EXPECT_EQ(got[1].param1, reinterpret_cast<DWORD_PTR>(&header));
+    EXPECT_EQ(got[2].message, MOM_CLOSE);
+    for (const Report& report : got)
+        EXPECT_NE(report.thread, std::this_thread::get_id());
+}
+
+TEST_F(PacedSysexSenderTest, ShortMessagesTakeWireTimeBeforeTheNextChunk)
+{
+    auto sender = makeSender(31250); // ten times the wire: 3,125 bytes take 0.1 s
+    std::vector<std::uint8_t> message = sysex(10);
+    const auto before = Clock::now();
+    sender->wireUsed(3125);
+    sender->queue(&prepared(message));
+    waitUntilReleased();
+    ASSERT_FALSE(sink.chunks().empty());
+    EXPECT_GE(sink.chunks().front().when - before, 100ms);
+}
+
+TEST_F(PacedSysexSenderTest, AnEmptyMessageIsDoneAtOnce)
+{
+    auto sender = makeSender();
+    std::vector<std::uint8_t> none;
+    ASSERT_EQ(sender->queue(&prepared(none)), MMSYSERR_NOERROR);
+    waitUntilReleased();
+    EXPECT_TRUE(sink.chunks().empty());
+}
+
+TEST_F(PacedSysexSenderTest, QueueChecksTheHeader)
+{
+    auto sender = makeSender();
+    std::vector<std::uint8_t> message = sysex(3000); // about a second
+    MIDIHDR& unprepared = prepared(message);
+    unprepared.dwFlags = 0;
+    EXPECT_EQ(sender->queue(&unprepared), MIDIERR_UNPREPARED);
+    ASSERT_EQ(sender->queue(&prepared(message)), MMSYSERR_NOERROR);
+    EXPECT_EQ(sender->queue(&header), MIDIERR_STILLPLAYING);
+}
+
+TEST_F(PacedSysexSenderTest, StopGivesBackAMessageNotYetSentAndEndsSoon)
+{
+    auto sender = makeSender();
+    std::vector<std::uint8_t> message = sysex(100000); // 32 s on the wire
+    sender->queue(&prepared(message));
+    std::this_thread::sleep_for(100ms);
+    const auto stopAt = Clock::now();
+    sender->stop();
+    EXPECT_LT(Clock::now() - stopAt, 1s);
+    EXPECT_EQ(header.dwFlags & (MHDR_DONE | MHDR_INQUEUE), MHDR_DONE);
+    EXPECT_LT(sink.chunks().size(), 10u);
+    const auto got = reportsCopy();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().message, MOM_CLOSE);
+    EXPECT_EQ(sender->queue(&prepared(message)), MMSYSERR_ERROR);
+}
+
+} // namespace
