@@ -34,6 +34,8 @@ struct Transmission {
 // What a cable makes of a long message.
 std::vector<std::uint8_t> spoil(const std::vector<std::uint8_t>& message, const std::vector<Fault>& faults)
 {
+    if (faults.empty())
+        return message;
     std::vector<std::uint8_t> result;
     result.reserve(message.size());
     for (std::size_t i = 0; i < message.size(); ++i) {
