@@ -5,33 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "smf/ZKMidiFileWriter.h"
+#include "tests/smf/sample_events.h"
 
 namespace {
-
-midi::event sysex(std::size_t size, std::uint8_t seed)
-{
-    midi::event event;
-    event.resize(size);
-    for (std::size_t i = 0; i < size; ++i) event[i] = static_cast<std::uint8_t>((seed + i * 13) & 0x7F);
-    event.front() = 0xF0;
-    event.back() = 0xF7;
-    return event;
-}
-
-midi::event eventOf(std::initializer_list<std::uint8_t> bytes)
-{
-    return midi::event(bytes.begin(), bytes.end());
-}
-
-buffer text(const std::string& value)
-{
-    return buffer(value.begin(), value.end());
-}
 
 struct Seed {
     const char* name;
@@ -48,8 +28,8 @@ bool writeSeed(const std::filesystem::path& dir, const Seed& seed)
     for (std::uint16_t track = 0; track < seed.tracks; ++track) {
         writer.beginTrack();
         if (seed.withMetas) {
-            writer.writeMetaEvent(0x03, text("Dump"), false);
-            writer.writeMetaEvent(0x04, text("Korvel"), false);
+            writer.writeMetaEvent(0x03, textBytes("Dump"), false);
+            writer.writeMetaEvent(0x04, textBytes("Korvel"), false);
             writer.writeMetaEvent(0x7F, buffer(3, 0x31), false);
         }
         for (std::size_t i = 0; i < seed.events.size(); ++i)

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "midi/event.h"
+#include "sample_events.h"
 #include "smf/ZKMidiFileReader.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -35,24 +35,6 @@ inline Bytes fileHead(std::uint16_t division, std::uint16_t tracks = 1, std::uin
 }
 
 inline const Bytes endOfTrack{0x00, 0xFF, 0x2F, 0x00};
-
-// A SysEx event of `size` bytes, F0 to F7, whose data bytes never contain F7.
-inline midi::event sysex(std::size_t size, std::uint8_t seed = 0)
-{
-    midi::event event;
-    event.resize(size);
-    for (std::size_t i = 0; i < size; ++i) event[i] = static_cast<std::uint8_t>((seed + i * 7) & 0x7F);
-    event.front() = 0xF0;
-    event.back() = 0xF7;
-    return event;
-}
-
-inline midi::event eventOf(std::initializer_list<std::uint8_t> bytes, std::uint16_t offset = 0)
-{
-    midi::event event(bytes.begin(), bytes.end());
-    event.setOffset(offset);
-    return event;
-}
 
 struct MetaEvent {
     std::uint8_t type;

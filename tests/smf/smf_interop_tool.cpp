@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_events.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -35,26 +36,11 @@ void printEvent(const midi::event& event, std::uint16_t pause)
     std::printf("event %u %s\n", pause, hex(event).c_str());
 }
 
-midi::event sysex(std::size_t size, std::uint8_t seed)
-{
-    midi::event event;
-    event.resize(size);
-    for (std::size_t i = 0; i < size; ++i) event[i] = static_cast<std::uint8_t>((seed + i * 5) & 0x7F);
-    event.front() = 0xF0;
-    event.back() = 0xF7;
-    return event;
-}
-
-buffer text(const std::string& value)
-{
-    return buffer(value.begin(), value.end());
-}
-
 int writeDump(const std::string& path)
 {
     const std::uint16_t division = 24;
     const std::vector<std::pair<std::uint8_t, buffer>> metas{
-        {0x03, text("Interop dump")}, {0x04, text("Korvel")}, {0x7F, buffer(4, 0x31)}};
+        {0x03, textBytes("Interop dump")}, {0x04, textBytes("Korvel")}, {0x7F, buffer(4, 0x31)}};
     const std::vector<std::pair<std::size_t, std::uint16_t>> events{
         {6, 2}, {100, 0}, {300, 5}, {20, 1}, {70000, 3}, {262144, 0}};
 

@@ -213,45 +213,39 @@ TEST_F(PrimitiveWriteTest, WriteBytesWithoutSourceOrCountWritesNothing)
     EXPECT_EQ(counts[1], 0u);
 }
 
+struct SaveCase {
+    const char* name;
+    std::string file; // relative names go into the test's folder
+    std::uint16_t division;
+    std::size_t eventSize; // small ones stay staged until close, large ones are written at once
+    bool succeeds;
+};
+
+class SaveOutcomeTest : public TempDirTest, public ::testing::WithParamInterface<SaveCase> {};
+
 // Save As renames its temporary file only when the writer answers success.
-TEST_F(WriterTest, SuccessAndFailureReachTheCaller)
+TEST_P(SaveOutcomeTest, CallerLearnsWhetherEverythingWasWritten)
 {
-    {
-        ZKMidiFileWriter writer(path("ok.mid"), 24);
-        writer.beginTrack();
-        writer.writeEvent(sysex(300000), 2);
-        writer.endTrack();
-        EXPECT_TRUE(writer.good());
-        EXPECT_TRUE(writer.close());
-        EXPECT_TRUE(writer.close()) << "closing again changes nothing";
-    }
-    {
-        ZKMidiFileWriter writer(path("no/such/folder/f.mid"), 24);
-        writer.beginTrack();
-        writer.writeEvent(sysex(10), 2);
-        writer.endTrack();
-        EXPECT_FALSE(writer.good());
-        EXPECT_FALSE(writer.close());
-    }
-    for (std::uint16_t division : {0, 1563, 0xE728}) {
-        ZKMidiFileWriter writer(path("division.mid"), division);
-        writer.beginTrack();
-        writer.writeEvent(sysex(10), 2);
-        writer.endTrack();
-        EXPECT_FALSE(writer.close()) << division;
-    }
+    const SaveCase& c = GetParam();
+    if (c.file.starts_with("/dev/") && !std::filesystem::exists(c.file)) GTEST_SKIP() << "no " << c.file;
+    ZKMidiFileWriter writer(c.file.starts_with("/") ? c.file : path(c.file), c.division);
+    writer.beginTrack();
+    writer.writeEvent(sysex(c.eventSize), 2);
+    writer.endTrack();
+    EXPECT_EQ(writer.close(), c.succeeds);
+    EXPECT_EQ(writer.close(), c.succeeds) << "closing again changes nothing";
+    EXPECT_EQ(writer.good(), c.succeeds);
 }
 
-TEST_F(WriterTest, FullDeviceIsReportedAsFailure)
-{
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    for (std::size_t size : {10u, 300000u}) { // one staged in memory until the end, one written at once
-        ZKMidiFileWriter writer("/dev/full", 24);
-        writer.beginTrack();
-        writer.writeEvent(sysex(size), 2);
-        writer.endTrack();
-        EXPECT_FALSE(writer.close()) << size;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveOutcomeTest,
+    ::testing::Values(SaveCase{"Written", "ok.mid", 24, 300000, true},
+                      SaveCase{"MissingFolder", "no/such/folder/f.mid", 24, 10, false},
+                      SaveCase{"DivisionZero", "d.mid", 0, 10, false},
+                      SaveCase{"Division1563", "d.mid", 1563, 10, false},
+                      SaveCase{"SmpteDivision", "d.mid", 0xE728, 10, false},
+                      SaveCase{"FullDeviceAtClose", "/dev/full", 24, 10, false},
+                      SaveCase{"FullDeviceAtOnce", "/dev/full", 24, 300000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
