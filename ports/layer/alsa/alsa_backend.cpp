@@ -1,6 +1,8 @@
 #include "ports/layer/alsa/alsa_backend.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -474,6 +476,13 @@ void AlsaBackend::wakeReader()
 
 void AlsaBackend::readerLoop()
 {
+    // The kernel gives our input no flow control: when its pool is full it
+    // drops everything queued. Where the system allows it, the reader runs
+    // before ordinary threads, so that a fast source cannot outrun it.
+    sched_param realTime{};
+    realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime);
+
     snd_seq_t* seq = m_client->inputHandle();
     const int seqFds = snd_seq_poll_descriptors_count(seq, POLLIN);
     std::vector<pollfd> fds(1 + std::max(seqFds, 0));
