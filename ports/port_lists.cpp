@@ -10,11 +10,15 @@ namespace {
 portlayer::MIDIOUTCAPSA g_outputCaps;
 portlayer::MIDIINCAPSA g_inputCaps;
 
-// A port whose capabilities cannot be read still needs a name in the list.
-template <std::size_t Size>
-void nameByNumber(char (&name)[Size], const char* kind, std::uint16_t index)
+// Fills `caps` through `query`; a port whose capabilities cannot be read
+// still needs a name in the list.
+template <typename Caps, typename Query>
+const char* portName(Caps& caps, Query query, const char* kind, std::uint16_t index)
 {
-    std::snprintf(name, Size, "%s %u", kind, static_cast<unsigned>(index) + 1);
+    if (query(index, &caps, sizeof caps) != portlayer::MMSYSERR_NOERROR)
+        std::snprintf(caps.szPname, sizeof caps.szPname, "%s %u", kind, static_cast<unsigned>(index) + 1);
+    caps.szPname[sizeof caps.szPname - 1] = '\0';
+    return caps.szPname;
 }
 
 } // namespace
@@ -26,10 +30,7 @@ std::uint16_t outputPortCount()
 
 const char* outputPortName(std::uint16_t index)
 {
-    if (portlayer::midiOutGetDevCapsA(index, &g_outputCaps, sizeof g_outputCaps) != portlayer::MMSYSERR_NOERROR)
-        nameByNumber(g_outputCaps.szPname, "MIDI Out", index);
-    g_outputCaps.szPname[sizeof g_outputCaps.szPname - 1] = '\0';
-    return g_outputCaps.szPname;
+    return portName(g_outputCaps, portlayer::midiOutGetDevCapsA, "MIDI Out", index);
 }
 
 std::uint16_t inputPortCount()
@@ -39,8 +40,5 @@ std::uint16_t inputPortCount()
 
 const char* inputPortName(std::uint16_t index)
 {
-    if (portlayer::midiInGetDevCapsA(index, &g_inputCaps, sizeof g_inputCaps) != portlayer::MMSYSERR_NOERROR)
-        nameByNumber(g_inputCaps.szPname, "MIDI In", index);
-    g_inputCaps.szPname[sizeof g_inputCaps.szPname - 1] = '\0';
-    return g_inputCaps.szPname;
+    return portName(g_inputCaps, portlayer::midiInGetDevCapsA, "MIDI In", index);
 }

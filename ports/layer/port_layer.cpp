@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "ports/layer/alsa/alsa_backend.h"
 
@@ -47,14 +48,38 @@ std::unique_ptr<Backend> g_backend;
 std::atomic<Backend*> g_active{nullptr};
 std::string g_clientName = program_invocation_short_name;
 
-bool validHeader(const MIDIHDR* header, UINT headerSize)
+// A port that did not open has a null handle: its calls fail here.
+template <typename Handle, typename Call>
+MMRESULT onPort(Handle handle, Call&& call)
 {
-    return header != nullptr && headerSize == MIDIHDR_SIZE;
+    if (handle == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    return call(activeBackend());
 }
 
-constexpr DWORD callbackKind(DWORD flags)
+template <typename Handle, typename Call>
+MMRESULT withHeader(Handle handle, MIDIHDR* header, UINT headerSize, Call&& call)
 {
-    return flags & 0x00070000;
+    if (handle == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (header == nullptr || headerSize != MIDIHDR_SIZE)
+        return MMSYSERR_INVALPARAM;
+    return call(activeBackend());
+}
+
+// Checks the handle's address and the kind of callback, then opens with
+// the callback as a function (or none).
+template <typename Handle, typename Open>
+MMRESULT openPort(Handle* handle, DWORD_PTR callback, DWORD flags, Open&& open)
+{
+    if (handle == nullptr)
+        return MMSYSERR_INVALPARAM;
+    *handle = nullptr;
+    const DWORD kind = flags & 0x00070000;
+    if (kind != CALLBACK_FUNCTION && kind != CALLBACK_NULL)
+        return MMSYSERR_INVALFLAG;
+    using Proc = std::conditional_t<std::is_same_v<Handle, HMIDIOUT>, MidiOutProc, MidiInProc>;
+    return open(kind == CALLBACK_FUNCTION ? reinterpret_cast<Proc>(callback) : nullptr);
 }
 
 } // namespace
@@ -107,54 +132,35 @@ MMRESULT midiOutGetDevCapsA(UINT_PTR deviceId, MIDIOUTCAPSA* caps, UINT capsSize
 
 MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALPARAM;
-    *handle = nullptr;
-    if (callbackKind(flags) != CALLBACK_FUNCTION && callbackKind(flags) != CALLBACK_NULL)
-        return MMSYSERR_INVALFLAG;
-    MidiOutProc proc = callbackKind(flags) == CALLBACK_FUNCTION ? reinterpret_cast<MidiOutProc>(callback) : nullptr;
-    return activeBackend().outOpen(handle, deviceId, proc, instance, flags);
+    return openPort(handle, callback, flags, [&](MidiOutProc proc) {
+        return activeBackend().outOpen(handle, deviceId, proc, instance, flags);
+    });
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return activeBackend().outShortMsg(handle, message);
+    return onPort(handle, [&](Backend& backend) { return backend.outShortMsg(handle, message); });
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!validHeader(header, headerSize))
-        return MMSYSERR_INVALPARAM;
-    return activeBackend().outPrepareHeader(handle, header);
+    return withHeader(handle, header, headerSize, [&](Backend& backend) { return backend.outPrepareHeader(handle, header); });
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!validHeader(header, headerSize))
-        return MMSYSERR_INVALPARAM;
-    return activeBackend().outLongMsg(handle, header);
+    return withHeader(handle, header, headerSize, [&](Backend& backend) { return backend.outLongMsg(handle, header); });
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!validHeader(header, headerSize))
-        return MMSYSERR_INVALPARAM;
-    return activeBackend().outUnprepareHeader(handle, header);
+    return withHeader(handle, header, headerSize,
+                      [&](Backend& backend) { return backend.outUnprepareHeader(handle, header); });
 }
 
 MMRESULT midiOutClose(HMIDIOUT handle)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return activeBackend().outClose(handle);
+    return onPort(handle, [&](Backend& backend) { return backend.outClose(handle); });
 }
 
 // --- Input ---
@@ -173,61 +179,40 @@ MMRESULT midiInGetDevCapsA(UINT_PTR deviceId, MIDIINCAPSA* caps, UINT capsSize)
 
 MMRESULT midiInOpen(HMIDIIN* handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALPARAM;
-    *handle = nullptr;
-    if (callbackKind(flags) != CALLBACK_FUNCTION && callbackKind(flags) != CALLBACK_NULL)
-        return MMSYSERR_INVALFLAG;
-    MidiInProc proc = callbackKind(flags) == CALLBACK_FUNCTION ? reinterpret_cast<MidiInProc>(callback) : nullptr;
-    return activeBackend().inOpen(handle, deviceId, proc, instance, flags);
+    return openPort(handle, callback, flags, [&](MidiInProc proc) {
+        return activeBackend().inOpen(handle, deviceId, proc, instance, flags);
+    });
 }
 
 MMRESULT midiInPrepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!validHeader(header, headerSize))
-        return MMSYSERR_INVALPARAM;
-    return activeBackend().inPrepareHeader(handle, header);
+    return withHeader(handle, header, headerSize, [&](Backend& backend) { return backend.inPrepareHeader(handle, header); });
 }
 
 MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!validHeader(header, headerSize))
-        return MMSYSERR_INVALPARAM;
-    return activeBackend().inAddBuffer(handle, header);
+    return withHeader(handle, header, headerSize, [&](Backend& backend) { return backend.inAddBuffer(handle, header); });
 }
 
 MMRESULT midiInStart(HMIDIIN handle)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return activeBackend().inStart(handle);
+    return onPort(handle, [&](Backend& backend) { return backend.inStart(handle); });
 }
 
 MMRESULT midiInReset(HMIDIIN handle)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return activeBackend().inReset(handle);
+    return onPort(handle, [&](Backend& backend) { return backend.inReset(handle); });
 }
 
 MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!validHeader(header, headerSize))
-        return MMSYSERR_INVALPARAM;
-    return activeBackend().inUnprepareHeader(handle, header);
+    return withHeader(handle, header, headerSize,
+                      [&](Backend& backend) { return backend.inUnprepareHeader(handle, header); });
 }
 
 MMRESULT midiInClose(HMIDIIN handle)
 {
-    if (handle == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return activeBackend().inClose(handle);
+    return onPort(handle, [&](Backend& backend) { return backend.inClose(handle); });
 }
 
 } // namespace portlayer

@@ -103,6 +103,37 @@ void returnHeader(MIDIHDR* header)
     header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
 }
 
+void markQueued(MIDIHDR* header)
+{
+    header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+}
+
+MMRESULT prepare(MIDIHDR* header)
+{
+    if (header->lpData == nullptr || header->dwBufferLength == 0)
+        return MMSYSERR_INVALPARAM;
+    header->dwFlags |= MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT unprepare(MIDIHDR* header)
+{
+    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+    header->dwFlags &= ~MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+// Whether a header may be handed to the port now.
+MMRESULT checkQueueable(const MIDIHDR* header)
+{
+    if ((header->dwFlags & MHDR_PREPARED) == 0)
+        return MIDIERR_UNPREPARED;
+    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+    return MMSYSERR_NOERROR;
+}
+
 } // namespace
 
 struct SimulatedBackend::State {
@@ -292,6 +323,44 @@ struct SimulatedBackend::State {
         port.buffers.pop_front();
         returnHeader(header);
         post(port, handle, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header));
+    }
+
+    void giveBackAll(OpenInput& port, DWORD_PTR handle)
+    {
+        while (!port.buffers.empty())
+            giveBack(port, handle);
+    }
+
+    template <typename Side, typename Caps>
+    static MMRESULT getCaps(const std::vector<Side>& sides, UINT deviceId, Caps& caps)
+    {
+        if (deviceId >= sides.size())
+            return MMSYSERR_BADDEVICEID;
+        const PortSetup& port = sides[deviceId].setup;
+        if (!port.capsReadable)
+            return MMSYSERR_ERROR;
+        caps = Caps{};
+        copyName(caps.szPname, port.name);
+        return MMSYSERR_NOERROR;
+    }
+
+    // Opens port `deviceId` of `sides` (ports are held by one user at a time).
+    template <typename Side, typename Port, typename Callback>
+    MMRESULT open(std::vector<Side>& sides, std::map<DWORD_PTR, Port>& openPorts, UINT deviceId, Callback callback,
+                  DWORD_PTR instance, DWORD_PTR& handle)
+    {
+        if (deviceId >= sides.size())
+            return MMSYSERR_BADDEVICEID;
+        Side& side = sides[deviceId];
+        if (!side.setup.opens || side.open != 0)
+            return MMSYSERR_ALLOCATED;
+        handle = side.open = nextHandle++;
+        Port& port = openPorts[handle];
+        port.index = deviceId;
+        port.callback = callback;
+        port.instance = instance;
+        touched();
+        return MMSYSERR_NOERROR;
     }
 
     void postShortMessage(OpenInput& port, DWORD_PTR handle, const std::uint8_t* bytes, int count)
@@ -563,35 +632,23 @@ UINT SimulatedBackend::outGetNumDevs()
 MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
 {
     std::lock_guard lock(m_state->mutex);
-    if (deviceId >= m_state->outputs.size())
-        return MMSYSERR_BADDEVICEID;
-    const PortSetup& port = m_state->outputs[deviceId].setup;
-    if (!port.capsReadable)
-        return MMSYSERR_ERROR;
-    caps = MIDIOUTCAPSA{};
-    copyName(caps.szPname, port.name);
-    caps.wTechnology = 1;  // a MIDI port
-    caps.wChannelMask = 0xFFFF;
-    return MMSYSERR_NOERROR;
+    const MMRESULT result = m_state->getCaps(m_state->outputs, deviceId, caps);
+    if (result == MMSYSERR_NOERROR) {
+        caps.wTechnology = 1;  // a MIDI port
+        caps.wChannelMask = 0xFFFF;
+    }
+    return result;
 }
 
 MMRESULT SimulatedBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD)
 {
     std::lock_guard lock(m_state->mutex);
-    State& state = *m_state;
-    *handle = nullptr;
-    if (deviceId >= state.outputs.size())
-        return MMSYSERR_BADDEVICEID;
-    State::OutputSide& side = state.outputs[deviceId];
-    if (!side.setup.opens || side.open != 0)
-        return MMSYSERR_ALLOCATED;
-    side.open = state.nextHandle++;
-    State::OpenOutput& port = state.openOutputs[side.open];
-    port = {deviceId, callback, instance};
-    state.post(port, side.open, MOM_OPEN);
-    *handle = reinterpret_cast<HMIDIOUT>(side.open);
-    state.touched();
-    return MMSYSERR_NOERROR;
+    DWORD_PTR opened = 0;
+    const MMRESULT result = m_state->open(m_state->outputs, m_state->openOutputs, deviceId, callback, instance, opened);
+    if (result == MMSYSERR_NOERROR)
+        m_state->post(m_state->openOutputs[opened], opened, MOM_OPEN);
+    *handle = reinterpret_cast<HMIDIOUT>(opened);
+    return result;
 }
 
 MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
@@ -613,12 +670,7 @@ MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
 MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    if (m_state->findOutput(handle) == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (header->lpData == nullptr || header->dwBufferLength == 0)
-        return MMSYSERR_INVALPARAM;
-    header->dwFlags |= MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : prepare(header);
 }
 
 MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
@@ -627,10 +679,8 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     State::OpenOutput* port = m_state->findOutput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if ((header->dwFlags & MHDR_PREPARED) == 0)
-        return MIDIERR_UNPREPARED;
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
+    if (const MMRESULT refusal = checkQueueable(header); refusal != MMSYSERR_NOERROR)
+        return refusal;
     State::OutputSide& side = m_state->outputs[port->index];
     Transmission transmission;
     transmission.bytes.assign(header->lpData, header->lpData + header->dwBufferLength);
@@ -639,7 +689,7 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
         transmission.bytesPerSecond = side.cable->bytesPerSecond;
     }
     transmission.header = header;
-    header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+    markQueued(header);
     side.queue.push_back(std::move(transmission));
     m_state->touched();
     return MMSYSERR_NOERROR;
@@ -648,12 +698,7 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
 MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    if (m_state->findOutput(handle) == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
-    header->dwFlags &= ~MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : unprepare(header);
 }
 
 MMRESULT SimulatedBackend::outClose(HMIDIOUT handle)
@@ -692,47 +737,27 @@ UINT SimulatedBackend::inGetNumDevs()
 MMRESULT SimulatedBackend::inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps)
 {
     std::lock_guard lock(m_state->mutex);
-    if (deviceId >= m_state->inputs.size())
-        return MMSYSERR_BADDEVICEID;
-    const PortSetup& port = m_state->inputs[deviceId].setup;
-    if (!port.capsReadable)
-        return MMSYSERR_ERROR;
-    caps = MIDIINCAPSA{};
-    copyName(caps.szPname, port.name);
-    return MMSYSERR_NOERROR;
+    return m_state->getCaps(m_state->inputs, deviceId, caps);
 }
 
 MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD)
 {
     std::lock_guard lock(m_state->mutex);
-    State& state = *m_state;
-    *handle = nullptr;
-    if (deviceId >= state.inputs.size())
-        return MMSYSERR_BADDEVICEID;
-    State::InputSide& side = state.inputs[deviceId];
-    if (!side.setup.opens || side.open != 0)
-        return MMSYSERR_ALLOCATED;
-    side.open = state.nextHandle++;
-    State::OpenInput& port = state.openInputs[side.open];
-    port.index = deviceId;
-    port.callback = callback;
-    port.instance = instance;
-    port.startTime = Clock::now();
-    state.post(port, side.open, MIM_OPEN);
-    *handle = reinterpret_cast<HMIDIIN>(side.open);
-    state.touched();
-    return MMSYSERR_NOERROR;
+    DWORD_PTR opened = 0;
+    const MMRESULT result = m_state->open(m_state->inputs, m_state->openInputs, deviceId, callback, instance, opened);
+    if (result == MMSYSERR_NOERROR) {
+        State::OpenInput& port = m_state->openInputs[opened];
+        port.startTime = Clock::now();
+        m_state->post(port, opened, MIM_OPEN);
+    }
+    *handle = reinterpret_cast<HMIDIIN>(opened);
+    return result;
 }
 
 MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    if (m_state->findInput(handle) == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (header->lpData == nullptr || header->dwBufferLength == 0)
-        return MMSYSERR_INVALPARAM;
-    header->dwFlags |= MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : prepare(header);
 }
 
 MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
@@ -741,12 +766,10 @@ MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
     State::OpenInput* port = m_state->findInput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if ((header->dwFlags & MHDR_PREPARED) == 0)
-        return MIDIERR_UNPREPARED;
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
+    if (const MMRESULT refusal = checkQueueable(header); refusal != MMSYSERR_NOERROR)
+        return refusal;
     header->dwBytesRecorded = 0;
-    header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+    markQueued(header);
     port->buffers.push_back(header);
     m_state->touched();
     return MMSYSERR_NOERROR;
@@ -773,7 +796,6 @@ MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
     State::OpenInput* port = state.findInput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
     port->started = false;
     port->inSysex = false;
     port->status = 0;
@@ -783,8 +805,7 @@ MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
     side.lost += side.fifo.size() - side.fifoHead;
     side.fifo.clear();
     side.fifoHead = 0;
-    while (!port->buffers.empty())
-        state.giveBack(*port, key);
+    state.giveBackAll(*port, reinterpret_cast<DWORD_PTR>(handle));
     state.touched();
     return MMSYSERR_NOERROR;
 }
@@ -792,12 +813,7 @@ MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
 MMRESULT SimulatedBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    if (m_state->findInput(handle) == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
-    header->dwFlags &= ~MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : unprepare(header);
 }
 
 MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
@@ -809,8 +825,7 @@ MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
         return MMSYSERR_INVALHANDLE;
     const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
     // Buffers still queued come back first.
-    while (!port->buffers.empty())
-        state.giveBack(*port, key);
+    state.giveBackAll(*port, key);
     const std::uint64_t last = state.post(*port, key, MIM_CLOSE);
     state.inputs[port->index].open = 0;
     state.openInputs.erase(key);
