@@ -51,12 +51,17 @@ std::string saveFailure(const std::string& name, int error)
 
 } // namespace
 
-bool isSysexPath(const std::string& path)
+std::string lowerCaseExtension(const std::string& path)
 {
     std::string extension = std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".syx";
+    return extension;
+}
+
+bool isSysexPath(const std::string& path)
+{
+    return lowerCaseExtension(path) == ".syx";
 }
 
 bool isSysexMessage(const buffer& event)

@@ -12,6 +12,9 @@
 
 namespace ferrowick {
 
+// The path's extension in lower case, with its dot: ".syx".
+std::string lowerCaseExtension(const std::string& path);
+
 // True when the path's extension is .syx (in any case).
 bool isSysexPath(const std::string& path);
 

@@ -39,6 +39,8 @@ public:
     void setProgressRange(int low, int high) override;
     void setProgressPosition(int position) override { m_progress = position; }
     int progressPosition() override { return m_progress; }
+    int progressLow() const { return m_progressLow; }
+    int progressHigh() const { return m_progressHigh; }
     void showProgress(bool) override {}
     int selectedInputPort() override { return m_inputPort; }
     int selectedOutputPort() override { return m_outputPort; }

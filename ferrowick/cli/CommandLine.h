@@ -1,0 +1,39 @@
+#pragma once
+
+// Command-line options of the terminal companions, in the usual GNU forms:
+// "--out 3", "--out=3", "-o FILE", flags such as "--yes", and operands
+// anywhere among them; "--" ends the options.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace companion {
+
+struct Option {
+    std::string_view longName;  // without the dashes: "out"
+    char shortName = 0;         // 0 when there is none
+    bool takesValue = false;
+};
+
+class CommandLine {
+public:
+    // False with a one-line reason for the user (an unknown option, a
+    // missing value). A repeated option keeps its last value. With
+    // `stopAtOperand` the options end at the first operand: it and all that
+    // follow are operands (a program's options before its command).
+    bool parse(std::span<const std::string> arguments, std::span<const Option> options, std::string& error,
+               bool stopAtOperand = false);
+
+    bool has(std::string_view longName) const;
+    std::optional<std::string> value(std::string_view longName) const;
+    const std::vector<std::string>& operands() const { return m_operands; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_given;  // long name, value
+    std::vector<std::string> m_operands;
+};
+
+} // namespace companion

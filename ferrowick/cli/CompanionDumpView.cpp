@@ -1,0 +1,38 @@
+#include "ferrowick/cli/CompanionDumpView.h"
+
+#include <istream>
+#include <ostream>
+
+#include "ferrowick/cli/FerrowickCli.h"
+
+namespace ferrowick {
+
+CompanionDumpView::CompanionDumpView(companion::TerminalLine& line, std::ostream& out, std::ostream& err,
+                                     std::istream& in, bool confirm)
+    : TerminalDumpView(out, err), m_line(line), m_err(err), m_in(in), m_confirm(confirm)
+{
+}
+
+void CompanionDumpView::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
+{
+    if (icon != MessageIcon::Information) {
+        ++m_problems;
+        m_line.clearProgress();
+        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "") << text << std::endl;
+        return;
+    }
+    m_line.print(caption + "\n" + text);
+    if (!m_confirm)
+        return;
+    m_line.print("Press Enter when the instrument is ready.");
+    std::string answer;
+    std::getline(m_in, answer);
+}
+
+void CompanionDumpView::setStatus(const std::string& text)
+{
+    if (!text.empty())
+        m_line.print(text);
+}
+
+} // namespace ferrowick

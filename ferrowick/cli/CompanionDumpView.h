@@ -1,0 +1,45 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "ferrowick/cli/TerminalDumpView.h"
+#include "ferrowick/cli/TerminalLine.h"
+
+namespace ferrowick {
+
+// The view of ferrowick-cli: the terminal view, with the procedures' status
+// texts as lines, error and warning boxes on the error stream under the
+// program's name, and an information box (the "Ready?" box before a
+// transmission) printed with a wait for Enter.
+//
+// Threads: like its base, every call runs under runOnUi's lock; read
+// problemsShown once the procedure has ended.
+class CompanionDumpView : public TerminalDumpView {
+public:
+    // `confirm`: whether an information box waits for Enter on `in` (the end
+    // of the input counts as Enter).
+    CompanionDumpView(companion::TerminalLine& line, std::ostream& out, std::ostream& err, std::istream& in,
+                      bool confirm);
+
+    void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) override;
+    void setStatus(const std::string& text) override;
+    void showProgress(bool visible) override { m_progressShown = visible; }
+    void setTimerPeriod(int milliseconds) override { m_timerPeriod = milliseconds; }
+
+    bool progressShown() const { return m_progressShown; }
+    int timerPeriod() const { return m_timerPeriod; }
+    // Error and warning boxes shown so far.
+    int problemsShown() const { return m_problems; }
+
+private:
+    companion::TerminalLine& m_line;
+    std::ostream& m_err;
+    std::istream& m_in;
+    const bool m_confirm;
+    bool m_progressShown = false;
+    int m_timerPeriod = 40;
+    int m_problems = 0;
+};
+
+} // namespace ferrowick

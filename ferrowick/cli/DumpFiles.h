@@ -1,0 +1,25 @@
+#pragma once
+
+// Dump files of both kinds for the document: Standard MIDI Files through the
+// document's own Open and Save As, .syx files through SysexFile. Which kind
+// a file is, its extension says.
+
+#include <string>
+
+#include "ferrowick/DumpDocument.h"
+
+namespace ferrowick {
+
+// True for the extensions a dump can be written as: .mid, .midi and .syx.
+bool isDumpFileName(const std::string& path);
+
+// Replaces the document by the file's dump, as Open does; a .syx file gives
+// its messages without pauses and no texts. A refusal is shown through the
+// view; false then.
+bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path);
+
+// Writes the document as Save As does, or as a .syx file. A failure is shown
+// through the view; false then, and the old file stays as it was.
+bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path);
+
+} // namespace ferrowick

@@ -1,0 +1,130 @@
+#include "ferrowick/cli/FerrowickCli.h"
+
+#include <array>
+#include <ostream>
+
+#include "ferrowick/cli/Commands.h"
+#include "ferrowick/cli/PortChoice.h"
+
+namespace ferrowick {
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: ferrowick-cli [--backend=NAME] COMMAND [OPTION]... [ARGUMENT]...\n"
+    "\n"
+    "Backs up and restores Brelkin instruments over MIDI: records the SysEx dumps\n"
+    "an instrument sends (presets, operating system, soundbanks), tells what they\n"
+    "are, keeps them as MIDI files (.mid) or raw SysEx files (.syx), and plays\n"
+    "them back to the instrument.\n"
+    "\n"
+    "Commands:\n"
+    "  ports      list the MIDI ports with the numbers that --in and --out take\n"
+    "  info       show what a dump file holds\n"
+    "  receive    record the dump an instrument sends and save it\n"
+    "  send       play a dump file to an instrument\n"
+    "  convert    convert a dump file between .syx and .mid\n"
+    "\n"
+    "  -h, --help            this help; 'ferrowick-cli COMMAND --help' for a command\n"
+    "      --backend=NAME    alsa (the default) or simulated: a cable inside the\n"
+    "                        program from output 0 to input 0, for trying it out\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the command failed, 2 for a mistake on the\n"
+    "command line.\n"
+    "\n"
+    "Examples:\n"
+    "  ferrowick-cli ports\n"
+    "  ferrowick-cli receive --in 1 -o korvel-presets.mid\n"
+    "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
+
+struct Command {
+    const char* name;
+    int (*run)(std::span<const std::string>, const cli::Terminal&);
+};
+
+constexpr std::array kCommands{
+    Command{"ports", cli::portsCommand},   Command{"info", cli::infoCommand},
+    Command{"receive", cli::receiveCommand}, Command{"send", cli::sendCommand},
+    Command{"convert", cli::convertCommand},
+};
+
+} // namespace
+
+namespace cli {
+
+int fail(const Terminal& terminal, const std::string& text)
+{
+    terminal.err << kFerrowickCli << ": " << text << std::endl;
+    return kFailure;
+}
+
+void note(const Terminal& terminal, const std::string& text)
+{
+    terminal.err << kFerrowickCli << ": note: " << text << std::endl;
+}
+
+int usageError(const Terminal& terminal, const std::string& command, const std::string& text)
+{
+    terminal.err << kFerrowickCli << ": " << text << "\n"
+                 << "Try '" << kFerrowickCli << (command.empty() ? "" : " " + command) << " --help' for more information."
+                 << std::endl;
+    return kUsageError;
+}
+
+std::optional<int> readCommandLine(const Terminal& terminal, const char* command, const char* help,
+                                   std::span<const std::string> arguments, std::span<const companion::Option> options,
+                                   std::initializer_list<const char*> operandNames, companion::CommandLine& line)
+{
+    std::string error;
+    if (!line.parse(arguments, options, error))
+        return usageError(terminal, command, error);
+    if (line.has("help")) {
+        terminal.out << help;
+        return kSuccess;
+    }
+    const std::vector<std::string>& operands = line.operands();
+    if (operands.size() < operandNames.size())
+        return usageError(terminal, command, std::string("missing ") + operandNames.begin()[operands.size()]);
+    if (operands.size() > operandNames.size())
+        return usageError(terminal, command, "unexpected argument '" + operands[operandNames.size()] + "'");
+    return std::nullopt;
+}
+
+bool selectBackend(const Terminal& terminal, const char* command, const companion::CommandLine& line, int& status)
+{
+    std::string error;
+    const std::optional<std::string> name = line.value("backend") ? line.value("backend") : terminal.backend;
+    if (companion::selectBackend(name, kFerrowickCli, error))
+        return true;
+    status = usageError(terminal, command, error);
+    return false;
+}
+
+} // namespace cli
+
+int runFerrowickCli(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,
+                    bool interactive)
+{
+    cli::Terminal terminal{in, out, err, interactive, std::nullopt};
+    constexpr std::array kOptions{companion::Option{"help", 'h', false}, cli::kBackendOption};
+    companion::CommandLine line;
+    std::string error;
+    if (!line.parse(arguments, kOptions, error, true))
+        return cli::usageError(terminal, "", error);
+    if (line.has("help")) {
+        out << kHelp;
+        return cli::kSuccess;
+    }
+    if (line.operands().empty())
+        return cli::usageError(terminal, "", "missing COMMAND");
+    terminal.backend = line.value("backend");
+
+    const std::string& name = line.operands().front();
+    for (const Command& command : kCommands) {
+        if (name == command.name)
+            return command.run(std::span(line.operands()).subspan(1), terminal);
+    }
+    return cli::usageError(terminal, "", "unknown command '" + name + "'");
+}
+
+} // namespace ferrowick

@@ -1,0 +1,253 @@
+// ferrowick-cli ports, receive and send: the commands that use MIDI ports,
+// running the same procedures as the window's Receive and Transmit buttons.
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <ostream>
+
+#include "ferrowick/DumpProcedures.h"
+#include "ferrowick/ReplacingFile.h"
+#include "ferrowick/ToneOutput.h"
+#include "ferrowick/cli/Commands.h"
+#include "ferrowick/cli/CompanionDumpView.h"
+#include "ferrowick/cli/DumpFiles.h"
+#include "ferrowick/cli/PortChoice.h"
+#include "ferrowick/cli/ProcedureRunner.h"
+#include "ports/port_lists.h"
+
+namespace ferrowick::cli {
+
+namespace {
+
+constexpr const char* kPortsHelp =
+    "Usage: ferrowick-cli ports\n"
+    "\n"
+    "Lists the MIDI input and output ports with the numbers that the --in and\n"
+    "--out options of the other commands take.\n"
+    "\n"
+    "  -h, --help            this help\n"
+    "      --backend=NAME    alsa (the default) or simulated\n"
+    "\n"
+    "Example:\n"
+    "  ferrowick-cli ports\n";
+
+constexpr const char* kReceiveHelp =
+    "Usage: ferrowick-cli receive --in N -o FILE [OPTION]...\n"
+    "\n"
+    "Records the SysEx dump that an instrument sends to input port N and saves\n"
+    "it as FILE: a MIDI file, or raw SysEx messages when FILE ends in .syx.\n"
+    "Start the dump on the instrument within 10 seconds; the recording ends when\n"
+    "the data stops. FILE is written only when the whole dump came.\n"
+    "\n"
+    "  -h, --help              this help\n"
+    "  -i, --in=N              input port number (see 'ferrowick-cli ports')\n"
+    "  -o, --output=FILE       the file to write, .mid or .syx\n"
+    "  -t, --track-name=T      track name to keep in the MIDI file\n"
+    "  -n, --instrument=I      instrument name to keep in the MIDI file\n"
+    "      --backend=NAME      alsa (the default) or simulated\n"
+    "\n"
+    "Exit status: 0 when a dump came whole and was saved; 1 when nothing came\n"
+    "within 10 seconds, the port could not be opened, bytes were lost or FILE\n"
+    "could not be written; 2 for a mistake on the command line.\n"
+    "\n"
+    "Example:\n"
+    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n";
+
+constexpr const char* kSendHelp =
+    "Usage: ferrowick-cli send FILE --out N [OPTION]...\n"
+    "\n"
+    "Plays the dump in FILE (.mid or .syx) to output port N. It first shows what\n"
+    "to do on the instrument so that it accepts the dump, and waits for Enter.\n"
+    "Dumps whose messages carry a MIDI channel are sent on the chosen channel.\n"
+    "\n"
+    "  -h, --help            this help\n"
+    "      --out=N           output port number (see 'ferrowick-cli ports')\n"
+    "  -c, --channel=C       MIDI channel 1 to 16 (default 1)\n"
+    "  -y, --yes             send without waiting for Enter\n"
+    "      --backend=NAME    alsa (the default) or simulated\n"
+    "\n"
+    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read or the\n"
+    "port could not be opened, 2 for a mistake on the command line.\n"
+    "\n"
+    "Example:\n"
+    "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
+
+constexpr const char* kPortsCommand = "ferrowick-cli ports";
+constexpr int kChannelCount = 16;
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::uint64_t byteCount(const EventList& events)
+{
+    return std::accumulate(events.begin(), events.end(), std::uint64_t{0},
+                           [](std::uint64_t sum, const midi::event& event) { return sum + event.size(); });
+}
+
+std::string dumpSummary(const DumpDocument& document)
+{
+    const std::size_t count = document.m_events.size();
+    return std::to_string(count) + (count == 1 ? " message" : " messages") + " (" +
+           std::to_string(byteCount(document.m_events)) + " bytes) of " +
+           (document.m_dumptype->name().empty() ? std::string("an unknown dump")
+                                                : quoted(std::string(document.m_dumptype->name())));
+}
+
+// Reads --in or --out, which the command needs.
+bool readPort(const Terminal& terminal, const char* command, const companion::CommandLine& line, const char* option,
+              companion::PortDirection direction, std::uint16_t& port, int& status)
+{
+    const std::optional<std::string> text = line.value(option);
+    std::string error;
+    if (!text)
+        error = std::string("missing --") + option + " N (see '" + kPortsCommand + "')";
+    else if (companion::parsePortNumber(*text, direction, kPortsCommand, port, error))
+        return true;
+    status = usageError(terminal, command, error);
+    return false;
+}
+
+// What the terminal shows below the status lines while receiving.
+std::string receiveProgress(const DumpProcedures& procedures, CompanionDumpView& view)
+{
+    if (procedures.progressMode() == kBlinkProgress)
+        return "recording: " + std::to_string(procedures.bytesReceived()) + " bytes received";
+    if (procedures.progressMode() == kAdvanceProgress)
+        return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh()) +
+               "  waiting for the instrument";
+    return "";
+}
+
+} // namespace
+
+int portsCommand(std::span<const std::string> arguments, const Terminal& terminal)
+{
+    constexpr std::array kOptions{companion::Option{"help", 'h', false}, kBackendOption};
+    companion::CommandLine line;
+    if (const auto done = readCommandLine(terminal, "ports", kPortsHelp, arguments, kOptions, {}, line))
+        return *done;
+    int status = kSuccess;
+    if (!selectBackend(terminal, "ports", line, status))
+        return status;
+    companion::printPorts(terminal.out);
+    return kSuccess;
+}
+
+int receiveCommand(std::span<const std::string> arguments, const Terminal& terminal)
+{
+    constexpr std::array kOptions{
+        companion::Option{"help", 'h', false},      companion::Option{"in", 'i', true},
+        companion::Option{"output", 'o', true},     companion::Option{"track-name", 't', true},
+        companion::Option{"instrument", 'n', true}, kBackendOption,
+    };
+    companion::CommandLine line;
+    if (const auto done = readCommandLine(terminal, "receive", kReceiveHelp, arguments, kOptions, {}, line))
+        return *done;
+    const std::optional<std::string> target = line.value("output");
+    if (!target)
+        return usageError(terminal, "receive", "missing -o FILE, the file to save the dump in");
+    if (!isDumpFileName(*target))
+        return usageError(terminal, "receive",
+                          "cannot tell the format of '" + *target + "' from its name: end it in .mid or .syx");
+    int status = kSuccess;
+    std::uint16_t port = 0;
+    if (!selectBackend(terminal, "receive", line, status) ||
+        !readPort(terminal, "receive", line, "in", companion::PortDirection::Input, port, status))
+        return status;
+    // A dump that takes minutes to come must not be lost for want of a place to save it.
+    if (const ReplacingFile probe(*target); !probe.isOpen())
+        return fail(terminal, "cannot write '" + *target + "': " + std::strerror(probe.error()));
+
+    companion::TerminalLine output(terminal.out, terminal.interactive);
+    CompanionDumpView view(output, terminal.out, terminal.err, terminal.in, false);
+    DumpDocument document(view);
+    document.m_inputCount = inputPortCount();
+    document.m_outputCount = outputPortCount();
+    document.updateView(kStateEmpty);
+    view.setSelectedInputPort(port);
+    AlsaTonePlayer tones;
+    DumpProcedures procedures(document, view, tones);
+
+    output.print("Receiving at input port " + std::to_string(port) + " " +
+                 quoted(companion::portName(companion::PortDirection::Input, port)) +
+                 ": start the dump on the instrument within 10 seconds.");
+    runProcedure(procedures, &DumpProcedures::receiveProcedure, view, output,
+                 [&] { return receiveProgress(procedures, view); });
+
+    if (view.problemsShown() > 0)
+        return fail(terminal, "nothing was saved");
+    if (document.m_events.empty())
+        return fail(terminal, "no complete SysEx message arrived at input port " + std::to_string(port) +
+                                  " within 10 seconds; nothing was saved");
+    if (const auto name = line.value("track-name"))
+        document.m_trackName = *name;
+    if (const auto name = line.value("instrument"))
+        document.m_instrument = *name;
+    output.print("Received " + dumpSummary(document) + ".");
+    if (!saveAnyDumpFile(document, view, *target))
+        return kFailure;
+    output.print("Saved '" + *target + "'.");
+    return kSuccess;
+}
+
+int sendCommand(std::span<const std::string> arguments, const Terminal& terminal)
+{
+    constexpr std::array kOptions{
+        companion::Option{"help", 'h', false}, companion::Option{"out", 0, true},
+        companion::Option{"channel", 'c', true}, companion::Option{"yes", 'y', false}, kBackendOption,
+    };
+    companion::CommandLine line;
+    if (const auto done = readCommandLine(terminal, "send", kSendHelp, arguments, kOptions, {"FILE"}, line))
+        return *done;
+    int channel = 1;
+    if (const auto text = line.value("channel")) {
+        const auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), channel);
+        if (failure != std::errc() || end != text->data() + text->size() || channel < 1 || channel > kChannelCount)
+            return usageError(terminal, "send", "bad MIDI channel '" + *text + "' (use 1 to 16)");
+    }
+    int status = kSuccess;
+    std::uint16_t port = 0;
+    if (!selectBackend(terminal, "send", line, status) ||
+        !readPort(terminal, "send", line, "out", companion::PortDirection::Output, port, status))
+        return status;
+
+    companion::TerminalLine output(terminal.out, terminal.interactive);
+    CompanionDumpView view(output, terminal.out, terminal.err, terminal.in, !line.has("yes"));
+    DumpDocument document(view);
+    document.m_inputCount = inputPortCount();
+    document.m_outputCount = outputPortCount();
+    document.updateView(kStateEmpty);
+    const std::string& path = line.operands()[0];
+    if (!openAnyDumpFile(document, view, path))
+        return kFailure;
+    if (document.m_events.empty())
+        return fail(terminal, "'" + path + "' holds no messages to send");
+    const bool carriesChannel = document.m_dumptype->hasMidiChannel();
+    if (line.has("channel") && !carriesChannel)
+        note(terminal, "the messages of this dump carry no MIDI channel; --channel is not used");
+    view.setSelectedOutputPort(port);
+    view.setSelectedChannel(channel - 1);
+    AlsaTonePlayer tones;
+    DumpProcedures procedures(document, view, tones);
+
+    const auto seconds = static_cast<long>(std::ceil(estimateDurationMs(document.m_events) / 1000));
+    output.print("Sending " + dumpSummary(document) + " to output port " + std::to_string(port) + " " +
+                 quoted(companion::portName(companion::PortDirection::Output, port)) +
+                 (carriesChannel ? " on MIDI channel " + std::to_string(channel) : std::string()) + ", about " +
+                 std::to_string(seconds) + " s.");
+    runProcedure(procedures, &DumpProcedures::transmitProcedure, view, output, [&] {
+        return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh());
+    });
+    if (view.problemsShown() > 0)
+        return kFailure;  // the view has said why
+    output.print("Sent.");
+    return kSuccess;
+}
+
+} // namespace ferrowick::cli

@@ -1,0 +1,35 @@
+#include "ferrowick/cli/ProcedureRunner.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace ferrowick {
+
+void runProcedure(DumpProcedures& procedures, void (DumpProcedures::*procedure)(), CompanionDumpView& view,
+                  companion::TerminalLine& line, const std::function<std::string()>& progressText)
+{
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        (procedures.*procedure)();
+        ended = true;
+    });
+
+    // Timer 1. Unlike the dialog's, it keeps ticking until the procedure has
+    // ended: a tick after the procedure has let go of the bar does nothing.
+    int period = 0;
+    view.runOnUi([&] { period = view.timerPeriod(); });
+    while (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(period));
+        view.runOnUi([&] {
+            procedures.OnTimer();
+            period = view.timerPeriod();
+            if (view.progressShown())
+                line.progress(progressText());
+        });
+    }
+    worker.join();
+    line.clearProgress();
+}
+
+} // namespace ferrowick

@@ -1,0 +1,56 @@
+#include "ferrowick/cli/TerminalLine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace companion {
+
+namespace {
+constexpr int kBarWidth = 30;
+// Back to the start of the line, then erase to its end.
+constexpr const char* kEraseLine = "\r\033[K";
+} // namespace
+
+void TerminalLine::eraseProgress()
+{
+    if (m_progressShown) {
+        m_out << kEraseLine;
+        m_progressShown = false;
+    }
+}
+
+void TerminalLine::print(const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    eraseProgress();
+    m_out << text << std::endl;
+}
+
+void TerminalLine::progress(const std::string& text)
+{
+    if (!m_interactive)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_out << kEraseLine << text << std::flush;
+    m_progressShown = true;
+}
+
+void TerminalLine::clearProgress()
+{
+    std::lock_guard lock(m_mutex);
+    eraseProgress();
+    m_out << std::flush;
+}
+
+std::string TerminalLine::bar(int position, int low, int high)
+{
+    const int span = std::max(high - low, 1);
+    const int done = std::clamp(position - low, 0, span);
+    const int filled = done * kBarWidth / span;
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%4d%%", done * 100 / span);
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "]" + percent;
+}
+
+} // namespace companion

@@ -1,0 +1,111 @@
+#include "loopwarden/cli/LoopwardenCli.h"
+
+#include <array>
+#include <ostream>
+
+#include "ferrowick/cli/CommandLine.h"
+#include "ferrowick/cli/PortChoice.h"
+#include "ferrowick/cli/TerminalLine.h"
+#include "loopwarden/LoopbackTest.h"
+#include "loopwarden/cli/TerminalTesterView.h"
+#include "loopwarden/test_message.h"
+#include "loopwarden/verdict.h"
+
+namespace loopwarden {
+
+namespace {
+
+constexpr const char* kProgram = "loopwarden-cli";
+constexpr int kPassed = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+constexpr const char* kHelp =
+    "Usage: loopwarden-cli [OPTION]... --out N --in M\n"
+    "\n"
+    "Tests a MIDI interface before it is used to update a Brelkin instrument:\n"
+    "one SysEx message of 131,078 bytes goes out of output port N, comes back\n"
+    "over a cable from the interface's MIDI Out to its MIDI In, arrives at input\n"
+    "port M and is compared byte for byte. A test takes about 45 seconds.\n"
+    "\n"
+    "  -h, --help            this help\n"
+    "  -l, --list            list the MIDI ports with their numbers\n"
+    "  -o, --out=N           output port number (the interface's MIDI Out)\n"
+    "  -i, --in=M            input port number (the interface's MIDI In)\n"
+    "  -r, --random          send a random pattern instead of the counting one\n"
+    "      --backend=NAME    alsa (the default) or simulated: a cable inside the\n"
+    "                        program from output 0 to input 0, for trying it out\n"
+    "\n"
+    "Exit status: 0 when the interface passed, 1 when it failed, 2 for a mistake\n"
+    "on the command line.\n"
+    "\n"
+    "Examples:\n"
+    "  loopwarden-cli --list\n"
+    "  loopwarden-cli --out 1 --in 1\n"
+    "  loopwarden-cli --backend simulated --out 0 --in 0\n";
+
+constexpr std::array kOptions{
+    companion::Option{"help", 'h', false},     companion::Option{"list", 'l', false},
+    companion::Option{"out", 'o', true},       companion::Option{"in", 'i', true},
+    companion::Option{"random", 'r', false},   companion::Option{"backend", 0, true},
+};
+
+int usageError(std::ostream& err, const std::string& text)
+{
+    err << kProgram << ": " << text << "\n"
+        << "Try '" << kProgram << " --help' for more information.\n";
+    return kUsageError;
+}
+
+} // namespace
+
+int runLoopwardenCli(std::span<const std::string> arguments, std::ostream& out, std::ostream& err, bool interactive)
+{
+    companion::CommandLine line;
+    std::string error;
+    if (!line.parse(arguments, kOptions, error))
+        return usageError(err, error);
+    if (line.has("help")) {
+        out << kHelp;
+        return kPassed;
+    }
+    if (!line.operands().empty())
+        return usageError(err, "unexpected argument '" + line.operands().front() + "'");
+    if (!companion::selectBackend(line.value("backend"), kProgram, error))
+        return usageError(err, error);
+    if (line.has("list")) {
+        companion::printPorts(out);
+        return kPassed;
+    }
+
+    const std::string listCommand = std::string(kProgram) + " --list";
+    TestSettings settings;
+    std::uint16_t port = 0;
+    if (!line.value("out"))
+        return usageError(err, "missing --out N, the output port (see '" + listCommand + "')");
+    if (!companion::parsePortNumber(*line.value("out"), companion::PortDirection::Output, listCommand, port, error))
+        return usageError(err, error);
+    settings.outputPort = port;
+    settings.outputPortName = companion::portName(companion::PortDirection::Output, port);
+    if (!line.value("in"))
+        return usageError(err, "missing --in M, the input port (see '" + listCommand + "')");
+    if (!companion::parsePortNumber(*line.value("in"), companion::PortDirection::Input, listCommand, port, error))
+        return usageError(err, error);
+    settings.inputPort = port;
+    settings.inputPortName = companion::portName(companion::PortDirection::Input, port);
+    settings.randomPattern = line.has("random");
+
+    companion::TerminalLine terminal(out, interactive);
+    terminal.print("Testing from output port " + std::to_string(settings.outputPort) + " \"" +
+                   settings.outputPortName + "\" to input port " + std::to_string(settings.inputPort) + " \"" +
+                   settings.inputPortName + "\" with " + groupedNumber(kTestMessageLength) + " bytes (" +
+                   (settings.randomPattern ? "random" : "counting") + " pattern).");
+    TerminalTesterView view(terminal, settings);
+    LoopbackTest test(view);
+    test.run();
+
+    const std::vector<Verdict> verdicts = view.verdicts();
+    return !verdicts.empty() && verdicts.back().passed ? kPassed : kFailed;
+}
+
+} // namespace loopwarden
