@@ -108,7 +108,7 @@ TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
     EXPECT_EQ(receiver->discardedBytes(), GetParam().recorded ? 0u : message.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ReceiverSizeTest,
+INSTANTIATE_TEST_SUITE_P(ReceiverSizes, ReceiverSizeTest,
                          ::testing::Values(SizeCase{"ExactlyOneBuffer", recordBufferSize, true},
                                            SizeCase{"OneByteMore", recordBufferSize + 1, false},
                                            SizeCase{"OverThreeBuffers", 2 * recordBufferSize + 1000, false}),

@@ -274,7 +274,7 @@ TEST_P(CableFaultTest, SpoilsTheLongMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, CableFaultTest,
+    CableFaults, CableFaultTest,
     ::testing::Values(
         FaultCase{"None", {}, {0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0xF7}, {}},
         FaultCase{"DropByte", {Fault::dropByte(3)}, {0xF0, 0x01, 0x02, 0x04, 0x05, 0xF7}, {}},

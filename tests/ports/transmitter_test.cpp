@@ -77,7 +77,7 @@ TEST_P(TransmitterSendTest, ReturnsOnlyWhenEveryByteHasLeft)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TransmitterSendTest, ::testing::Values(1, 2, 1000));
+INSTANTIATE_TEST_SUITE_P(TransmitterSizes, TransmitterSendTest, ::testing::Values(1, 2, 1000));
 
 // A cable ten times faster than the wire: MOM_DONE comes long before the
 // release attempt that follows the retry pause.
