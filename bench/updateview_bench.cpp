@@ -26,13 +26,23 @@ EventList bigDump(std::size_t count)
     return events;
 }
 
+// The dialog on screen with a dump of `count` events in its document.
+std::unique_ptr<Controller> dialogWithDump(std::size_t count)
+{
+    auto dialog = std::make_unique<Controller>();
+    dialog->show();
+    ferrowick::DumpDocument& doc = dialog->document();
+    doc.m_events = bigDump(count);
+    doc.reclassify();
+    doc.updateView(ferrowick::kStateLoaded);
+    return dialog;
+}
+
 void BM_UpdateViewLoaded(benchmark::State& state)
 {
-    Controller dialog;
-    dialog.show();
+    const auto owner = dialogWithDump(static_cast<std::size_t>(state.range(0)));
+    Controller& dialog = *owner;
     ferrowick::DumpDocument& doc = dialog.document();
-    doc.m_events = bigDump(static_cast<std::size_t>(state.range(0)));
-    doc.reclassify();
     for (auto _ : state) {
         doc.updateView(ferrowick::kStateLoaded);
         dialog.repaint();  // the list paints its visible rows now
@@ -45,12 +55,8 @@ BENCHMARK(BM_UpdateViewLoaded)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The list scrolled to its end: rows far down are made as cheaply as the first.
 void BM_ScrollToLastRow(benchmark::State& state)
 {
-    Controller dialog;
-    dialog.show();
-    ferrowick::DumpDocument& doc = dialog.document();
-    doc.m_events = bigDump(static_cast<std::size_t>(state.range(0)));
-    doc.reclassify();
-    doc.updateView(ferrowick::kStateLoaded);
+    const auto owner = dialogWithDump(static_cast<std::size_t>(state.range(0)));
+    Controller& dialog = *owner;
     auto* list = dialog.findChild<QAbstractItemView*>(QString::number(ferrowick::kEventsList));
     bool atEnd = false;
     for (auto _ : state) {

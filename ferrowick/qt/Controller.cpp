@@ -207,24 +207,30 @@ void Controller::OnInitDialog()
     m_trackNameField->setFocus();
 }
 
+namespace {
+
+// Fills a port choice with the platform's names, position i being port i,
+// or with the single entry `noneText`; returns the number of ports.
+std::uint16_t fillPortChoice(QComboBox* choice, std::uint16_t count, const char* (*portName)(std::uint16_t),
+                             const char* noneText)
+{
+    choice->clear();
+    for (std::uint16_t i = 0; i < count; ++i)
+        choice->addItem(QString::fromLocal8Bit(portName(i)));  // copied at once: the name is overwritten next time
+    if (count == 0)
+        choice->addItem(QString::fromLatin1(noneText));
+    choice->setCurrentIndex(0);
+    return count;
+}
+
+} // namespace
+
 void Controller::fillPortLists()
 {
-    m_document.m_inputCount = inputPortCount();
-    m_inputPortChoice->clear();
-    for (std::uint16_t i = 0; i < m_document.m_inputCount; ++i)
-        m_inputPortChoice->addItem(QString::fromLocal8Bit(inputPortName(i)));
-    if (m_document.m_inputCount == 0)
-        m_inputPortChoice->addItem(QStringLiteral("no input ports detected"));
-    m_inputPortChoice->setCurrentIndex(0);
-
-    m_document.m_outputCount = outputPortCount();
-    m_outputPortChoice->clear();
-    for (std::uint16_t i = 0; i < m_document.m_outputCount; ++i)
-        m_outputPortChoice->addItem(QString::fromLocal8Bit(outputPortName(i)));
-    if (m_document.m_outputCount == 0)
-        m_outputPortChoice->addItem(QStringLiteral("no output ports detected"));
-    m_outputPortChoice->setCurrentIndex(0);
-
+    m_document.m_inputCount =
+        fillPortChoice(m_inputPortChoice, inputPortCount(), inputPortName, "no input ports detected");
+    m_document.m_outputCount =
+        fillPortChoice(m_outputPortChoice, outputPortCount(), outputPortName, "no output ports detected");
     setControlEnabled(kReceiveButton, m_document.m_inputCount > 0 && m_document.m_state == kStateEmpty);
     setControlEnabled(kTransmitButton, m_document.m_outputCount > 0 && m_document.m_state == kStateLoaded);
 }
