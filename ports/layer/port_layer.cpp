@@ -1,6 +1,6 @@
 #include "ports/layer/port_layer.h"
 
-#include <errno.h>
+#include <errno.h>  // program_invocation_short_name
 
 #include <mutex>
 #include <string>
@@ -46,7 +46,14 @@ public:
 std::mutex g_choiceMutex;
 std::unique_ptr<Backend> g_backend;
 std::atomic<Backend*> g_active{nullptr};
-std::string g_clientName = program_invocation_short_name;
+
+// The program's name unless set otherwise; built at first use, so that a
+// static initialiser elsewhere may already open a port.
+std::string& clientName()
+{
+    static std::string name = program_invocation_short_name;
+    return name;
+}
 
 // A port that did not open has a null handle: its calls fail here.
 template <typename Handle, typename Call>
@@ -90,7 +97,7 @@ Backend& activeBackend()
         return *chosen;
     std::lock_guard lock(g_choiceMutex);
     if (g_active.load(std::memory_order_relaxed) == nullptr) {
-        g_backend = makeAlsaBackend(g_clientName.c_str());
+        g_backend = makeAlsaBackend(clientName().c_str());
         if (!g_backend)
             g_backend = std::make_unique<NoPortsBackend>();
         g_active.store(g_backend.get(), std::memory_order_release);
@@ -113,7 +120,7 @@ bool installBackend(std::unique_ptr<Backend> backend)
 void setClientName(const char* name)
 {
     std::lock_guard lock(g_choiceMutex);
-    g_clientName = name != nullptr ? name : "";
+    clientName() = name != nullptr ? name : "";
 }
 
 // --- Output ---
