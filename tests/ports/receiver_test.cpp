@@ -77,6 +77,7 @@ struct SizeCase {
     std::string name;
     std::size_t length;
     bool recorded;
+    std::uint32_t bytesPerSecond = instant;
 };
 
 void PrintTo(const SizeCase& testCase, std::ostream* out)
@@ -91,11 +92,11 @@ class ReceiverSizeTest : public ReceiverTest, public ::testing::WithParamInterfa
 // and what follows is still recorded.
 TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
 {
-    startRecording();
+    startRecording(GetParam().bytesPerSecond);
     const Bytes message = makeSysex(GetParam().length, 3);
     const Bytes follower = makeSysex(50, 4);
-    backend().inject(0, joined(message, follower));
-    ASSERT_TRUE(backend().waitIdle());
+    backend().inject(0, joined(message, follower), GetParam().bytesPerSecond);
+    waitUntilReceived();
     EXPECT_TRUE(receiver->waitRecordOff(0));
 
     EventList expected;
@@ -111,7 +112,10 @@ TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
 INSTANTIATE_TEST_SUITE_P(ReceiverSizes, ReceiverSizeTest,
                          ::testing::Values(SizeCase{"ExactlyOneBuffer", recordBufferSize, true},
                                            SizeCase{"OneByteMore", recordBufferSize + 1, false},
-                                           SizeCase{"OverThreeBuffers", 2 * recordBufferSize + 1000, false}),
+                                           SizeCase{"OverThreeBuffers", 2 * recordBufferSize + 1000, false},
+                                           // Buffers change hands while the bytes still arrive.
+                                           SizeCase{"OneByteMoreArrivingForASecond", recordBufferSize + 1, false,
+                                                    300'000}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(ReceiverTest, NothingCame)
