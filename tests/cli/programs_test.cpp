@@ -1,0 +1,334 @@
+// ferrowick-cli and loopwarden-cli run as the user runs them: built programs
+// in child processes, on files in a scratch folder and on the simulated
+// backend.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "smf/ZKMidiFileReader.h"
+#include "tests/cli/Subprocess.h"
+#include "tests/ferrowick/DocumentFixture.h"
+
+namespace ferrowick::testing {
+namespace {
+
+using ::cli::testing::Outcome;
+using ::cli::testing::runProgram;
+
+// Korvel preset messages (F0 31 00 59 ...): a dump whose messages carry a
+// MIDI channel and whose type has a reception prompt.
+const Bytes kPreset0{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
+const Bytes kPreset1{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x33, 0xF7};
+
+class Programs : public DocumentFixture {
+protected:
+    static Outcome ferrowick(const std::vector<std::string>& arguments, const std::string& input = "")
+    {
+        return runProgram(FERROWICK_CLI, arguments, input);
+    }
+    static Outcome loopwarden(const std::vector<std::string>& arguments)
+    {
+        return runProgram(LOOPWARDEN_CLI, arguments);
+    }
+
+    std::string presetsMid()
+    {
+        return writeFile("presets.mid", midiFile(0, 1, concat({textMeta(3, "Bass"), textMeta(4, "Korvel"),
+                                                                sysexEvent(0, kPreset0), sysexEvent(0, kPreset1),
+                                                                kEndOfTrack})));
+    }
+    std::string presetsSyx() { return writeFile("presets.syx", concat({kPreset0, kPreset1})); }
+};
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;  // the line after "PROGRAM: "
+};
+
+class FerrowickUsage : public Programs, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(FerrowickUsage, IsRefusedWithStatusTwoAndAHint)
+{
+    const Outcome outcome = ferrowick(GetParam().arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("ferrowick-cli: " + GetParam().message + "\nTry 'ferrowick-cli", 0), 0u)
+        << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FerrowickUsage,
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, "missing COMMAND"},
+        UsageCase{"UnknownCommand", {"backup"}, "unknown command 'backup'"},
+        UsageCase{"UnknownBackend", {"--backend", "jack", "ports"}, "unknown backend 'jack' (use alsa or simulated)"},
+        UsageCase{"UnknownOption", {"info", "--verbose", "x.mid"}, "unknown option '--verbose'"},
+        UsageCase{"InfoWithoutFile", {"info"}, "missing FILE"},
+        UsageCase{"InfoWithTwoFiles", {"info", "a.mid", "b.mid"}, "unexpected argument 'b.mid'"},
+        UsageCase{"ConvertToUnknownFormat", {"convert", "a.syx", "a.txt"},
+                  "cannot tell the format of 'a.txt' from its name: end it in .mid or .syx"},
+        UsageCase{"ReceiveWithoutFile", {"receive", "--backend", "simulated", "--in", "0"},
+                  "missing -o FILE, the file to save the dump in"},
+        UsageCase{"ReceiveWithoutPort", {"receive", "--backend", "simulated", "-o", "x.mid"},
+                  "missing --in N (see 'ferrowick-cli ports')"},
+        UsageCase{"ReceiveFromAbsentPort", {"--backend=simulated", "receive", "--in", "1", "-o", "x.mid"},
+                  "there is no input port 1: the only input port is 0 (see 'ferrowick-cli ports')"},
+        UsageCase{"ReceiveFromNoPortNumber", {"receive", "--backend", "simulated", "-i", "first", "-o", "x.mid"},
+                  "bad input port number 'first'"},
+        UsageCase{"SendWithoutPort", {"send", "--backend", "simulated", "x.mid"},
+                  "missing --out N (see 'ferrowick-cli ports')"},
+        UsageCase{"SendToAbsentPort", {"send", "--backend", "simulated", "x.mid", "--out=7"},
+                  "there is no output port 7: the only output port is 0 (see 'ferrowick-cli ports')"},
+        UsageCase{"SendOnChannelZero", {"send", "x.mid", "--out", "0", "--channel", "0"},
+                  "bad MIDI channel '0' (use 1 to 16)"},
+        UsageCase{"SendOnChannelSeventeen", {"send", "x.mid", "--out", "0", "-c", "17"},
+                  "bad MIDI channel '17' (use 1 to 16)"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+class LoopwardenUsage : public Programs, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(LoopwardenUsage, IsRefusedWithStatusTwoAndAHint)
+{
+    const Outcome outcome = loopwarden(GetParam().arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("loopwarden-cli: " + GetParam().message + "\nTry 'loopwarden-cli --help'", 0), 0u)
+        << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopwardenUsage,
+    ::testing::Values(
+        UsageCase{"NoPorts", {"--backend", "simulated"}, "missing --out N, the output port (see 'loopwarden-cli --list')"},
+        UsageCase{"NoInput", {"--backend", "simulated", "--out", "0"},
+                  "missing --in M, the input port (see 'loopwarden-cli --list')"},
+        UsageCase{"AbsentInput", {"--backend", "simulated", "--out", "0", "--in", "2"},
+                  "there is no input port 2: the only input port is 0 (see 'loopwarden-cli --list')"},
+        UsageCase{"NegativeOutput", {"--backend", "simulated", "--out", "-1", "--in", "0"},
+                  "bad output port number '-1'"},
+        UsageCase{"Operand", {"--backend", "simulated", "now"}, "unexpected argument 'now'"},
+        UsageCase{"ValueOnAFlag", {"--random=yes"}, "option '--random' takes no value"},
+        UsageCase{"MissingValue", {"--out"}, "option '--out' needs a value"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Programs, EveryCommandHasAHelpWithItsUsageAndAnExample)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> helps{
+        {{"--help"}, "Usage: ferrowick-cli [--backend=NAME] COMMAND"},
+        {{"ports", "--help"}, "Usage: ferrowick-cli ports"},
+        {{"info", "-h"}, "Usage: ferrowick-cli info FILE"},
+        {{"receive", "--help"}, "Usage: ferrowick-cli receive --in N -o FILE"},
+        {{"send", "--help"}, "Usage: ferrowick-cli send FILE --out N"},
+        {{"convert", "--help"}, "Usage: ferrowick-cli convert IN OUT"},
+    };
+    for (const auto& [arguments, usage] : helps) {
+        const Outcome outcome = ferrowick(arguments);
+        EXPECT_EQ(outcome.status, 0) << arguments.front();
+        EXPECT_EQ(outcome.out.rfind(usage, 0), 0u) << outcome.out;
+        EXPECT_NE(outcome.out.find("\nExample"), std::string::npos) << outcome.out;
+    }
+    const Outcome outcome = loopwarden({"--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.rfind("Usage: loopwarden-cli [OPTION]... --out N --in M\n", 0), 0u) << outcome.out;
+}
+
+TEST_F(Programs, PortsListsTheSimulatedCableWithItsNumbers)
+{
+    const std::string listing = "Input ports (--in N):\n  0  Simulated MIDI In\n"
+                                "Output ports (--out N):\n  0  Simulated MIDI Out\n";
+    Outcome outcome = ferrowick({"ports", "--backend", "simulated"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, listing);
+    outcome = loopwarden({"--backend=simulated", "-l"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, listing);
+}
+
+TEST_F(Programs, InfoShowsWhatTheWindowShowsForBothKindsOfFile)
+{
+    const std::string rows = "Dump Type:  Korvel Presets\n"
+                             "\n"
+                             "No.    Header          Length\n"
+                             "0      f0 31 00 59 00  9\n"
+                             "1      f0 31 00 59 00  8\n";
+    Outcome outcome = ferrowick({"info", presetsMid()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Caption:    presets.mid\nTrackname:  Bass\nInstrument: Korvel\n" + rows);
+
+    outcome = ferrowick({"info", presetsSyx()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Caption:    presets.syx\nTrackname:  \nInstrument: \n" + rows);
+}
+
+struct FileErrorCase {
+    const char* name;
+    const char* fileName;
+    Bytes content;
+    std::string message;
+};
+
+class FileErrors : public Programs, public ::testing::WithParamInterface<FileErrorCase> {};
+
+// Each refusal is said once, under the program's name, by info, send and
+// convert alike; convert then writes nothing.
+TEST_P(FileErrors, AreSaidByEveryCommandThatReadsAFile)
+{
+    const FileErrorCase& c = GetParam();
+    const std::string path = c.content.empty() ? pathOf(c.fileName) : writeFile(c.fileName, c.content);
+    const std::vector<std::vector<std::string>> commands{
+        {"info", path},
+        {"send", "--backend", "simulated", path, "--out", "0", "--yes"},
+        {"convert", path, pathOf("out.syx")},
+    };
+    for (const auto& arguments : commands) {
+        const Outcome outcome = ferrowick(arguments);
+        EXPECT_EQ(outcome.status, 1) << arguments.front();
+        EXPECT_NE(outcome.err.find("ferrowick-cli: " + c.message + "\n"), std::string::npos)
+            << arguments.front() << ": " << outcome.err;
+        EXPECT_EQ(outcome.out.find("Sent"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(pathOf("out.syx")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileErrors,
+    ::testing::Values(
+        FileErrorCase{"Missing", "absent.mid", {}, "Cannot open \"absent.mid\": No such file or directory."},
+        FileErrorCase{"NotMidi", "notes.mid", {'h', 'e', 'l', 'l', 'o', '\n'},
+                      "\"notes.mid\" is not a Standard MIDI File that Ferrowick can read."},
+        FileErrorCase{"MultiTrack", "song.mid", midiFile(1, 2, concat({sysexEvent(0, kPreset0), kEndOfTrack})),
+                      "Ferrowick supports only midi files with format 0 (single track)."},
+        FileErrorCase{"SyxWithGarbage", "dump.syx", concat({kPreset0, {0x00, 0x01}}),
+                      "\"dump.syx\" is not a SysEx file: byte 0x00 at offset 9 (0x9) is outside a SysEx message "
+                      "(F0 ... F7)."},
+        FileErrorCase{"SyxCutShort", "dump.syx", concat({kPreset0, {0xF0, 0x31}}),
+                      "\"dump.syx\" ends inside a SysEx message: the message at offset 9 (0x9) has no F7."}),
+    [](const ::testing::TestParamInfo<FileErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Programs, ConvertGoesBothWaysWithoutChangingAMessage)
+{
+    const std::string syx = presetsSyx();
+    Outcome outcome = ferrowick({"convert", syx, pathOf("presets.mid")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Wrote 2 messages to '" + pathOf("presets.mid") + "'.\n");
+
+    // The MIDI file waits 2 s before the first message, as Save As writes it, and not between them.
+    ZKMidiFileReader reader(pathOf("presets.mid"));
+    EventList events;
+    ASSERT_TRUE(reader.readTrackHeader());
+    ASSERT_TRUE(reader.readEvents(events));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].offset(), 2);
+    EXPECT_EQ(events[1].offset(), 0);
+
+    outcome = ferrowick({"convert", pathOf("presets.mid"), pathOf("again.syx")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(pathOf("again.syx")), readFile(syx));
+    EXPECT_EQ(outcome.err, "");  // nothing lost: no texts, no pauses between messages
+}
+
+TEST_F(Programs, ConvertToSyxSaysWhatIsLeftBehind)
+{
+    const Outcome outcome = ferrowick({"convert", presetsMid(), pathOf("presets.syx")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(pathOf("presets.syx")), concat({kPreset0, kPreset1}));
+    EXPECT_EQ(outcome.err, "ferrowick-cli: note: '" + pathOf("presets.syx") +
+                               "' keeps the messages only, without track name, instrument and pauses\n");
+}
+
+TEST_F(Programs, ConvertRefusesWhatASyxCannotHoldAndKeepsTheOldFile)
+{
+    const std::string mid = writeFile("notes.mid", midiFile(0, 1, concat({sysexEvent(0, kPreset0),
+                                                                           {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})));
+    const std::string old = writeFile("notes.syx", kPreset1);
+    const Outcome outcome = ferrowick({"convert", mid, old});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("ferrowick-cli: Cannot save \"notes.syx\": event 1 is not a SysEx message"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(readFile(old), kPreset1);
+}
+
+TEST_F(Programs, ConvertOfAFileWithoutMessagesWritesNothing)
+{
+    const std::string empty = writeFile("empty.syx", {});
+    const Outcome outcome = ferrowick({"convert", empty, pathOf("empty.mid")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "ferrowick-cli: '" + empty + "' holds no messages to convert\n");
+    EXPECT_FALSE(std::filesystem::exists(pathOf("empty.mid")));
+}
+
+TEST_F(Programs, SendShowsThePromptAndWaitsForEnter)
+{
+    const Outcome outcome = ferrowick({"send", presetsSyx(), "--backend", "simulated", "--out", "0", "-c", "10"}, "\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Sending 2 messages (17 bytes) of \"Korvel Presets\" to output port 0 \"Simulated MIDI "
+                               "Out\" on MIDI channel 10"),
+              std::string::npos)
+        << outcome.out;
+    const std::size_t ready = outcome.out.find("Ready?\nOn your Korvel please press\n");
+    const std::size_t enter = outcome.out.find("Press Enter when the instrument is ready.\n");
+    const std::size_t transmitting = outcome.out.find("transmitting...\n");
+    EXPECT_NE(ready, std::string::npos) << outcome.out;
+    EXPECT_LT(ready, enter);
+    EXPECT_LT(enter, transmitting);
+    EXPECT_NE(outcome.out.find("\nSent.\n"), std::string::npos) << outcome.out;
+}
+
+TEST_F(Programs, SendWithYesDoesNotAskAndSaysWhenAChannelIsNotUsed)
+{
+    const std::string ombrel = writeFile("ombrel.syx", {0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7});
+    const Outcome outcome = ferrowick({"send", ombrel, "--backend", "simulated", "--out", "0", "-c", "5", "--yes"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Ready?\nOn your Ombrel please press\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Press Enter"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("correct midi channel"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("ferrowick-cli: note: the messages of this dump carry no MIDI channel; --channel is "
+                               "not used\n"),
+              std::string::npos)
+        << outcome.err;
+}
+
+// The one slow case of receive: the procedure waits its 10 s.
+TEST_F(Programs, ReceiveOfNothingFailsAndWritesNoFile)
+{
+    const Outcome outcome = ferrowick({"receive", "--backend", "simulated", "--in", "0", "-o", pathOf("dump.mid")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.out.find("waiting for sysex data...\nrecord off\nrelease receiver\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.err.find("ferrowick-cli: no complete SysEx message arrived at input port 0 within 10 seconds; "
+                               "nothing was saved\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST_F(Programs, ReceiveRefusesATargetItCannotWriteBeforeItListens)
+{
+    const Outcome outcome =
+        ferrowick({"receive", "--backend", "simulated", "--in", "0", "-o", pathOf("no-folder/dump.syx")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind("ferrowick-cli: cannot write '" + pathOf("no-folder/dump.syx") +
+                                    "': No such file or directory\n",
+                                0),
+              0u)
+        << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+}
+
+// The slow case of Loopwarden: 131,078 bytes at the wire rate, as the main job runs it.
+TEST_F(Programs, LoopwardenPassesOverTheSimulatedCable)
+{
+    const Outcome outcome = loopwarden({"--backend", "simulated", "--out", "0", "--in", "0"});
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("\nNo Problems with Brelkin SysEx Dumps\n"
+                               "Now you can use the tested MIDI interface for updating Brelkin devices.\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("Sent 131,078 bytes, received 131,078 bytes."), std::string::npos) << outcome.out;
+}
+
+} // namespace
+} // namespace ferrowick::testing
