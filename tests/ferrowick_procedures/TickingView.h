@@ -40,6 +40,12 @@ public:
         timerRunning = true;
     }
 
+    void setProgressPosition(int position) override
+    {
+        RecordingDumpView::setProgressPosition(position);
+        positions.push_back(position);
+    }
+
     // Read or change what the UI thread owns, as the UI thread.
     template <typename Work>
     auto onUi(Work work)
@@ -61,7 +67,8 @@ public:
         return false;
     }
 
-    bool timerRunning = false;  // UI-thread state, like the dialog's QTimer
+    std::vector<int> positions;  // every progress position set, in order
+    bool timerRunning = false;   // UI-thread state, like the dialog's QTimer
     int timerTicks = 0;
 
 private:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,9 @@ TEST_F(ProceduresTest, ReceiveRecordsAndClassifiesADump)
     EXPECT_FALSE(view.progressVisible);
     EXPECT_EQ(view.progress, 0);
     EXPECT_EQ(view.timerPeriods, (std::vector<int>{40, 125}));
+    // While recording the bar blinks full and empty; it ends empty.
+    EXPECT_NE(std::find(view.positions.begin(), view.positions.end(), 100), view.positions.end());
+    EXPECT_EQ(view.positions.back(), 0);
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(tones.tones().back(), (std::pair<int, int>{275, 160}));
     EXPECT_EQ(procedures.progressMode(), kStopTimer);
@@ -203,6 +207,13 @@ TEST_F(ProceduresTest, ReceiveOfNothingWaitsTenSecondsWithTicksAndEndsEmpty)
     EXPECT_GE(ticks, 8);
     EXPECT_LE(ticks, 11);
     EXPECT_EQ(view.timerPeriods, (std::vector<int>{40}));
+    // The timer filled the bar one step a tick up to 250, which ended the wait;
+    // "record off" empties it.
+    std::vector<int> filling(251);
+    std::iota(filling.begin(), filling.end(), 0);
+    ASSERT_GE(view.positions.size(), filling.size());
+    EXPECT_TRUE(std::equal(filling.begin(), filling.end(), view.positions.begin()));
+    EXPECT_EQ(view.positions.back(), 0);
     EXPECT_TRUE(view.messages.empty());
 }
 
