@@ -172,8 +172,8 @@ TEST_F(PacedSysexSenderTest, AnEmptyMessageIsDoneAtOnce)
 
 TEST_F(PacedSysexSenderTest, QueueChecksTheHeader)
 {
+    std::vector<std::uint8_t> message = sysex(3000); // about a second, outliving the sender
     auto sender = makeSender();
-    std::vector<std::uint8_t> message = sysex(3000); // about a second
     MIDIHDR& unprepared = prepared(message);
     unprepared.dwFlags = 0;
     EXPECT_EQ(sender->queue(&unprepared), MIDIERR_UNPREPARED);
