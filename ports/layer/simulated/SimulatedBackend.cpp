@@ -64,22 +64,6 @@ std::vector<std::uint8_t> spoil(const std::vector<std::uint8_t>& message, const 
     return result;
 }
 
-// The bytes of a packed short message, low byte first, as many as its
-// status byte calls for.
-std::vector<std::uint8_t> unpackShortMessage(DWORD message)
-{
-    const std::uint8_t status = message & 0xFF;
-    std::size_t length = 3;
-    if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 || status == 0xF1 || status == 0xF3)
-        length = 2;
-    else if (status >= 0xF4 || status < 0x80)
-        length = 1;
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < length; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(message >> (8 * i)));
-    return bytes;
-}
-
 // Data bytes a channel or system common status byte takes.
 int dataBytesFor(std::uint8_t status)
 {
@@ -90,6 +74,17 @@ int dataBytesFor(std::uint8_t status)
     if (status == 0xF2)
         return 2;
     return 0;
+}
+
+// The bytes of a packed short message, low byte first, as many as its
+// status byte calls for.
+std::vector<std::uint8_t> unpackShortMessage(DWORD message)
+{
+    const int length = 1 + dataBytesFor(static_cast<std::uint8_t>(message & 0xFF));
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < length; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(message >> (8 * i)));
+    return bytes;
 }
 
 void copyName(char (&target)[32], const std::string& name)
