@@ -1,0 +1,207 @@
+// The companions' commands run in the test's own process, on a simulated
+// backend that the test wires and watches: an instrument that sends a dump,
+// the bytes that leave an output port, a cable that spoils the message.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ferrowick/cli/FerrowickCli.h"
+#include "loopwarden/cli/LoopwardenCli.h"
+#include "ports/layer/simulated/SimulatedBackend.h"
+#include "smf/ZKMidiFileReader.h"
+#include "tests/ferrowick/DocumentFixture.h"
+
+namespace ferrowick::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using portlayer::simulated::Cable;
+using portlayer::simulated::Fault;
+using portlayer::simulated::SimulatedBackend;
+
+// An output stream whose text a test can wait for while a command writes it
+// from another thread.
+class WatchedStream : public std::ostream {
+public:
+    WatchedStream() : std::ostream(&m_buffer), m_buffer(*this) {}
+
+    std::string text()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+
+    bool waitFor(const std::string& part, std::chrono::seconds timeout = 30s)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_text.find(part) != std::string::npos; });
+    }
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(WatchedStream& owner) : m_owner(owner) {}
+
+    protected:
+        int_type overflow(int_type c) override
+        {
+            if (c != traits_type::eof()) {
+                const char character = traits_type::to_char_type(c);
+                xsputn(&character, 1);
+            }
+            return c;
+        }
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            {
+                std::lock_guard lock(m_owner.m_mutex);
+                m_owner.m_text.append(s, static_cast<std::size_t>(n));
+            }
+            m_owner.m_changed.notify_all();
+            return n;
+        }
+
+    private:
+        WatchedStream& m_owner;
+    };
+
+    Buffer m_buffer;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_text;
+};
+
+const Bytes kPreset0{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
+const Bytes kPreset1{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x33, 0xF7};
+
+class InProcess : public DocumentFixture {
+protected:
+    InProcess() : backend(portlayer::simulated::install())
+    {
+        backend.configure(portlayer::simulated::loopbackSetup(portlayer::simulated::instant));
+    }
+
+    // ferrowick-cli receive ARGUMENTS, with an instrument that sends `bytes`
+    // once the receive waits for data.
+    int receive(std::vector<std::string> arguments, const Bytes& bytes)
+    {
+        arguments.insert(arguments.begin(), "receive");
+        int status = -1;
+        std::thread command([&] { status = runFerrowickCli(arguments, in, out, err, false); });
+        if (out.waitFor("waiting for sysex data...\n"))
+            backend.inject(0, bytes, portlayer::simulated::wireBytesPerSecond * 4);
+        command.join();
+        return status;
+    }
+
+    SimulatedBackend& backend;
+    std::istringstream in;
+    WatchedStream out;
+    std::ostringstream err;
+};
+
+TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
+{
+    const int status = receive({"--in", "0", "-o", pathOf("presets.mid"), "--instrument", "Korvel"},
+                               concat({kPreset0, kPreset1}));
+    ASSERT_EQ(status, 0) << out.text() << err.str();
+    EXPECT_NE(out.text().find("waiting for sysex data...\nrecording...\nrecord off\nrelease receiver\n"
+                              "Received 2 messages (17 bytes) of \"Korvel Presets\".\nSaved '" +
+                              pathOf("presets.mid") + "'.\n"),
+              std::string::npos)
+        << out.text();
+    EXPECT_EQ(err.str(), "");
+
+    ZKMidiFileReader reader(pathOf("presets.mid"));
+    ASSERT_TRUE(reader.readTrackHeader());
+    std::uint8_t type = 0;
+    buffer data;
+    ASSERT_TRUE(reader.readMetaEvent(type, data));  // the track name "trackname" is not written
+    EXPECT_EQ(type, 4);
+    EXPECT_EQ(std::string(data.begin(), data.end()), "Korvel");
+    EventList events;
+    ASSERT_TRUE(reader.readEvents(events));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(Bytes(events[0].begin(), events[0].end()), kPreset0);
+    EXPECT_EQ(Bytes(events[1].begin(), events[1].end()), kPreset1);
+}
+
+TEST_F(InProcess, ReceiveIntoASyxFileKeepsTheBytesAsTheyCame)
+{
+    const int status = receive({"--in", "0", "-o", pathOf("presets.syx")}, concat({kPreset0, kPreset1}));
+    ASSERT_EQ(status, 0) << out.text() << err.str();
+    EXPECT_EQ(readFile(pathOf("presets.syx")), concat({kPreset0, kPreset1}));
+}
+
+TEST_F(InProcess, ReceiveWithLostBytesFailsAndKeepsTheOldFile)
+{
+    const std::string old = writeFile("presets.syx", kPreset1);
+    // The second message never ends: the reset cuts it off.
+    const int status = receive({"--in", "0", "-o", old}, concat({kPreset0, {0xF0, 0x31, 0x00, 0x59}}));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("ferrowick-cli: warning: 4 bytes of the received data were lost"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("\nferrowick-cli: nothing was saved\n"), std::string::npos) << err.str();
+    EXPECT_EQ(readFile(old), kPreset1);
+}
+
+TEST_F(InProcess, ReceiveFromAPortThatDoesNotOpenSaysSo)
+{
+    portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::instant);
+    setup.inputs[0].opens = false;
+    backend.configure(setup);
+    const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in,
+                                       out, err, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "ferrowick-cli: The MIDI input port \"Simulated MIDI In\" could not be opened.\n"
+                         "ferrowick-cli: nothing was saved\n");
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST_F(InProcess, SendPlaysTheFileOnTheChosenChannel)
+{
+    const std::string path = writeFile("presets.syx", concat({kPreset0, kPreset1}));
+    const int status = runFerrowickCli(std::vector<std::string>{"send", path, "--out", "0", "--channel", "10", "-y"},
+                                       in, out, err, false);
+    ASSERT_EQ(status, 0) << out.text() << err.str();
+    ASSERT_TRUE(backend.waitIdle());
+
+    std::vector<std::vector<std::uint8_t>> sysex;
+    for (const auto& message : backend.sentMessages(0)) {
+        if (!message.empty() && message.front() == 0xF0)
+            sysex.push_back(message);
+    }
+    Bytes first = kPreset0;
+    Bytes second = kPreset1;
+    first[4] = second[4] = 0x09;  // channel 10
+    EXPECT_EQ(sysex, (std::vector<std::vector<std::uint8_t>>{first, second}));
+    EXPECT_EQ(readFile(path), concat({kPreset0, kPreset1}));  // the file stays as it was
+}
+
+TEST_F(InProcess, LoopwardenFailsOnACableThatDropsAByteAndSaysWhere)
+{
+    portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::instant);
+    setup.cables[0].faults = {Fault::dropByte(1000)};
+    backend.configure(setup);
+
+    const int status =
+        loopwarden::runLoopwardenCli(std::vector<std::string>{"--out", "0", "--in", "0"}, out, err, false);
+    EXPECT_EQ(status, 1);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("\nProblems with Brelkin SysEx Dumps\n"
+                        "Please you don't use the tested MIDI interface for updating Brelkin devices!\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("The message came back 1 byte shorter"), std::string::npos) << text;
+    EXPECT_NE(text.find("First difference at byte 1,000"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace ferrowick::testing
