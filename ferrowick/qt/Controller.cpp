@@ -172,6 +172,7 @@ void Controller::createControls()
     m_eventsList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_eventsList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_eventsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_eventsList->setFocusPolicy(Qt::ClickFocus);  // no tab stop
     m_eventsList->setSortingEnabled(false);
     m_eventsList->header()->setSectionsClickable(false);
     m_eventsList->header()->setSectionsMovable(false);

@@ -1,6 +1,7 @@
 // Shows Ferrowick's windows for the screenshot script: the main dialog empty
-// ("empty"), with a loaded dump ("loaded"), with the about box ("about"), or
-// the application icon at four sizes ("icon"), on the simulated MIDI ports.
+// ("empty"), with a loaded dump ("loaded"), waiting for data after Receive
+// ("receiving"), with the about box ("about"), or the application icon at
+// four sizes ("icon"), on the simulated MIDI ports.
 // It runs until it is killed.
 
 #include <QApplication>
@@ -20,7 +21,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s empty|loaded|about|icon\n", argv[0]);
+        std::fprintf(stderr, "usage: %s empty|loaded|receiving|about|icon\n", argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
         doc.m_title = "korvel-presets.mid";
         doc.updateView(ferrowick::kStateLoaded);
     }
+    if (std::strcmp(mode, "receiving") == 0)
+        QTimer::singleShot(0, &dialog, &Controller::OnReceive);
     CAboutDlg about(&dialog);
     if (std::strcmp(mode, "about") == 0) {
         about.move(dialog.x() + dialog.width() + 20, 20);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of Ferrowick's windows under Xvfb: the main dialog empty, with
-# a loaded dump, and with the about box, as PNG files in the folder given.
+# a loaded dump, while it waits for a dump, with the about box, and the
+# application icon, as PNG files in the folder given.
 #   bash tests/screenshots/ferrowick.sh OUTPUT_DIR [BUILD_DIR]
 set -euo pipefail
 out=${1:?usage: ferrowick.sh OUTPUT_DIR [BUILD_DIR]}
@@ -15,7 +16,7 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
 
-for mode in empty loaded about icon; do
+for mode in empty loaded receiving about icon; do
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$driver" "$mode" &
   pid=$!
   sleep 2
