@@ -37,16 +37,17 @@ std::vector<std::int16_t> sineSamples(int frequencyHz, int durationMs, int sampl
 void AlsaTonePlayer::playTone(int frequencyHz, int durationMs)
 {
     const auto start = std::chrono::steady_clock::now();
-    if (!m_noDevice && playOnDevice(frequencyHz, durationMs))
-        return;
-    // No device, or it failed: keep the procedure's timing with a silent wait.
+    if (!m_noDevice)
+        playOnDevice(frequencyHz, durationMs);
+    // Without a device, or with one that takes the samples faster than it
+    // plays them, the wait keeps the procedure's timing.
     std::this_thread::sleep_until(start + std::chrono::milliseconds(durationMs));
 }
 
 bool AlsaTonePlayer::playOnDevice(int frequencyHz, int durationMs)
 {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    if (snd_pcm_open(&pcm, m_device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         m_noDevice = true;
         return false;
     }

@@ -4,6 +4,8 @@
 // the procedure's timing is the same whether or not it is heard.
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrowick {
@@ -15,15 +17,23 @@ public:
     virtual void playTone(int frequencyHz, int durationMs) = 0;
 };
 
-// A sine on the default ALSA PCM device. Where there is no audio device the
-// tone is a silent wait of the same length; the device is then not asked
-// again, so that alsa-lib does not repeat its complaint once a second.
+// A sine on an ALSA PCM device, the default one unless told otherwise. A
+// tone always lasts its length: where there is no audio device it is a
+// silent wait, and the device is then not asked again, so that alsa-lib
+// does not repeat its complaint once a second.
 class AlsaTonePlayer : public TonePlayer {
 public:
+    explicit AlsaTonePlayer(std::string device = "default") : m_device(std::move(device)) {}
+
     void playTone(int frequencyHz, int durationMs) override;
+
+    // False once the device could not be opened or set up.
+    bool hasDevice() const { return !m_noDevice; }
 
 private:
     bool playOnDevice(int frequencyHz, int durationMs);
+
+    std::string m_device;
     bool m_noDevice = false;
 };
 

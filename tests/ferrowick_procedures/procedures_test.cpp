@@ -81,11 +81,17 @@ TEST(MidiChannel, OnlyTheLowNibbleOfByteFourChanges)
 
 TEST(AlsaTonePlayer, KeepsTheToneLengthWithOrWithoutADevice)
 {
-    AlsaTonePlayer tones;
-    for (int durationMs : {40, 160}) {
-        const auto start = std::chrono::steady_clock::now();
-        tones.playTone(250, durationMs);
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(durationMs));
+    // "null" takes the samples at once; "default" has no card on a build
+    // machine without sound support, where the tone is a silent wait.
+    for (const char* device : {"null", "default"}) {
+        AlsaTonePlayer tones(device);
+        for (int durationMs : {40, 160}) {
+            const auto start = std::chrono::steady_clock::now();
+            tones.playTone(250, durationMs);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(durationMs)) << device;
+        }
+        if (std::string(device) == "null")
+            EXPECT_TRUE(tones.hasDevice());  // the samples went through ALSA
     }
 }
 
