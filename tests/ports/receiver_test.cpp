@@ -149,6 +149,19 @@ TEST_F(ReceiverTest, MessageCutByTheResetIsDroppedAndCounted)
     EXPECT_LT(receiver->discardedBytes(), 3000u);
 }
 
+// A SysEx broken off by the next status byte comes back without its F7.
+TEST_F(ReceiverTest, UnfinishedMessageIsDroppedAndWhatFollowsRecorded)
+{
+    startRecording();
+    const Bytes message = makeSysex(20);
+    backend().inject(0, joined({0xF0, 0x01, 0x02, 0x90, 0x40, 0x7F}, joined(message, {0xF0, 0x05, 0x06})));
+    ASSERT_TRUE(backend().waitIdle());
+    receiver->resetInput();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(bytesOf(list[0]), message);
+    EXPECT_EQ(receiver->discardedBytes(), 6u) << "3 before the note, 3 cut by the reset";
+}
+
 TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
 {
     startRecording();
