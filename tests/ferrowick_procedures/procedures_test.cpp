@@ -310,6 +310,12 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
         EXPECT_EQ(view.messages[0].caption, "Ready?");
         EXPECT_EQ(view.messages[0].icon, MessageIcon::Information);
         EXPECT_EQ(view.messages[0].text, std::string(document.m_dumptype->receptionPrompt()));
+        // Asked once the port is open, before the first byte goes out.
+        const auto at = [&](const std::string& call) {
+            return std::find(view.calls.begin(), view.calls.end(), call) - view.calls.begin();
+        };
+        EXPECT_LT(at("setStatus:initialize transmitter"), at("showMessage"));
+        EXPECT_LT(at("showMessage"), at("setStatus:transmitting..."));
     } else {
         EXPECT_TRUE(view.messages.empty());
     }
