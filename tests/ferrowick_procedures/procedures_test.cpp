@@ -90,8 +90,9 @@ TEST(AlsaTonePlayer, KeepsTheToneLengthWithOrWithoutADevice)
             tones.playTone(250, durationMs);
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(durationMs)) << device;
         }
-        if (std::string(device) == "null")
+        if (std::string(device) == "null") {
             EXPECT_TRUE(tones.hasDevice());  // the samples went through ALSA
+        }
     }
 }
 
