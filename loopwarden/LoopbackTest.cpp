@@ -36,13 +36,12 @@ public:
     }
 
 private:
-    std::uint64_t arrived() const { return m_receiver.bytesReceived() + m_receiver.discardedBytes(); }
-
     void watch(std::stop_token stop)
     {
         std::uint64_t seen = 0;
         while (!stop.stop_requested()) {
-            const std::uint64_t now = arrived();
+            // Grows with every byte that comes in, and only then.
+            const std::uint64_t now = m_receiver.bytesReceived();
             if (now != seen) {
                 seen = now;
                 m_lastArrival = Clock::now();
@@ -97,6 +96,9 @@ int LoopbackTest::testThread()
     makeTestMessage(*m_message, kTestMessageKilobytes, m_view.randomPatternTicked());
 
     Verdict verdict;
+    // The receiver appends to the list until it stops input, so the list
+    // outlives it.
+    EventList events;
     std::future<int> sending;
     m_view.setStatus("initialize MIDI receiver");
     m_receiver = std::make_unique<ZKMidiInterfaceReceiver>(static_cast<std::uint16_t>(m_view.selectedInputPort()));
@@ -109,7 +111,7 @@ int LoopbackTest::testThread()
         if (!m_transmitter->isOpen())
             verdict = portNotOpened("output", m_view.selectedOutputPortName());
         else
-            verdict = sendAndRecord(sending);
+            verdict = sendAndRecord(events, sending);
     }
 
     m_view.setStatus("");
@@ -129,10 +131,9 @@ int LoopbackTest::testThread()
     return 0;
 }
 
-Verdict LoopbackTest::sendAndRecord(std::future<int>& sending)
+Verdict LoopbackTest::sendAndRecord(EventList& events, std::future<int>& sending)
 {
     m_view.setStatus("record on");
-    EventList events;
     m_receiver->recordOn(events);
 
     ArrivalWatch arrivals(*m_receiver);
@@ -157,8 +158,10 @@ Verdict LoopbackTest::sendAndRecord(std::future<int>& sending)
     const std::optional<double> roundTrip = arrivals.stop();
 
     m_view.setStatus("compare data");
-    const Recording recording{events, m_receiver->bytesReceived() + m_receiver->discardedBytes(),
-                              m_receiver->discardedBytes(), roundTrip};
+    std::uint64_t recorded = 0;
+    for (const midi::event& event : events)
+        recorded += event.size();
+    const Recording recording{events, recorded + m_receiver->discardedBytes(), m_receiver->discardedBytes(), roundTrip};
     return judgeRecording(*m_message, recording);
 }
 

@@ -50,9 +50,10 @@ private:
     int testThread();
     // Sends m_message through m_transmitter.
     int sendThread();
-    // The part between opening both ports and the comparison; `sending`
-    // receives the send thread, which may still run when this returns.
-    Verdict sendAndRecord(std::future<int>& sending);
+    // The part between opening both ports and the comparison: records into
+    // `events`; `sending` receives the send thread, which may still run when
+    // this returns.
+    Verdict sendAndRecord(EventList& events, std::future<int>& sending);
 
     TesterView& m_view;
     std::atomic<bool> m_running{false};

@@ -13,7 +13,7 @@ namespace loopwarden {
 // What came back over the cable, as the test measured it.
 struct Recording {
     const EventList& events;
-    std::uint64_t bytesReceived = 0;   // every SysEx byte that reached the receiver
+    std::uint64_t bytesReceived = 0;   // every SysEx byte recorded or discarded
     std::uint64_t discardedBytes = 0;  // bytes of incomplete messages, dropped
     // From the hand-over of the message to its last byte coming back, when
     // anything came back.
