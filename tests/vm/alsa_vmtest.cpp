@@ -70,17 +70,40 @@ TEST(VmPortLists, OurOwnOpenPortsDoNotShowUp)
 
 TEST(VmTransmitter, OpeningAPortPutsSeventeenAllNotesOffOnIt)
 {
-    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi0);
-    ASSERT_FALSE(device.empty());
-    vmtest::BackgroundCommand dump("amidi -p " + device + " -d -t 2", "notes-off.txt");
-    std::this_thread::sleep_for(500ms); // amidi opens the device
-    { ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::virmidi0)); }
-    const std::string output = dump.finish(5s);
-
+    const auto bytes = vmtest::rawBytesDuring(vmtest::virmidi0, [] {
+        ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::virmidi0));
+    });
     std::vector<std::uint8_t> expected;
     for (unsigned channel : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 0u})
         expected.insert(expected.end(), {static_cast<std::uint8_t>(0xB0 | channel), 0x7B, 0x00});
-    EXPECT_EQ(vmtest::hexBytes(output), expected) << output;
+    EXPECT_EQ(bytes, expected);
+}
+
+// The packed message holds the status in its low byte, then data 1 and 2;
+// the status tells how many of the three bytes go out.
+TEST(VmShortMessages, GoOutWithTheLengthTheirStatusGives)
+{
+    const DWORD messages[] = {
+        0x00403C90, // Note On: 3 bytes
+        0xAA0010C5, // Program Change: 2 bytes, the rest of the word ignored
+        0x00007FD3, // Channel Pressure: 2 bytes
+        0x007F7FE0, // Pitch Bend: 3 bytes
+        0x000005F3, // Song Select: 2 bytes
+        0x000000F8, // Timing Clock: 1 byte
+    };
+    const std::vector<std::uint8_t> expected = {0x90, 0x3C, 0x40, 0xC5, 0x10, 0xD3, 0x7F,
+                                                0xE0, 0x7F, 0x7F, 0xF3, 0x05, 0xF8};
+    HMIDIOUT out = nullptr;
+    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::virmidi0), 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    const auto bytes = vmtest::rawBytesDuring(vmtest::virmidi0, [&] {
+        for (DWORD message : messages)
+            EXPECT_EQ(midiOutShortMsg(out, message), MMSYSERR_NOERROR);
+        // No status byte, or one that belongs to a long message: refused.
+        EXPECT_EQ(midiOutShortMsg(out, 0x00003C40), MMSYSERR_INVALPARAM);
+        EXPECT_EQ(midiOutShortMsg(out, 0x000001F0), MMSYSERR_INVALPARAM);
+    });
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 }
 
 TEST(VmLoopback, A131078ByteSysexThroughMidiThroughArrivesWholeAtTheWireRate)

@@ -156,6 +156,21 @@ inline std::vector<std::uint8_t> hexBytes(const std::string& text)
     return bytes;
 }
 
+// The bytes that reach the raw device behind a VirMIDI port while `action`
+// runs (amidi -d reads them, clock and active sensing included; it ends 2 s
+// after the last byte).
+template <typename Action>
+std::vector<std::uint8_t> rawBytesDuring(const std::string& portName, Action action)
+{
+    const std::string device = rawDeviceOf(portName);
+    if (device.empty())
+        return {};
+    BackgroundCommand dump("amidi -p " + device + " -d -a -c -t 2", "raw-dump.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // amidi opens the device
+    action();
+    return hexBytes(dump.finish(std::chrono::seconds(5)));
+}
+
 // A SysEx message of `size` bytes in all (F0 ... F7) whose data bytes
 // follow from `seed`, so that a shifted or dropped byte shows.
 inline buffer makeSysex(std::size_t size, std::uint32_t seed = 1)
