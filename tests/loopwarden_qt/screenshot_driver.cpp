@@ -1,9 +1,11 @@
 // Shows Loopwarden's windows on simulated ports for
 // tests/screenshots/loopwarden.sh, and prints "ready" once the window to be
 // shot is up:
-//   loopwarden_screenshot_driver idle|noports|testing|verdict|about
+//   loopwarden_screenshot_driver idle|noports|testing|verdict|menu|about
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -68,6 +70,15 @@ int main(int argc, char** argv)
     } else if (std::strcmp(mode, "verdict") == 0) {
         QTimer::singleShot(300, &dialog, [startTest] { startTest->click(); });
         whenUp(&dialog, [&dialog] { return dialog.findChild<QMessageBox*>() != nullptr; },
+               [] { QTimer::singleShot(500, announce); });
+    } else if (std::strcmp(mode, "menu") == 0) {
+        // A right click on the picture opens the dialog's context menu.
+        QTimer::singleShot(300, &dialog, [&dialog] {
+            const QPoint at(120, 120);
+            QCoreApplication::postEvent(&dialog,
+                                        new QContextMenuEvent(QContextMenuEvent::Mouse, at, dialog.mapToGlobal(at)));
+        });
+        whenUp(&dialog, [] { return QApplication::activePopupWidget() != nullptr; },
                [] { QTimer::singleShot(500, announce); });
     } else if (std::strcmp(mode, "about") == 0) {
         auto* about = dialog.findChild<QAction*>(QStringLiteral("about"));

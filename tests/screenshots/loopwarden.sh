@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of Loopwarden's windows under Xvfb, on simulated ports: the
-# dialog idle, without input ports, during a test, with the verdict, and
-# with the about box, as PNG files in the folder given.
+# dialog idle, without input ports, during a test, with the verdict, with
+# its context menu and with the about box, as PNG files in the folder given.
 #   bash tests/screenshots/loopwarden.sh OUTPUT_DIR [BUILD_DIR]
 set -euo pipefail
 out=${1:?usage: loopwarden.sh OUTPUT_DIR [BUILD_DIR]}
@@ -16,7 +16,7 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
 
-for mode in idle noports testing verdict about; do
+for mode in idle noports testing verdict menu about; do
   log=$(mktemp)
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$driver" "$mode" >"$log" 2>/dev/null &
   pid=$!
