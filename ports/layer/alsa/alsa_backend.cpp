@@ -77,8 +77,6 @@ MMRESULT unprepare(MIDIHDR* header)
     return MMSYSERR_NOERROR;
 }
 
-} // namespace
-
 // An open output port: our own sequencer port subscribed to the destination.
 struct OutPort final : SysexSink {
     OutPort(SequencerClient& client, PortAddress destination, int ownPort, MidiOutProc callback, DWORD_PTR instance)
@@ -157,6 +155,7 @@ private:
     // The port list of one direction, taken at first use and again at every
     // GetNumDevs, so that indexes stay put while a caller walks the list.
     bool portAt(Direction direction, UINT deviceId, PortAddress& port);
+    int openOwnPort(const PortAddress& peer, Direction direction);
     OutPort* findOut(HMIDIOUT handle);
     InPort* findIn(HMIDIIN handle);
     bool onReaderThread() const { return std::this_thread::get_id() == m_reader.get_id(); }
@@ -293,20 +292,22 @@ MMRESULT AlsaBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callb
     PortAddress destination;
     if (!portAt(Direction::output, deviceId, destination))
         return MMSYSERR_BADDEVICEID;
-    int number;
-    {
-        std::lock_guard lock(m_mutex);
-        number = m_portsOpened++;
-    }
-    const int own = m_client->openPortTo(destination, Direction::output, "output " + std::to_string(number));
+    std::lock_guard lock(m_mutex);
+    const int own = openOwnPort(destination, Direction::output);
     if (own < 0)
         return MMSYSERR_ALLOCATED;
-    auto port = std::make_unique<OutPort>(*m_client, destination, own,
-                                          callback, instance);
-    *handle = port->handle();
-    std::lock_guard lock(m_mutex);
-    m_outPorts.push_back(std::move(port));
+    m_outPorts.push_back(std::make_unique<OutPort>(*m_client, destination, own, callback, instance));
+    *handle = m_outPorts.back()->handle();
     return MMSYSERR_NOERROR;
+}
+
+// Called with m_mutex held: events come in as soon as a subscription
+// stands, so an input port is registered before the reader thread can see
+// one for it.
+int AlsaBackend::openOwnPort(const PortAddress& peer, Direction direction)
+{
+    const std::string name = (direction == Direction::input ? "input " : "output ") + std::to_string(m_portsOpened++);
+    return m_client->openPortTo(peer, direction, name);
 }
 
 OutPort* AlsaBackend::findOut(HMIDIOUT handle)
@@ -380,20 +381,11 @@ MMRESULT AlsaBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback
     PortAddress source;
     if (!portAt(Direction::input, deviceId, source))
         return MMSYSERR_BADDEVICEID;
-    int number;
-    {
-        std::lock_guard lock(m_mutex);
-        number = m_portsOpened++;
-    }
-    // Events come in as soon as the subscription stands, so the port is
-    // registered under the lock before the reader thread can see one for it.
     std::lock_guard lock(m_mutex);
-    const int own = m_client->openPortTo(source, Direction::input, "input " + std::to_string(number));
+    const int own = openOwnPort(source, Direction::input);
     if (own < 0)
         return MMSYSERR_ALLOCATED;
-    m_inPorts.push_back(std::make_unique<InPort>(source, own,
-                                                 callback,
-                                                 instance, [this] { wakeReader(); }));
+    m_inPorts.push_back(std::make_unique<InPort>(source, own, callback, instance, [this] { wakeReader(); }));
     *handle = m_inPorts.back()->handle();
     wakeReader(); // for MIM_OPEN
     return MMSYSERR_NOERROR;
@@ -585,6 +577,7 @@ void AlsaBackend::dispatch(const snd_seq_event_t& event)
         port->buffers.receiveShort(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
 }
 
+} // namespace
 } // namespace alsa
 
 std::unique_ptr<Backend> makeAlsaBackend(const char* clientName)
