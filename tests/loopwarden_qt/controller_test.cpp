@@ -81,6 +81,26 @@ private:
     bool m_runningDuringBox = false;
 };
 
+// A dialog shown on the configured ports, its verdict box watched.
+struct WatchedDialog {
+    WatchedDialog() { dialog.show(); }
+
+    // Clicks Start Test and waits for the test's end after one verdict box.
+    bool runTest()
+    {
+        control<QPushButton>(dialog, 1003)->click();
+        return waitForEnd();
+    }
+    bool waitForEnd()
+    {
+        return QTest::qWaitFor([this] { return watcher.seen().size() == 1 && !dialog.isTestRunning(); }, 30000);
+    }
+    const SeenBox& box() const { return watcher.seen().front(); }
+
+    Controller dialog;
+    VerdictWatcher watcher{dialog};
+};
+
 std::size_t sysexSent(sim::SimulatedBackend& backend, unsigned port)
 {
     const auto messages = backend.sentMessages(port);
@@ -244,19 +264,15 @@ void ControllerTest::failingTestShowsTheErrorBox()
     sim::Setup setup = sim::loopbackSetup(sim::instant);
     setup.cables.front().faults = {sim::Fault::dropByte(1000)};
     backend.configure(setup);
-    Controller dialog;
-    dialog.show();
-    VerdictWatcher watcher(dialog);
+    WatchedDialog run;
+    QVERIFY(run.runTest());
 
-    control<QPushButton>(dialog, 1003)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen().size() == 1 && !dialog.isTestRunning(), 30000);
-
-    const SeenBox& box = watcher.seen().front();
+    const SeenBox& box = run.box();
     QCOMPARE(box.caption, QStringLiteral("Problems with Brelkin SysEx Dumps"));
     QCOMPARE(box.text, QStringLiteral("Please you don't use the tested MIDI interface for updating Brelkin devices!"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY2(box.detail.contains(QStringLiteral("1 byte shorter")), qPrintable(box.detail));
-    QVERIFY(control<QPushButton>(dialog, 1003)->isEnabled());
+    QVERIFY(control<QPushButton>(run.dialog, 1003)->isEnabled());
 }
 
 void ControllerTest::portThatCannotBeOpenedIsNamed()
@@ -264,34 +280,28 @@ void ControllerTest::portThatCannotBeOpenedIsNamed()
     sim::Setup setup = sim::loopbackSetup(sim::instant);
     setup.inputs.front().opens = false;
     backend.configure(setup);
-    Controller dialog;
-    dialog.show();
-    VerdictWatcher watcher(dialog);
+    WatchedDialog run;
+    QVERIFY(run.runTest());
 
-    control<QPushButton>(dialog, 1003)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen().size() == 1 && !dialog.isTestRunning(), 30000);
-
-    const QString& detail = watcher.seen().front().detail;
+    const QString& detail = run.box().detail;
     QVERIFY2(detail.contains(QStringLiteral("input port \"Simulated MIDI In\" could not be opened")), qPrintable(detail));
 }
 
 void ControllerTest::doubleClickStartsOneTest()
 {
     backend.configure(sim::loopbackSetup(sim::instant));
-    Controller dialog;
-    dialog.show();
-    VerdictWatcher watcher(dialog);
-    auto* startTest = control<QPushButton>(dialog, 1003);
+    WatchedDialog run;
+    auto* startTest = control<QPushButton>(run.dialog, 1003);
 
     // Two clicks before the worker's first request, to disable the button,
     // has been carried out: the second finds the button still enabled.
     startTest->click();
     QVERIFY(startTest->isEnabled());
     startTest->click();
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen().size() == 1 && !dialog.isTestRunning(), 30000);
+    QVERIFY(run.waitForEnd());
     QTest::qWait(300);
 
-    QCOMPARE(watcher.seen().size(), std::size_t{1});
+    QCOMPARE(run.watcher.seen().size(), std::size_t{1});
     QCOMPARE(sysexSent(backend, 0), std::size_t{1});
 }
 
@@ -332,16 +342,13 @@ void ControllerTest::testUsesTheDialogsSelections()
     setup.inputs = {{"Loop In"}};
     setup.cables = {{1, 0, sim::instant, {}}};
     backend.configure(setup);
-    Controller dialog;
-    dialog.show();
-    VerdictWatcher watcher(dialog);
-    control<QComboBox>(dialog, 1001)->setCurrentIndex(1);
-    control<QCheckBox>(dialog, 1005)->setChecked(true);
+    WatchedDialog run;
+    control<QComboBox>(run.dialog, 1001)->setCurrentIndex(1);
+    control<QCheckBox>(run.dialog, 1005)->setChecked(true);
 
-    control<QPushButton>(dialog, 1003)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen().size() == 1 && !dialog.isTestRunning(), 30000);
+    QVERIFY(run.runTest());
 
-    QCOMPARE(watcher.seen().front().icon, QMessageBox::Information);
+    QCOMPARE(run.box().icon, QMessageBox::Information);
     QCOMPARE(sysexSent(backend, 0), std::size_t{0});
     const auto sent = lastSysex(backend, 1);
     QCOMPARE(sent.size(), std::size_t{131078});
@@ -349,8 +356,8 @@ void ControllerTest::testUsesTheDialogsSelections()
     const std::vector<std::uint8_t> fixedStart = {0, 0, 0, 0, 0, 0, 0, 1};
     QVERIFY(!std::equal(fixedStart.begin(), fixedStart.end(), sent.begin() + 6));
     // The selections stay for the next test.
-    QCOMPARE(control<QComboBox>(dialog, 1001)->currentIndex(), 1);
-    QVERIFY(control<QCheckBox>(dialog, 1005)->isChecked());
+    QCOMPARE(control<QComboBox>(run.dialog, 1001)->currentIndex(), 1);
+    QVERIFY(control<QCheckBox>(run.dialog, 1005)->isChecked());
 }
 
 QTEST_MAIN(ControllerTest)
