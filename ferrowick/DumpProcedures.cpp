@@ -216,8 +216,9 @@ void DumpProcedures::receiveProcedure()
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.
     if (lostBytes > 0)
-        finish("The reception lost " + std::to_string(lostBytes) + (lostBytes == 1 ? " byte" : " bytes") +
-                   " (cut off, too long, or not part of a complete SysEx message).\n"
+        finish(std::to_string(lostBytes) +
+                   (lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
+                   " (cut off, too long, or not a complete SysEx message).\n"
                    "The dump is incomplete: do not keep it as a backup.",
                MessageIcon::Warning);
     else
