@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -90,10 +89,11 @@ void Controller::createControls()
             m_controls[id] = widget;
         }
     };
-    auto label = [&](const char* text, int x, int y, int w, int h, Qt::Alignment alignment = Qt::AlignLeft) {
+    auto label = [&](const char* text, int x, int y, int w, int h, Qt::Alignment alignment = Qt::AlignLeft,
+                     int id = 0) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         l->setAlignment(alignment | Qt::AlignVCenter);
-        place(l, 0, x, y, w, h);
+        place(l, id, x, y, w, h);
         return l;
     };
     auto edit = [&](int id, int x, int y) {
@@ -145,8 +145,7 @@ void Controller::createControls()
     auto* saveAs = button(kSaveAsButton, "Save As...", 18, 198, &Controller::OnSaveAs);
     separator(18, 174, 288);
     m_inputPortChoice = choice(kInputPortChoice, 144, 156, 108, 96);
-    m_versionText = label("Versions String", 6, 6, 312, 8, Qt::AlignRight);
-    place(m_versionText, kVersionText, 6, 6, 312, 8);
+    m_versionText = label("Versions String", 6, 6, 312, 8, Qt::AlignRight, kVersionText);
     m_outputPortChoice = choice(kOutputPortChoice, 144, 198, 108, 96);
     m_channelChoice = choice(kChannelChoice, 144, 180, 42, 114);
     for (int channel = 1; channel <= 16; ++channel)
@@ -159,8 +158,7 @@ void Controller::createControls()
     m_progressBar = new QProgressBar(this);
     m_progressBar->setTextVisible(false);
     place(m_progressBar, kProgressBar, 162, 220, 156, 8);
-    m_statusText = label("Status Messages", 6, 220, 150, 8, Qt::AlignRight);
-    place(m_statusText, kStatusText, 6, 220, 150, 8);
+    m_statusText = label("Status Messages", 6, 220, 150, 8, Qt::AlignRight, kStatusText);
     frame(6, 12, 312, 132);
 
     m_eventsModel = new EventsTableModel(this);
@@ -187,10 +185,10 @@ void Controller::createControls()
             [this](const QString& text) { m_document.m_instrument = toBytes(text); });
 
     // Tab order: the template order of the controls that take the tab stop.
-    const QWidget* order[] = {m_trackNameField, m_instrumentField, clear, receive, transmit, open, saveAs,
+    QWidget* const order[] = {m_trackNameField, m_instrumentField, clear, receive, transmit, open, saveAs,
                               m_inputPortChoice, m_outputPortChoice, m_channelChoice};
     for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void Controller::OnInitDialog()
