@@ -10,4 +10,4 @@ fi
 if [ -x "$build/loopwarden/cli/loopwarden-cli" ]; then
   exec "$build/loopwarden/cli/loopwarden-cli" --backend simulated --out 0 --in 0
 fi
-exec "$build/ferrowick/ferrowick-info" "${SAMPLE:-$build/ferrowick/sample-korvel-presets.mid}"
+exec "$build/ferrowick/cli/ferrowick-cli" info "${SAMPLE:-$build/ferrowick/sample-korvel-presets.mid}"
