@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ferrowick/cli/CommandLine.h"
+#include "ferrowick/cli/TerminalLine.h"
+
+namespace companion {
+namespace {
+
+constexpr std::array kOptions{Option{"out", 'o', true}, Option{"yes", 'y', false}};
+
+TEST(CommandLine, TakesOptionsInEveryFormAmongTheOperands)
+{
+    CommandLine line;
+    std::string error;
+    const std::vector<std::string> arguments{"a.syx", "--out", "1", "-y", "--out=2", "--", "--yes", "-"};
+    ASSERT_TRUE(line.parse(arguments, kOptions, error)) << error;
+    EXPECT_EQ(line.value("out"), "2");  // the last one counts
+    EXPECT_TRUE(line.has("yes"));
+    EXPECT_EQ(line.operands(), (std::vector<std::string>{"a.syx", "--yes", "-"}));
+}
+
+TEST(CommandLine, CanStopAtTheFirstOperandForACommandsOwnOptions)
+{
+    CommandLine line;
+    std::string error;
+    const std::vector<std::string> arguments{"-y", "send", "--out", "1", "--bogus"};
+    ASSERT_TRUE(line.parse(arguments, kOptions, error, true)) << error;
+    EXPECT_TRUE(line.has("yes"));
+    EXPECT_FALSE(line.has("out"));
+    EXPECT_EQ(line.operands(), (std::vector<std::string>{"send", "--out", "1", "--bogus"}));
+}
+
+TEST(CommandLine, SaysWhatIsWrong)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"-oy"}, "unknown option '-oy'"},
+        {{"-o"}, "option '-o' needs a value"},
+        {{"--yes=1"}, "option '--yes' takes no value"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        CommandLine line;
+        std::string error;
+        EXPECT_FALSE(line.parse(arguments, kOptions, error)) << arguments.front();
+        EXPECT_EQ(error, message);
+    }
+}
+
+TEST(TerminalLine, DrawsProgressOnlyOnATerminalAndNeverMixesItIntoALine)
+{
+    std::ostringstream log;
+    TerminalLine plain(log, false);
+    plain.progress("[###]");
+    plain.print("done");
+    EXPECT_EQ(log.str(), "done\n");
+
+    std::ostringstream screen;
+    TerminalLine terminal(screen, true);
+    terminal.progress("[#..]");
+    terminal.progress("[##.]");
+    terminal.print("done");
+    terminal.clearProgress();
+    EXPECT_EQ(screen.str(), "\r\033[K[#..]\r\033[K[##.]\r\033[Kdone\n");
+}
+
+TEST(TerminalLine, BarShowsThePositionWithinItsRange)
+{
+    EXPECT_EQ(TerminalLine::bar(0, 0, 250), "[..............................]   0%");
+    EXPECT_EQ(TerminalLine::bar(125, 0, 250), "[###############...............]  50%");
+    EXPECT_EQ(TerminalLine::bar(300, 0, 250), "[##############################] 100%");
+    EXPECT_EQ(TerminalLine::bar(0, 0, 0), "[..............................]   0%");  // an empty range
+}
+
+} // namespace
+} // namespace companion
