@@ -31,8 +31,15 @@ void TerminalLine::progress(const std::string& text)
     if (!m_interactive)
         return;
     std::lock_guard lock(m_mutex);
+    if (text.empty()) {
+        eraseProgress();
+        return;
+    }
+    if (m_progressShown && text == m_progress)
+        return;
     m_out << kEraseLine << text << std::flush;
     m_progressShown = true;
+    m_progress = text;
 }
 
 void TerminalLine::clearProgress()

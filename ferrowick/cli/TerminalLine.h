@@ -17,7 +17,8 @@ public:
 
     // Prints `text` on a line of its own, below any progress line.
     void print(const std::string& text);
-    // Replaces the progress line by `text`.
+    // Replaces the progress line by `text` (unless it shows that already);
+    // an empty text removes it.
     void progress(const std::string& text);
     // Removes the progress line.
     void clearProgress();
@@ -32,6 +33,7 @@ private:
     const bool m_interactive;
     std::mutex m_mutex;
     bool m_progressShown = false;
+    std::string m_progress;  // the progress line on screen
 };
 
 } // namespace companion

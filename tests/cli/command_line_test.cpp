@@ -63,6 +63,7 @@ TEST(TerminalLine, DrawsProgressOnlyOnATerminalAndNeverMixesItIntoALine)
     std::ostringstream screen;
     TerminalLine terminal(screen, true);
     terminal.progress("[#..]");
+    terminal.progress("[#..]");  // already on screen
     terminal.progress("[##.]");
     terminal.print("done");
     terminal.clearProgress();
