@@ -103,11 +103,8 @@ std::string dumpSummary(const DumpDocument& document)
 bool readPort(const Terminal& terminal, const char* command, const companion::CommandLine& line, const char* option,
               companion::PortDirection direction, std::uint16_t& port, int& status)
 {
-    const std::optional<std::string> text = line.value(option);
     std::string error;
-    if (!text)
-        error = std::string("missing --") + option + " N (see '" + kPortsCommand + "')";
-    else if (companion::parsePortNumber(*text, direction, kPortsCommand, port, error))
+    if (companion::parsePortOption(line.value(option), option, direction, kPortsCommand, port, error))
         return true;
     status = usageError(terminal, command, error);
     return false;

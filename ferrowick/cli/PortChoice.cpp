@@ -81,4 +81,14 @@ bool parsePortNumber(const std::string& text, PortDirection direction, const std
     return true;
 }
 
+bool parsePortOption(const std::optional<std::string>& text, const char* option, PortDirection direction,
+                     const std::string& listCommand, std::uint16_t& port, std::string& error)
+{
+    if (text)
+        return parsePortNumber(*text, direction, listCommand, port, error);
+    error = "missing --" + std::string(option) + ", the " + directionWord(direction) + " port number (see '" +
+            listCommand + "')";
+    return false;
+}
+
 } // namespace companion

@@ -27,6 +27,11 @@ void printPorts(std::ostream& out);
 bool parsePortNumber(const std::string& text, PortDirection direction, const std::string& listCommand,
                      std::uint16_t& port, std::string& error);
 
+// The same for the value of a required option (`option` is "in" or "out"),
+// which may be missing.
+bool parsePortOption(const std::optional<std::string>& text, const char* option, PortDirection direction,
+                     const std::string& listCommand, std::uint16_t& port, std::string& error);
+
 std::string portName(PortDirection direction, std::uint16_t port);
 
 } // namespace companion

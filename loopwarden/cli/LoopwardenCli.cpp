@@ -79,21 +79,15 @@ int runLoopwardenCli(std::span<const std::string> arguments, std::ostream& out, 
     }
 
     const std::string listCommand = std::string(kProgram) + " --list";
-    TestSettings settings;
-    std::uint16_t port = 0;
-    if (!line.value("out"))
-        return usageError(err, "missing --out N, the output port (see '" + listCommand + "')");
-    if (!companion::parsePortNumber(*line.value("out"), companion::PortDirection::Output, listCommand, port, error))
+    std::uint16_t output = 0;
+    std::uint16_t input = 0;
+    if (!companion::parsePortOption(line.value("out"), "out", companion::PortDirection::Output, listCommand, output,
+                                    error) ||
+        !companion::parsePortOption(line.value("in"), "in", companion::PortDirection::Input, listCommand, input,
+                                    error))
         return usageError(err, error);
-    settings.outputPort = port;
-    settings.outputPortName = companion::portName(companion::PortDirection::Output, port);
-    if (!line.value("in"))
-        return usageError(err, "missing --in M, the input port (see '" + listCommand + "')");
-    if (!companion::parsePortNumber(*line.value("in"), companion::PortDirection::Input, listCommand, port, error))
-        return usageError(err, error);
-    settings.inputPort = port;
-    settings.inputPortName = companion::portName(companion::PortDirection::Input, port);
-    settings.randomPattern = line.has("random");
+    const TestSettings settings{output, input, companion::portName(companion::PortDirection::Output, output),
+                                companion::portName(companion::PortDirection::Input, input), line.has("random")};
 
     companion::TerminalLine terminal(out, interactive);
     terminal.print("Testing from output port " + std::to_string(settings.outputPort) + " \"" +
