@@ -8,7 +8,10 @@
 #include <span>
 #include <string>
 
+#include "ferrowick/DumpDocument.h"
 #include "ferrowick/cli/CommandLine.h"
+#include "ferrowick/cli/CompanionDumpView.h"
+#include "ferrowick/cli/TerminalLine.h"
 
 namespace ferrowick::cli {
 
@@ -23,6 +26,19 @@ struct Terminal {
     bool interactive;
     // --backend given before the command, if any.
     std::optional<std::string> backend;
+};
+
+// What the dialog holds while a command runs: the terminal's lines, the view
+// and the document, shown empty as the window is at its start.
+struct Window {
+    // `confirm`: whether information boxes wait for Enter. `countPorts`:
+    // whether the document learns how many ports there are (only commands
+    // that use ports ask the MIDI system).
+    Window(const Terminal& terminal, bool confirm, bool countPorts);
+
+    companion::TerminalLine lines;
+    CompanionDumpView view;
+    DumpDocument document;
 };
 
 // "ferrowick-cli: TEXT" on the error stream; returns kFailure.

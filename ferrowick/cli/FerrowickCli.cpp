@@ -5,6 +5,7 @@
 
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/cli/PortChoice.h"
+#include "ports/port_lists.h"
 
 namespace ferrowick {
 
@@ -51,6 +52,18 @@ constexpr std::array kCommands{
 } // namespace
 
 namespace cli {
+
+Window::Window(const Terminal& terminal, bool confirm, bool countPorts)
+    : lines(terminal.out, terminal.interactive),
+      view(lines, terminal.out, terminal.err, terminal.in, confirm),
+      document(view)
+{
+    if (countPorts) {
+        document.m_inputCount = inputPortCount();
+        document.m_outputCount = outputPortCount();
+    }
+    document.updateView(kStateEmpty);
+}
 
 int fail(const Terminal& terminal, const std::string& text)
 {

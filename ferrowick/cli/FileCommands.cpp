@@ -1,11 +1,10 @@
 // ferrowick-cli info and convert: the document's file operations, no MIDI.
 
 #include <array>
-#include <iostream>
+#include <ostream>
 
 #include "ferrowick/SysexFile.h"
 #include "ferrowick/cli/Commands.h"
-#include "ferrowick/cli/CompanionDumpView.h"
 #include "ferrowick/cli/DumpFiles.h"
 
 namespace ferrowick::cli {
@@ -62,10 +61,8 @@ int infoCommand(std::span<const std::string> arguments, const Terminal& terminal
     if (const auto done = readCommandLine(terminal, "info", kInfoHelp, arguments, kHelpOnly, {"FILE"}, line))
         return *done;
 
-    companion::TerminalLine output(terminal.out, terminal.interactive);
-    CompanionDumpView view(output, terminal.out, terminal.err, terminal.in, false);
-    DumpDocument document(view);
-    document.updateView(kStateEmpty);
+    Window window(terminal, false, false);
+    auto& [output, view, document] = window;
     if (!openAnyDumpFile(document, view, line.operands()[0]))
         return kFailure;  // the view has said why
     view.printWindow();
@@ -83,10 +80,8 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
         return usageError(terminal, "convert",
                           "cannot tell the format of '" + out + "' from its name: end it in .mid or .syx");
 
-    companion::TerminalLine output(terminal.out, terminal.interactive);
-    CompanionDumpView view(output, terminal.out, terminal.err, terminal.in, false);
-    DumpDocument document(view);
-    document.updateView(kStateEmpty);
+    Window window(terminal, false, false);
+    auto& [output, view, document] = window;
     if (!openAnyDumpFile(document, view, in))
         return kFailure;
     if (document.m_events.empty())

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <numeric>
 #include <ostream>
 
@@ -13,11 +12,9 @@
 #include "ferrowick/ReplacingFile.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/cli/Commands.h"
-#include "ferrowick/cli/CompanionDumpView.h"
 #include "ferrowick/cli/DumpFiles.h"
 #include "ferrowick/cli/PortChoice.h"
 #include "ferrowick/cli/ProcedureRunner.h"
-#include "ports/port_lists.h"
 
 namespace ferrowick::cli {
 
@@ -161,12 +158,8 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     if (const ReplacingFile probe(*target); !probe.isOpen())
         return fail(terminal, "cannot write '" + *target + "': " + std::strerror(probe.error()));
 
-    companion::TerminalLine output(terminal.out, terminal.interactive);
-    CompanionDumpView view(output, terminal.out, terminal.err, terminal.in, false);
-    DumpDocument document(view);
-    document.m_inputCount = inputPortCount();
-    document.m_outputCount = outputPortCount();
-    document.updateView(kStateEmpty);
+    Window window(terminal, false, true);
+    auto& [output, view, document] = window;
     view.setSelectedInputPort(port);
     AlsaTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
@@ -214,12 +207,8 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
         !readPort(terminal, "send", line, "out", companion::PortDirection::Output, port, status))
         return status;
 
-    companion::TerminalLine output(terminal.out, terminal.interactive);
-    CompanionDumpView view(output, terminal.out, terminal.err, terminal.in, !line.has("yes"));
-    DumpDocument document(view);
-    document.m_inputCount = inputPortCount();
-    document.m_outputCount = outputPortCount();
-    document.updateView(kStateEmpty);
+    Window window(terminal, !line.has("yes"), true);
+    auto& [output, view, document] = window;
     const std::string& path = line.operands()[0];
     if (!openAnyDumpFile(document, view, path))
         return kFailure;
