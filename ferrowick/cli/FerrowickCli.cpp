@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "ferrowick/cli/Commands.h"
+#include "ferrowick/cli/DumpFiles.h"
 #include "ferrowick/cli/PortChoice.h"
 #include "ports/port_lists.h"
 
@@ -101,6 +102,13 @@ std::optional<int> readCommandLine(const Terminal& terminal, const char* command
     if (operands.size() > operandNames.size())
         return usageError(terminal, command, "unexpected argument '" + operands[operandNames.size()] + "'");
     return std::nullopt;
+}
+
+std::optional<int> refuseUnknownFormat(const Terminal& terminal, const char* command, const std::string& path)
+{
+    if (isDumpFileName(path))
+        return std::nullopt;
+    return usageError(terminal, command, "cannot tell the format of '" + path + "' from its name: end it in .mid or .syx");
 }
 
 bool selectBackend(const Terminal& terminal, const char* command, const companion::CommandLine& line, int& status)

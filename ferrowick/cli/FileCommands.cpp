@@ -76,9 +76,8 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
         return *done;
     const std::string& in = line.operands()[0];
     const std::string& out = line.operands()[1];
-    if (!isDumpFileName(out))
-        return usageError(terminal, "convert",
-                          "cannot tell the format of '" + out + "' from its name: end it in .mid or .syx");
+    if (const auto refused = refuseUnknownFormat(terminal, "convert", out))
+        return *refused;
 
     Window window(terminal, false, false);
     auto& [output, view, document] = window;

@@ -96,10 +96,12 @@ std::string dumpSummary(const DumpDocument& document)
                                                 : quoted(std::string(document.m_dumptype->name())));
 }
 
-// Reads --in or --out, which the command needs.
-bool readPort(const Terminal& terminal, const char* command, const companion::CommandLine& line, const char* option,
+// Selects the backend, then reads --in or --out, which the command needs.
+bool choosePort(const Terminal& terminal, const char* command, const companion::CommandLine& line, const char* option,
               companion::PortDirection direction, std::uint16_t& port, int& status)
 {
+    if (!selectBackend(terminal, command, line, status))
+        return false;
     std::string error;
     if (companion::parsePortOption(line.value(option), option, direction, kPortsCommand, port, error))
         return true;
@@ -146,13 +148,11 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     const std::optional<std::string> target = line.value("output");
     if (!target)
         return usageError(terminal, "receive", "missing -o FILE, the file to save the dump in");
-    if (!isDumpFileName(*target))
-        return usageError(terminal, "receive",
-                          "cannot tell the format of '" + *target + "' from its name: end it in .mid or .syx");
+    if (const auto refused = refuseUnknownFormat(terminal, "receive", *target))
+        return *refused;
     int status = kSuccess;
     std::uint16_t port = 0;
-    if (!selectBackend(terminal, "receive", line, status) ||
-        !readPort(terminal, "receive", line, "in", companion::PortDirection::Input, port, status))
+    if (!choosePort(terminal, "receive", line, "in", companion::PortDirection::Input, port, status))
         return status;
     // A dump that takes minutes to come must not be lost for want of a place to save it.
     if (const ReplacingFile probe(*target); !probe.isOpen())
@@ -203,8 +203,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
     }
     int status = kSuccess;
     std::uint16_t port = 0;
-    if (!selectBackend(terminal, "send", line, status) ||
-        !readPort(terminal, "send", line, "out", companion::PortDirection::Output, port, status))
+    if (!choosePort(terminal, "send", line, "out", companion::PortDirection::Output, port, status))
         return status;
 
     Window window(terminal, !line.has("yes"), true);
