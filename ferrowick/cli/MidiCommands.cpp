@@ -10,6 +10,7 @@
 
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ReplacingFile.h"
+#include "ferrowick/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/cli/DumpFiles.h"
@@ -175,6 +176,8 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     if (document.m_events.empty())
         return fail(terminal, "no complete SysEx message arrived at input port " + std::to_string(port) +
                                   " within 10 seconds; nothing was saved");
+    if (isSysexPath(*target) && (line.has("track-name") || line.has("instrument")))
+        note(terminal, "'" + *target + "' keeps the messages only, without track name and instrument");
     if (const auto name = line.value("track-name"))
         document.m_trackName = *name;
     if (const auto name = line.value("instrument"))
