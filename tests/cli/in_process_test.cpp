@@ -135,9 +135,12 @@ TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
 
 TEST_F(InProcess, ReceiveIntoASyxFileKeepsTheBytesAsTheyCame)
 {
-    const int status = receive({"--in", "0", "-o", pathOf("presets.syx")}, concat({kPreset0, kPreset1}));
+    const int status =
+        receive({"--in", "0", "-o", pathOf("presets.syx"), "-n", "Korvel"}, concat({kPreset0, kPreset1}));
     ASSERT_EQ(status, 0) << out.text() << err.str();
     EXPECT_EQ(readFile(pathOf("presets.syx")), concat({kPreset0, kPreset1}));
+    EXPECT_EQ(err.str(), "ferrowick-cli: note: '" + pathOf("presets.syx") +
+                             "' keeps the messages only, without track name and instrument\n");
 }
 
 TEST_F(InProcess, ReceiveWithLostBytesFailsAndKeepsTheOldFile)
