@@ -325,7 +325,8 @@ void ControllerTest::aboutItemShowsTheAboutBox()
         QVERIFY(box);
         title = box->windowTitle();
         version = control<QLabel>(*box, 1006)->text();
-        pressEscape(*box);
+        // Enter ends it, although its OK button is hidden.
+        QTest::keyClick(box, Qt::Key_Return);
     });
     about->trigger();
 
