@@ -48,6 +48,8 @@ copy_with_libraries() {
   local program=$1 target=$2
   local libraries library
   cp -L "$program" "$root$target"
+  # Debug information only makes the image bigger and the boot slower.
+  strip --strip-debug "$root$target" 2>/dev/null || true
   libraries=$(ldd "$program" 2>/dev/null | grep -o '/[^ ]*' || true)
   for library in $libraries; do
     [ -e "$root$library" ] && continue
@@ -99,7 +101,7 @@ passed=0
 failed=0
 for test in /tests/*; do
   echo "=== $test"
-  timeout 300 "$test" --gtest_color=no > /tmp/test.log 2>&1
+  timeout 300 "$test" --gtest_color=no < /dev/null > /tmp/test.log 2>&1
   status=$?
   cat /tmp/test.log
   ok=$(grep -c '^\[       OK \]' /tmp/test.log)

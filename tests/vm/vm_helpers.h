@@ -92,7 +92,9 @@ public:
     {
         m_pid = fork();
         if (m_pid == 0) {
-            const std::string line = "exec " + command + " > " + m_output + " 2>&1";
+            // Like a background job it gets no terminal input: a program
+            // that reads the console from another process group is stopped.
+            const std::string line = "exec " + command + " < /dev/null > " + m_output + " 2>&1";
             execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
