@@ -80,13 +80,13 @@ std::string finding(const buffer& message, const Recording& recording)
         return "The message came back unchanged." + ignored;
     if (first.size() < message.size())
         return "The message came back " + bytes(message.size() - first.size()) + " shorter (" +
-               groupedNumber(first.size()) + " of " + groupedNumber(message.size()) + " bytes). " +
+               groupedNumber(first.size()) + " of " + groupedNumber(message.size()) + " bytes).\n" +
                firstDifference(message, first) + ignored;
     if (first.size() > message.size())
         return "The message came back " + bytes(first.size() - message.size()) + " longer (" +
-               groupedNumber(first.size()) + " instead of " + groupedNumber(message.size()) + " bytes). " +
+               groupedNumber(first.size()) + " instead of " + groupedNumber(message.size()) + " bytes).\n" +
                firstDifference(message, first) + ignored;
-    return "The message came back changed. " + firstDifference(message, first) + ignored;
+    return "The message came back changed.\n" + firstDifference(message, first) + ignored;
 }
 
 } // namespace

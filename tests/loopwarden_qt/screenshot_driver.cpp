@@ -1,7 +1,7 @@
 // Shows Loopwarden's windows on simulated ports for
 // tests/screenshots/loopwarden.sh, and prints "ready" once the window to be
 // shot is up:
-//   loopwarden_screenshot_driver idle|noports|testing|verdict|menu|about
+//   loopwarden_screenshot_driver idle|noports|testing|verdict|failed|menu|about
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -53,6 +53,11 @@ int main(int argc, char** argv)
         sim::Setup setup;
         setup.outputs = {{"USB MIDI Interface Out"}};
         backend.configure(setup);
+    } else if (std::strcmp(mode, "failed") == 0) {
+        // An interface that loses one byte in the middle of the message.
+        sim::Setup setup = sim::loopbackSetup(sim::instant);
+        setup.cables.front().faults = {sim::Fault::dropByte(65541)};
+        backend.configure(setup);
     } else {
         // At the wire rate the test runs long enough to be shot in the middle.
         const bool slow = std::strcmp(mode, "testing") == 0;
@@ -67,7 +72,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(300, &dialog, [startTest] { startTest->click(); });
         // Well into the transmission: the bar about a third full.
         QTimer::singleShot(16000, &dialog, announce);
-    } else if (std::strcmp(mode, "verdict") == 0) {
+    } else if (std::strcmp(mode, "verdict") == 0 || std::strcmp(mode, "failed") == 0) {
         QTimer::singleShot(300, &dialog, [startTest] { startTest->click(); });
         whenUp(&dialog, [&dialog] { return dialog.findChild<QMessageBox*>() != nullptr; },
                [] { QTimer::singleShot(500, announce); });

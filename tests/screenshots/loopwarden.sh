@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Screenshots of Loopwarden's windows under Xvfb, on simulated ports: the
-# dialog idle, without input ports, during a test, with the verdict, with
+# dialog idle, without input ports, during a test, with both verdicts, with
 # its context menu and with the about box, as PNG files in the folder given.
 #   bash tests/screenshots/loopwarden.sh OUTPUT_DIR [BUILD_DIR]
 set -euo pipefail
@@ -16,7 +16,7 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
 
-for mode in idle noports testing verdict menu about; do
+for mode in idle noports testing verdict failed menu about; do
   log=$(mktemp)
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$driver" "$mode" >"$log" 2>/dev/null &
   pid=$!
