@@ -99,7 +99,7 @@ std::string dumpSummary(const DumpDocument& document)
 
 // Selects the backend, then reads --in or --out, which the command needs.
 bool choosePort(const Terminal& terminal, const char* command, const companion::CommandLine& line, const char* option,
-              companion::PortDirection direction, std::uint16_t& port, int& status)
+                companion::PortDirection direction, std::uint16_t& port, int& status)
 {
     if (!selectBackend(terminal, command, line, status))
         return false;
