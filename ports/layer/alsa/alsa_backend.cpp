@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -164,7 +165,7 @@ private:
     void readerLoop();
     void serviceInPorts();
     std::vector<InPort*> openInPorts();
-    void readEvents();
+    bool readEvents();
     void dispatch(const snd_seq_event_t& event);
 
     const std::unique_ptr<SequencerClient> m_client;
@@ -481,17 +482,17 @@ void AlsaBackend::readerLoop()
     fds[0] = {m_wakeFd, POLLIN, 0};
     snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned>(fds.size() - 1), POLLIN);
     while (!m_stopping) {
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
-            std::perror("ALSA backend: poll");
-            return;
-        }
-        if (fds[0].revents & POLLIN) {
+        const bool polled = poll(fds.data(), fds.size(), -1) >= 0 || errno == EINTR;
+        if (polled && (fds[0].revents & POLLIN)) {
             std::uint64_t count;
             if (read(m_wakeFd, &count, sizeof count) < 0 && errno != EAGAIN)
                 std::perror("ALSA backend: wake-up");
         }
         serviceInPorts();
-        readEvents();
+        // The thread keeps going whatever fails, for closing ports depends
+        // on it; a pause keeps a lasting failure from taking all the CPU.
+        if (!polled || !readEvents())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -529,14 +530,15 @@ std::vector<InPort*> AlsaBackend::openInPorts()
     return ports;
 }
 
-void AlsaBackend::readEvents()
+// Reads until nothing is left; false when the sequencer failed.
+bool AlsaBackend::readEvents()
 {
     snd_seq_t* seq = m_client->inputHandle();
     for (;;) {
         snd_seq_event_t* event = nullptr;
         const int result = snd_seq_event_input(seq, &event);
         if (result == -EAGAIN)
-            return;
+            return true;
         if (result == -ENOSPC) {
             // The kernel ran out of room for our input and dropped it all.
             for (InPort* port : openInPorts())
@@ -545,7 +547,7 @@ void AlsaBackend::readEvents()
         }
         if (result < 0) {
             std::fprintf(stderr, "ALSA backend: input: %s\n", snd_strerror(result));
-            return;
+            return false;
         }
         if (event)
             dispatch(*event);
