@@ -56,6 +56,33 @@ TEST(VmPortLists, ShowMidiThroughAndTheVirmidiPortsByName)
     EXPECT_FALSE(vmtest::findOutputPort("Timer"));
     EXPECT_EQ(midiOutGetNumDevs(), 3u);
     EXPECT_EQ(midiInGetNumDevs(), 3u);
+    // In the order of the clients: Midi Through (14), then the VirMIDI ports.
+    EXPECT_LT(vmtest::findOutputPort(vmtest::midiThrough), vmtest::findOutputPort(vmtest::virmidi0));
+    EXPECT_LT(vmtest::findOutputPort(vmtest::virmidi0), vmtest::findOutputPort(vmtest::virmidi1));
+}
+
+// The list is taken again at every count, so that indexes stay put while a
+// caller walks the list it counted.
+TEST(VmPortLists, ANewClientShowsUpAtTheNextCountOnly)
+{
+    ASSERT_EQ(midiOutGetNumDevs(), 3u);
+    vmtest::BackgroundCommand dump("aseqdump", "aseqdump.txt");
+    std::this_thread::sleep_for(1s); // aseqdump creates its client and port
+    MIDIOUTCAPSA caps;
+    EXPECT_EQ(midiOutGetDevCapsA(3, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+
+    ASSERT_EQ(midiOutGetNumDevs(), 4u);
+    ASSERT_EQ(midiOutGetDevCapsA(3, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(vmtest::findOutputPort(vmtest::midiThrough), 0);
+
+    // A user client's port works as an output like any other.
+    HMIDIOUT out = nullptr;
+    ASSERT_EQ(midiOutOpen(&out, 3, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR) << caps.szPname;
+    EXPECT_EQ(midiOutShortMsg(out, 0x00403C90), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+    const std::string dumped = dump.finish();
+    EXPECT_NE(dumped.find("Note on"), std::string::npos) << dumped;
 }
 
 TEST(VmPortLists, OurOwnOpenPortsDoNotShowUp)
