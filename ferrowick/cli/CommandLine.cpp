@@ -33,8 +33,9 @@ bool CommandLine::parse(std::span<const std::string> arguments, std::span<const 
                 std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.longName == name; });
             option = found != options.end() ? &*found : nullptr;
         } else if (argument.size() == 2) {
-            const auto found = std::find_if(options.begin(), options.end(),
-                                            [&](const Option& o) { return o.shortName != 0 && o.shortName == argument[1]; });
+            const auto found = std::find_if(options.begin(), options.end(), [&](const Option& o) {
+                return o.shortName != 0 && o.shortName == argument[1];
+            });
             option = found != options.end() ? &*found : nullptr;
         }
         if (option == nullptr) {

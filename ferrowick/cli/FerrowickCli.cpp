@@ -80,7 +80,8 @@ void note(const Terminal& terminal, const std::string& text)
 int usageError(const Terminal& terminal, const std::string& command, const std::string& text)
 {
     terminal.err << kFerrowickCli << ": " << text << "\n"
-                 << "Try '" << kFerrowickCli << (command.empty() ? "" : " " + command) << " --help' for more information."
+                 << "Try '" << kFerrowickCli << (command.empty() ? "" : " " + command)
+                 << " --help' for more information."
                  << std::endl;
     return kUsageError;
 }
@@ -108,7 +109,8 @@ std::optional<int> refuseUnknownFormat(const Terminal& terminal, const char* com
 {
     if (isDumpFileName(path))
         return std::nullopt;
-    return usageError(terminal, command, "cannot tell the format of '" + path + "' from its name: end it in .mid or .syx");
+    return usageError(terminal, command,
+                      "cannot tell the format of '" + path + "' from its name: end it in .mid or .syx");
 }
 
 bool selectBackend(const Terminal& terminal, const char* command, const companion::CommandLine& line, int& status)

@@ -42,76 +42,72 @@ protected:
     std::string presetsSyx() { return writeFile("presets.syx", concat({kPreset0, kPreset1})); }
 };
 
+constexpr const char* kFerrowick = "ferrowick-cli";
+constexpr const char* kLoopwarden = "loopwarden-cli";
+
 struct UsageCase {
+    const char* program;
     const char* name;
     std::vector<std::string> arguments;
     std::string message;  // the line after "PROGRAM: "
 };
 
-class FerrowickUsage : public Programs, public ::testing::WithParamInterface<UsageCase> {};
+class Usage : public Programs, public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(FerrowickUsage, IsRefusedWithStatusTwoAndAHint)
+TEST_P(Usage, IsRefusedWithStatusTwoAndAHint)
 {
-    const Outcome outcome = ferrowick(GetParam().arguments);
+    const UsageCase& c = GetParam();
+    const Outcome outcome = c.program == kFerrowick ? ferrowick(c.arguments) : loopwarden(c.arguments);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err.rfind("ferrowick-cli: " + GetParam().message + "\nTry 'ferrowick-cli", 0), 0u)
+    EXPECT_EQ(outcome.err.rfind(std::string(c.program) + ": " + c.message + "\nTry '" + c.program, 0), 0u)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FerrowickUsage,
+    Cases, Usage,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, "missing COMMAND"},
-        UsageCase{"UnknownCommand", {"backup"}, "unknown command 'backup'"},
-        UsageCase{"UnknownBackend", {"--backend", "jack", "ports"}, "unknown backend 'jack' (use alsa or simulated)"},
-        UsageCase{"UnknownOption", {"info", "--verbose", "x.mid"}, "unknown option '--verbose'"},
-        UsageCase{"InfoWithoutFile", {"info"}, "missing FILE"},
-        UsageCase{"InfoWithTwoFiles", {"info", "a.mid", "b.mid"}, "unexpected argument 'b.mid'"},
-        UsageCase{"ConvertToUnknownFormat", {"convert", "a.syx", "a.txt"},
+        UsageCase{kFerrowick, "NoCommand", {}, "missing COMMAND"},
+        UsageCase{kFerrowick, "UnknownCommand", {"backup"}, "unknown command 'backup'"},
+        UsageCase{kFerrowick, "UnknownBackend", {"--backend", "jack", "ports"},
+                  "unknown backend 'jack' (use alsa or simulated)"},
+        UsageCase{kFerrowick, "UnknownOption", {"info", "--verbose", "x.mid"}, "unknown option '--verbose'"},
+        UsageCase{kFerrowick, "InfoWithoutFile", {"info"}, "missing FILE"},
+        UsageCase{kFerrowick, "InfoWithTwoFiles", {"info", "a.mid", "b.mid"}, "unexpected argument 'b.mid'"},
+        UsageCase{kFerrowick, "ConvertToUnknownFormat", {"convert", "a.syx", "a.txt"},
                   "cannot tell the format of 'a.txt' from its name: end it in .mid or .syx"},
-        UsageCase{"ReceiveWithoutFile", {"receive", "--backend", "simulated", "--in", "0"},
+        UsageCase{kFerrowick, "ReceiveWithoutFile", {"receive", "--backend", "simulated", "--in", "0"},
                   "missing -o FILE, the file to save the dump in"},
-        UsageCase{"ReceiveWithoutPort", {"receive", "--backend", "simulated", "-o", "x.mid"},
+        UsageCase{kFerrowick, "ReceiveWithoutPort", {"receive", "--backend", "simulated", "-o", "x.mid"},
                   "missing --in, the input port number (see 'ferrowick-cli ports')"},
-        UsageCase{"ReceiveFromAbsentPort", {"--backend=simulated", "receive", "--in", "1", "-o", "x.mid"},
+        UsageCase{kFerrowick, "ReceiveFromAbsentPort",
+                  {"--backend=simulated", "receive", "--in", "1", "-o", "x.mid"},
                   "there is no input port 1: the only input port is 0 (see 'ferrowick-cli ports')"},
-        UsageCase{"ReceiveFromNoPortNumber", {"receive", "--backend", "simulated", "-i", "first", "-o", "x.mid"},
+        UsageCase{kFerrowick, "ReceiveFromNoPortNumber",
+                  {"receive", "--backend", "simulated", "-i", "first", "-o", "x.mid"},
                   "bad input port number 'first'"},
-        UsageCase{"SendWithoutPort", {"send", "--backend", "simulated", "x.mid"},
+        UsageCase{kFerrowick, "SendWithoutPort", {"send", "--backend", "simulated", "x.mid"},
                   "missing --out, the output port number (see 'ferrowick-cli ports')"},
-        UsageCase{"SendToAbsentPort", {"send", "--backend", "simulated", "x.mid", "--out=7"},
+        UsageCase{kFerrowick, "SendToAbsentPort", {"send", "--backend", "simulated", "x.mid", "--out=7"},
                   "there is no output port 7: the only output port is 0 (see 'ferrowick-cli ports')"},
-        UsageCase{"SendOnChannelZero", {"send", "x.mid", "--out", "0", "--channel", "0"},
+        UsageCase{kFerrowick, "SendOnChannelZero", {"send", "x.mid", "--out", "0", "--channel", "0"},
                   "bad MIDI channel '0' (use 1 to 16)"},
-        UsageCase{"SendOnChannelSeventeen", {"send", "x.mid", "--out", "0", "-c", "17"},
-                  "bad MIDI channel '17' (use 1 to 16)"}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
-
-class LoopwardenUsage : public Programs, public ::testing::WithParamInterface<UsageCase> {};
-
-TEST_P(LoopwardenUsage, IsRefusedWithStatusTwoAndAHint)
-{
-    const Outcome outcome = loopwarden(GetParam().arguments);
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err.rfind("loopwarden-cli: " + GetParam().message + "\nTry 'loopwarden-cli --help'", 0), 0u)
-        << outcome.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoopwardenUsage,
-    ::testing::Values(
-        UsageCase{"NoPorts", {"--backend", "simulated"}, "missing --out, the output port number (see 'loopwarden-cli --list')"},
-        UsageCase{"NoInput", {"--backend", "simulated", "--out", "0"},
+        UsageCase{kFerrowick, "SendOnChannelSeventeen", {"send", "x.mid", "--out", "0", "-c", "17"},
+                  "bad MIDI channel '17' (use 1 to 16)"},
+        UsageCase{kLoopwarden, "NoPorts", {"--backend", "simulated"},
+                  "missing --out, the output port number (see 'loopwarden-cli --list')"},
+        UsageCase{kLoopwarden, "NoInput", {"--backend", "simulated", "--out", "0"},
                   "missing --in, the input port number (see 'loopwarden-cli --list')"},
-        UsageCase{"AbsentInput", {"--backend", "simulated", "--out", "0", "--in", "2"},
+        UsageCase{kLoopwarden, "AbsentInput", {"--backend", "simulated", "--out", "0", "--in", "2"},
                   "there is no input port 2: the only input port is 0 (see 'loopwarden-cli --list')"},
-        UsageCase{"NegativeOutput", {"--backend", "simulated", "--out", "-1", "--in", "0"},
+        UsageCase{kLoopwarden, "NegativeOutput", {"--backend", "simulated", "--out", "-1", "--in", "0"},
                   "bad output port number '-1'"},
-        UsageCase{"Operand", {"--backend", "simulated", "now"}, "unexpected argument 'now'"},
-        UsageCase{"ValueOnAFlag", {"--random=yes"}, "option '--random' takes no value"},
-        UsageCase{"MissingValue", {"--out"}, "option '--out' needs a value"}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+        UsageCase{kLoopwarden, "Operand", {"--backend", "simulated", "now"}, "unexpected argument 'now'"},
+        UsageCase{kLoopwarden, "ValueOnAFlag", {"--random=yes"}, "option '--random' takes no value"},
+        UsageCase{kLoopwarden, "MissingValue", {"--out"}, "option '--out' needs a value"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) {
+        return std::string(info.param.program == kFerrowick ? "Ferrowick" : "Loopwarden") + info.param.name;
+    });
 
 TEST_F(Programs, EveryCommandHasAHelpWithItsUsageAndAnExample)
 {

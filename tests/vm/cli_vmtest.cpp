@@ -160,7 +160,8 @@ TEST(CompanionsVm, ASyxSentByFerrowickCliIsCapturedByAmidiByteForByte)
 
     CommandResult sent;
     const std::vector<std::uint8_t> captured = vmtest::rawBytesDuring(
-        vmtest::virmidi0, [&] { sent = run("ferrowick-cli send " + syx + " --out " + *output + " --channel 1 --yes"); });
+        vmtest::virmidi0,
+        [&] { sent = run("ferrowick-cli send " + syx + " --out " + *output + " --channel 1 --yes"); });
 
     EXPECT_EQ(sent.status, 0) << sent.output;
     std::vector<std::uint8_t> expected;
