@@ -1,5 +1,6 @@
 // ferrowick-cli: Ferrowick's document and procedures in a terminal.
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,12 @@
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
+    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
+    } catch (const std::exception& failure) {
+        // Only the standard library throws (memory, for one): say it plainly.
+        std::cerr << ferrowick::kFerrowickCli << ": " << failure.what() << std::endl;
+        return 1;
+    }
 }
