@@ -1,5 +1,5 @@
 // make-sample-dump PATH: writes a small Korvel preset dump, made up by us, as
-// a Standard MIDI File for trying out ferrowick-info and the dialog.
+// a Standard MIDI File for trying out ferrowick-cli info and the dialog.
 
 #include <cstdint>
 #include <iostream>
