@@ -156,7 +156,9 @@ private:
     // The port list of one direction, taken at first use and again at every
     // GetNumDevs, so that indexes stay put while a caller walks the list.
     bool portAt(Direction direction, UINT deviceId, PortAddress& port);
-    int openOwnPort(const PortAddress& peer, Direction direction);
+    template <typename Handle, typename Port, typename MakePort>
+    MMRESULT openPort(Handle* handle, Direction direction, UINT deviceId, std::vector<std::unique_ptr<Port>>& ports,
+                      MakePort makePort);
     OutPort* findOut(HMIDIOUT handle);
     InPort* findIn(HMIDIIN handle);
     bool onReaderThread() const { return std::this_thread::get_id() == m_reader.get_id(); }
@@ -289,26 +291,31 @@ MMRESULT AlsaBackend::inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps)
 MMRESULT AlsaBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD)
 {
     // The layer has checked the flags and passes no callback for CALLBACK_NULL.
-    *handle = nullptr;
-    PortAddress destination;
-    if (!portAt(Direction::output, deviceId, destination))
-        return MMSYSERR_BADDEVICEID;
-    std::lock_guard lock(m_mutex);
-    const int own = openOwnPort(destination, Direction::output);
-    if (own < 0)
-        return MMSYSERR_ALLOCATED;
-    m_outPorts.push_back(std::make_unique<OutPort>(*m_client, destination, own, callback, instance));
-    *handle = m_outPorts.back()->handle();
-    return MMSYSERR_NOERROR;
+    return openPort(handle, Direction::output, deviceId, m_outPorts, [&](const PortAddress& destination, int own) {
+        return std::make_unique<OutPort>(*m_client, destination, own, callback, instance);
+    });
 }
 
-// Called with m_mutex held: events come in as soon as a subscription
-// stands, so an input port is registered before the reader thread can see
-// one for it.
-int AlsaBackend::openOwnPort(const PortAddress& peer, Direction direction)
+// Creates our own port for the listed port `deviceId`, subscribes it and
+// registers the open port that `makePort` builds around it. The lock is
+// held throughout: events come in as soon as a subscription stands, so an
+// input port is registered before the reader thread can see one for it.
+template <typename Handle, typename Port, typename MakePort>
+MMRESULT AlsaBackend::openPort(Handle* handle, Direction direction, UINT deviceId,
+                               std::vector<std::unique_ptr<Port>>& ports, MakePort makePort)
 {
+    *handle = nullptr;
+    PortAddress peer;
+    if (!portAt(direction, deviceId, peer))
+        return MMSYSERR_BADDEVICEID;
+    std::lock_guard lock(m_mutex);
     const std::string name = (direction == Direction::input ? "input " : "output ") + std::to_string(m_portsOpened++);
-    return m_client->openPortTo(peer, direction, name);
+    const int own = m_client->openPortTo(peer, direction, name);
+    if (own < 0)
+        return MMSYSERR_ALLOCATED;
+    ports.push_back(makePort(peer, own));
+    *handle = ports.back()->handle();
+    return MMSYSERR_NOERROR;
 }
 
 OutPort* AlsaBackend::findOut(HMIDIOUT handle)
@@ -378,18 +385,13 @@ MMRESULT AlsaBackend::outClose(HMIDIOUT handle)
 MMRESULT AlsaBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD)
 {
     // The layer has checked the flags and passes no callback for CALLBACK_NULL.
-    *handle = nullptr;
-    PortAddress source;
-    if (!portAt(Direction::input, deviceId, source))
-        return MMSYSERR_BADDEVICEID;
-    std::lock_guard lock(m_mutex);
-    const int own = openOwnPort(source, Direction::input);
-    if (own < 0)
-        return MMSYSERR_ALLOCATED;
-    m_inPorts.push_back(std::make_unique<InPort>(source, own, callback, instance, [this] { wakeReader(); }));
-    *handle = m_inPorts.back()->handle();
-    wakeReader(); // for MIM_OPEN
-    return MMSYSERR_NOERROR;
+    const auto makePort = [&](const PortAddress& source, int own) {
+        return std::make_unique<InPort>(source, own, callback, instance, [this] { wakeReader(); });
+    };
+    const MMRESULT result = openPort(handle, Direction::input, deviceId, m_inPorts, makePort);
+    if (result == MMSYSERR_NOERROR)
+        wakeReader(); // for MIM_OPEN
+    return result;
 }
 
 InPort* AlsaBackend::findIn(HMIDIIN handle)
