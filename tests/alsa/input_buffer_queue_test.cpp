@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"TwoMessagesInOneChunk", 16, {{0xF0, 1, 0xF7, 0xF0, 2, 0xF7}}, {{0xF0, 1, 0xF7}, {0xF0, 2, 0xF7}}},
         StreamCase{"LongerThanABuffer", 4, {{0xF0, 1, 2, 3, 4, 5, 0xF7}}, {{0xF0, 1, 2, 3}, {4, 5, 0xF7}}},
         StreamCase{"ExactlyABuffer", 4, {{0xF0, 1, 2}, {0xF7}}, {{0xF0, 1, 2, 0xF7}}},
-        StreamCase{"NewF0EndsAnUnfinishedMessage", 16, {{0xF0, 1, 2}, {0xF0, 3, 0xF7}}, {{0xF0, 1, 2}, {0xF0, 3, 0xF7}}},
+        StreamCase{"NewF0EndsAnUnfinishedMessage", 16, {{0xF0, 1, 2}, {0xF0, 3, 0xF7}},
+                   {{0xF0, 1, 2}, {0xF0, 3, 0xF7}}},
         StreamCase{"F0InsideAChunk", 16, {{0xF0, 1, 0xF0, 2, 0xF7}}, {{0xF0, 1}, {0xF0, 2, 0xF7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
