@@ -155,14 +155,14 @@ TEST_F(ReaderTest, SysexWithDeclaredLengthZeroEndsAtTheFirstF7)
 
 TEST_F(ReaderTest, SysexSearchForF7StartsAtSevenEighthsOfTheDeclaredLength)
 {
-    // Declared 16, but the F7 is the 8th byte: the search starts at the 15th byte
-    // and the event swallows everything up to the next F7.
-    const Bytes data{1, 2, 3, 4, 5, 6, 7, 0xF7, 0x00, 0xF8, 0x00, 0x90, 0x3C, 0x40, 0x11, 0x12, 0x13, 0xF7};
-    const Bytes track = Bytes{0x00, 0xF0, 16} + data + endOfTrack;
+    // Declared 16, but the F7 is the 8th byte: the search starts at the 15th
+    // byte (16 x 0.875 = 14 skipped), so the event swallows the F7s before it
+    // and ends at the 15th byte, itself an F7.
+    const Bytes data{1, 2, 3, 4, 5, 6, 7, 0xF7, 0x00, 0xF8, 0x11, 0x12, 0x13, 0xF7, 0xF7};
+    const Bytes track = Bytes{0x00, 0xF0, 16} + data + Bytes{0x00, 0xF8} + endOfTrack;
     const FileContents contents = readWholeFile(writeFile("f.mid", fileHead(24) + track));
-    ASSERT_EQ(contents.events.size(), 1u);
     const Bytes expected = Bytes{0xF0} + data;
-    EXPECT_EQ(contents.events[0], midi::event(expected.begin(), expected.end()));
+    EXPECT_EQ(contents.events, (EventList{midi::event(expected.begin(), expected.end()), eventOf({0xF8})}));
 }
 
 TEST_F(ReaderTest, SysexWithoutF7AfterItsSearchStartEndsTheReading)
