@@ -54,8 +54,6 @@ TEST(VmPortLists, ShowMidiThroughAndTheVirmidiPortsByName)
     // System's Timer and Announce ports are not MIDI ports for a user.
     EXPECT_FALSE(vmtest::findInputPort("Announce"));
     EXPECT_FALSE(vmtest::findOutputPort("Timer"));
-    EXPECT_EQ(midiOutGetNumDevs(), 3u);
-    EXPECT_EQ(midiInGetNumDevs(), 3u);
     // In the order of the clients: Midi Through (14), then the VirMIDI ports.
     EXPECT_LT(vmtest::findOutputPort(vmtest::midiThrough), vmtest::findOutputPort(vmtest::virmidi0));
     EXPECT_LT(vmtest::findOutputPort(vmtest::virmidi0), vmtest::findOutputPort(vmtest::virmidi1));
@@ -65,19 +63,20 @@ TEST(VmPortLists, ShowMidiThroughAndTheVirmidiPortsByName)
 // caller walks the list it counted.
 TEST(VmPortLists, ANewClientShowsUpAtTheNextCountOnly)
 {
-    ASSERT_EQ(midiOutGetNumDevs(), 3u);
+    const UINT before = midiOutGetNumDevs();
     vmtest::BackgroundCommand dump("aseqdump", "aseqdump.txt");
     std::this_thread::sleep_for(1s); // aseqdump creates its client and port
     MIDIOUTCAPSA caps;
-    EXPECT_EQ(midiOutGetDevCapsA(3, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(midiOutGetDevCapsA(before, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
 
-    ASSERT_EQ(midiOutGetNumDevs(), 4u);
-    ASSERT_EQ(midiOutGetDevCapsA(3, &caps, sizeof caps), MMSYSERR_NOERROR);
+    // Its client number is the highest, so its port comes last.
+    ASSERT_EQ(midiOutGetNumDevs(), before + 1);
+    ASSERT_EQ(midiOutGetDevCapsA(before, &caps, sizeof caps), MMSYSERR_NOERROR);
     EXPECT_EQ(vmtest::findOutputPort(vmtest::midiThrough), 0);
 
     // A user client's port works as an output like any other.
     HMIDIOUT out = nullptr;
-    ASSERT_EQ(midiOutOpen(&out, 3, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR) << caps.szPname;
+    ASSERT_EQ(midiOutOpen(&out, before, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR) << caps.szPname;
     EXPECT_EQ(midiOutShortMsg(out, 0x00403C90), MMSYSERR_NOERROR);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
@@ -87,11 +86,13 @@ TEST(VmPortLists, ANewClientShowsUpAtTheNextCountOnly)
 
 TEST(VmPortLists, OurOwnOpenPortsDoNotShowUp)
 {
+    const UINT outputs = midiOutGetNumDevs();
+    const UINT inputs = midiInGetNumDevs();
     ZKMidiInterfaceReceiver receiver(inputPort(vmtest::midiThrough));
     HMIDIOUT out = nullptr;
     ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::virmidi0), 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-    EXPECT_EQ(midiOutGetNumDevs(), 3u);
-    EXPECT_EQ(midiInGetNumDevs(), 3u);
+    EXPECT_EQ(midiOutGetNumDevs(), outputs);
+    EXPECT_EQ(midiInGetNumDevs(), inputs);
     EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 }
 
@@ -198,6 +199,30 @@ TEST(VmRawInput, SysexWrittenIntoAVirmidiRawDeviceArrivesWhole)
         for (std::size_t i = 0; i < received.size(); ++i)
             EXPECT_TRUE(sameBytes(received[i], c.messages[i])) << "message " << i;
     }
+}
+
+// snd-serial-u16550 on qemu's looped-back second UART is a hardware-style
+// port: the kernel's bridge to it buffers 4 KiB and drops what overflows,
+// so a long message crosses it whole only when it is paced to the wire.
+TEST(VmSerialMidi, APacedMessageCrossesTheLoopedBackUartWhole)
+{
+    const auto out = vmtest::findOutputPort(vmtest::serialMidi);
+    const auto in = vmtest::findInputPort(vmtest::serialMidi);
+    if (!out || !in)
+        GTEST_SKIP() << "no serial MIDI port in this VM";
+    const buffer message = vmtest::makeSysex(12500); // three times the bridge's buffer
+    EventList received;
+    ZKMidiInterfaceReceiver receiver(*in);
+    receiver.recordOn(received);
+    ZKMidiInterfaceTransmitter transmitter(*out);
+
+    const auto start = Clock::now();
+    transmitter.sendMessage(message);
+    EXPECT_GE(secondsSince(start), message.size() / wireBytesPerSecond);
+    EXPECT_TRUE(receiver.waitRecordOff(1));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].size(), message.size());
+    EXPECT_TRUE(sameBytes(received[0], message));
 }
 
 // The receiver finds the end of the data by watching the recorded counts of

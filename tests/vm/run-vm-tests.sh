@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real-ALSA test programs inside a qemu VM that boots Debian's own
-# kernel with the sequencer, Midi Through (snd-seq-dummy) and two VirMIDI
-# raw devices (snd-virmidi). The build machine's kernel has no sound support.
+# kernel with the sequencer, Midi Through (snd-seq-dummy), two VirMIDI raw
+# devices (snd-virmidi) and a serial MIDI port looped back by qemu
+# (snd-serial-u16550). The build machine's kernel has no sound support.
 #
 # usage: run-vm-tests.sh [--kernel VMLINUZ] [--work DIR] [--tool PROGRAM]... TEST_PROGRAM...
 #   --kernel  the kernel to boot (default: the newest /boot/vmlinuz-*); its
@@ -85,6 +86,14 @@ for entry in "${modules[@]}"; do
   echo "$entry" >> "$root/modules/order"
 done
 
+# A hardware-style port as well: snd-serial-u16550 on the second UART,
+# whose bytes qemu sends to a UDP port and takes back from it, a cable from
+# MIDI Out to MIDI In. qemu's UART is faster than MIDI, so only paced
+# traffic passes it whole, as with a real interface.
+serial_module=$(find "$moduledir" -name snd-serial-u16550.ko | head -n 1)
+[ -n "$serial_module" ] && cp "$serial_module" "$root/modules/"
+cable_port=$((20000 + RANDOM % 20000))
+
 cat > "$root/init" <<'EOF'
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
@@ -96,6 +105,12 @@ echo "" > /proc/sys/kernel/modprobe
 while read -r name options; do
   insmod "/modules/$name.ko" $options || echo "insmod $name failed"
 done < /modules/order
+if [ -e /modules/snd-serial-u16550.ko ]; then
+  for device in /sys/bus/pnp/drivers/serial/*:*; do
+    grep -q "io 0x2f8" "$device/resources" && basename "$device" > /sys/bus/pnp/drivers/serial/unbind
+  done
+  insmod /modules/snd-serial-u16550.ko port=0x2f8 irq=3 || echo "insmod snd-serial-u16550 failed"
+fi
 
 passed=0
 failed=0
@@ -129,7 +144,8 @@ echo "initramfs: $(du -h "$initramfs" | cut -f1), kernel $version"
 log=$work/console.log
 set +e
 timeout 900 qemu-system-x86_64 -accel tcg,thread=single -smp 1 -m 1024 -nographic -no-reboot -nodefaults \
-  -serial stdio -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+  -serial stdio -chardev udp,id=cable,host=127.0.0.1,port=$cable_port,localaddr=127.0.0.1,localport=$cable_port \
+  -serial chardev:cable -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
   -kernel "$kernel" -initrd "$initramfs" -append 'console=ttyS0 quiet panic=-1' < /dev/null | tee "$log"
 qemu_status=${PIPESTATUS[0]}
 set -e

@@ -27,10 +27,12 @@
 
 namespace vmtest {
 
-// The names the VM's ports have (snd-seq-dummy and snd-virmidi).
+// The names the VM's ports have (snd-seq-dummy, snd-virmidi, snd-serial-u16550).
 inline constexpr const char* midiThrough = "Midi Through Port-0";
 inline constexpr const char* virmidi0 = "VirMIDI 0-0";
 inline constexpr const char* virmidi1 = "VirMIDI 0-1";
+// snd-serial-u16550 on the second UART, which qemu loops back.
+inline constexpr const char* serialMidi = "Serial MIDI 1";
 
 // The index of the first output (input) port whose name contains `name`.
 inline std::optional<std::uint16_t> findOutputPort(const std::string& name)
