@@ -4,13 +4,13 @@
 #include <QPushButton>
 
 #include "ferrowick/dump_view.h"
-#include "ferrowick/qt/DialogUnits.h"
+#include "qt/DialogUnits.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
+    setFont(dialogFont(QStringLiteral("MS Shell Dlg")));
     const DialogUnits du(font());
     setFixedSize(du.x(160), du.y(103));
     setWindowTitle(QStringLiteral("About Ferrowick"));

@@ -20,7 +20,7 @@
 #include <algorithm>
 
 #include "ferrowick/qt/CAboutDlg.h"
-#include "ferrowick/qt/DialogUnits.h"
+#include "qt/DialogUnits.h"
 #include "ferrowick/qt/EventsTableModel.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
@@ -76,7 +76,7 @@ Controller::~Controller()
 
 void Controller::createControls()
 {
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont());
     const DialogUnits du(font());
     setFixedSize(du.x(kDialogWidth), du.y(kDialogHeight));
     setWindowTitle(QString::fromLatin1(kApplicationCaption));

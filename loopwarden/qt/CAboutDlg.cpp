@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "loopwarden/TesterView.h"
-#include "loopwarden/qt/DialogUnits.h"
+#include "qt/DialogUnits.h"
 #include "loopwarden/qt/InterfacePicture.h"
 
 using namespace loopwarden;

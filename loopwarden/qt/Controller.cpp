@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "loopwarden/qt/CAboutDlg.h"
-#include "loopwarden/qt/DialogUnits.h"
+#include "qt/DialogUnits.h"
 #include "loopwarden/qt/InterfacePicture.h"
 #include "ports/port_lists.h"
 

@@ -3,8 +3,6 @@
 #include <QFont>
 #include <QRect>
 
-namespace loopwarden {
-
 // Converts dialog units, in which the dialogs' layout is given, to pixels of
 // the dialog's font: x pixels = x units * average character width / 4,
 // y pixels = y units * font height / 8. The average width is taken over the
@@ -25,8 +23,5 @@ private:
     int m_fontHeight;
 };
 
-// The font of both dialogs: Tahoma at 8 points, or what the system offers
-// in its place.
-QFont dialogFont();
-
-} // namespace loopwarden
+// A dialog font by name and size, or what the system offers in its place.
+QFont dialogFont(const QString& family = QStringLiteral("Tahoma"), int pointSize = 8);

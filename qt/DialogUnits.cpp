@@ -1,8 +1,6 @@
-#include "loopwarden/qt/DialogUnits.h"
+#include "qt/DialogUnits.h"
 
 #include <QFontMetrics>
-
-namespace loopwarden {
 
 namespace {
 
@@ -38,12 +36,10 @@ QRect DialogUnits::rect(int left, int top, int width, int height) const
     return {x(left), y(top), x(width), y(height)};
 }
 
-QFont dialogFont()
+QFont dialogFont(const QString& family, int pointSize)
 {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
+    QFont font(family);
+    font.setPointSize(pointSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
-
-} // namespace loopwarden
