@@ -64,6 +64,16 @@ std::size_t shortMessageLength(std::uint8_t status)
     }
 }
 
+// Turns received events back into MIDI bytes, each message with its status.
+snd_midi_event_t* makeDecoder()
+{
+    snd_midi_event_t* decoder = nullptr;
+    if (snd_midi_event_new(16, &decoder) < 0)
+        return nullptr;
+    snd_midi_event_no_status(decoder, 1);
+    return decoder;
+}
+
 MMRESULT prepare(MIDIHDR* header)
 {
     header->dwFlags.fetch_or(MHDR_PREPARED);
@@ -172,7 +182,7 @@ private:
 
     const std::unique_ptr<SequencerClient> m_client;
     const int m_wakeFd;
-    snd_midi_event_t* m_decoder = nullptr; // the reader thread's
+    snd_midi_event_t* const m_decoder; // the reader thread's
 
     std::mutex m_mutex;
     std::condition_variable m_inPortClosed;
@@ -189,12 +199,11 @@ private:
 };
 
 AlsaBackend::AlsaBackend(std::unique_ptr<SequencerClient> client)
-    : m_client(std::move(client)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : m_client(std::move(client)),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_decoder(makeDecoder()),
+      m_reader([this] { readerLoop(); })
 {
-    snd_midi_event_new(16, &m_decoder);
-    if (m_decoder)
-        snd_midi_event_no_status(m_decoder, 1);
-    m_reader = std::thread([this] { readerLoop(); });
 }
 
 AlsaBackend::~AlsaBackend()

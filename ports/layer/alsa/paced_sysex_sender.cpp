@@ -10,9 +10,9 @@ PacedSysexSender::PacedSysexSender(SysexSink& sink, Notify notify, double bytesP
     : m_sink(sink),
       m_notify(std::move(notify)),
       m_byteTime(static_cast<std::chrono::nanoseconds::rep>(1e9 / bytesPerSecond + 0.5)),
-      m_wireFreeAt(Clock::now())
+      m_wireFreeAt(Clock::now()),
+      m_thread([this] { run(); })
 {
-    m_thread = std::thread([this] { run(); });
 }
 
 PacedSysexSender::~PacedSysexSender()

@@ -72,7 +72,7 @@ private:
     bool m_stopping = false;
     // When the bytes handed over so far will have left on the wire.
     std::chrono::steady_clock::time_point m_wireFreeAt;
-    std::thread m_thread;
+    std::thread m_thread; // last: it uses everything above
 };
 
 } // namespace portlayer::alsa
