@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# Screenshots of Loopwarden's windows under Xvfb, on simulated ports: the
-# dialog idle, without input ports, during a test, with both verdicts, with
-# its context menu and with the about box, as PNG files in the folder given.
-#   bash tests/screenshots/loopwarden.sh OUTPUT_DIR [BUILD_DIR]
+# Screenshots of a program's windows under Xvfb, on simulated ports, as PNG
+# files in the folder given:
+#   ferrowick:  the main dialog empty, with a loaded dump, while it waits for a
+#               dump, with the about box, and the application icon;
+#   loopwarden: the dialog idle, without input ports, during a test, with both
+#               verdicts, with its context menu and with the about box.
+#   bash tests/screenshots.sh ferrowick|loopwarden OUTPUT_DIR [BUILD_DIR]
 set -euo pipefail
-out=${1:?usage: loopwarden.sh OUTPUT_DIR [BUILD_DIR]}
-build=${2:-build}
-driver="$build/tests/loopwarden_qt/loopwarden_screenshot_driver"
-[ -x "$driver" ] || { echo "missing $driver: build target loopwarden_screenshot_driver" >&2; exit 1; }
+usage="usage: screenshots.sh ferrowick|loopwarden OUTPUT_DIR [BUILD_DIR]"
+program=${1:?$usage}
+out=${2:?$usage}
+build=${3:-build}
+case "$program" in
+  ferrowick)  modes="empty loaded receiving about icon"; screen=1024x640x24 ;;
+  loopwarden) modes="idle noports testing verdict failed menu about"; screen=800x600x24 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+driver="$build/tests/${program}_qt/${program}_screenshot_driver"
+[ -x "$driver" ] || { echo "missing $driver: build target ${program}_screenshot_driver" >&2; exit 1; }
 mkdir -p "$out"
 
-display=":$((200 + RANDOM % 100))"
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+display=":$((90 + RANDOM % 200))"
+Xvfb "$display" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
 
-for mode in idle noports testing verdict failed menu about; do
+for mode in $modes; do
   log=$(mktemp)
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$driver" "$mode" >"$log" 2>/dev/null &
   pid=$!
@@ -27,9 +37,9 @@ for mode in idle noports testing verdict failed menu about; do
     sleep 0.1
   done
   grep -q '^ready$' "$log" || { echo "driver $mode did not get ready" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-  DISPLAY=$display import -window root "$out/loopwarden-$mode.png"
+  DISPLAY=$display import -window root "$out/$program-$mode.png"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   rm -f "$log"
-  echo "$out/loopwarden-$mode.png"
+  echo "$out/$program-$mode.png"
 done

@@ -66,7 +66,6 @@ void paintSocket(QPainter& p, const QPointF& centre, bool detailed)
         const qreal a = qDegreesToRadians(static_cast<qreal>(degrees));
         p.drawEllipse(centre + QPointF(std::cos(a), std::sin(a)) * 11, 2.2, 2.2);
     }
-    p.drawEllipse(centre, 2.2, 2.2);
     p.setBrush(QColor(60, 64, 70));
     p.drawRect(QRectF(centre.x() - 2.5, centre.y() + 13, 5, 6));
 }

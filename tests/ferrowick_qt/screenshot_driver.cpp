@@ -18,6 +18,16 @@
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "SampleDump.h"
 
+// Tells the screenshot script, on standard output, that the windows are
+// drawn; a receive needs a moment to show its first status.
+void sayReadySoon(QObject* context)
+{
+    QTimer::singleShot(1500, context, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -38,6 +48,7 @@ int main(int argc, char** argv)
         }
         sheet.move(20, 20);
         sheet.show();
+        sayReadySoon(&app);
         return app.exec();
     }
 
@@ -60,5 +71,6 @@ int main(int argc, char** argv)
         about.move(dialog.x() + dialog.width() + 20, 20);
         about.show();
     }
+    sayReadySoon(&app);
     return app.exec();
 }

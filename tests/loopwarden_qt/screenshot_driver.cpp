@@ -1,5 +1,5 @@
 // Shows Loopwarden's windows on simulated ports for
-// tests/screenshots/loopwarden.sh, and prints "ready" once the window to be
+// tests/screenshots.sh, and prints "ready" once the window to be
 // shot is up:
 //   loopwarden_screenshot_driver idle|noports|testing|verdict|failed|menu|about
 #include <QAction>
