@@ -34,23 +34,26 @@ inline constexpr const char* virmidi1 = "VirMIDI 0-1";
 // snd-serial-u16550 on the second UART, which qemu loops back.
 inline constexpr const char* serialMidi = "Serial MIDI 1";
 
-// The index of the first output (input) port whose name contains `name`.
-inline std::optional<std::uint16_t> findOutputPort(const std::string& name)
+// The index of the first port in a list (count, name of index) whose name
+// contains `name`.
+inline std::optional<std::uint16_t> findPort(std::uint16_t (*count)(), const char* (*nameOf)(std::uint16_t),
+                                             const std::string& name)
 {
-    const std::uint16_t count = outputPortCount();
-    for (std::uint16_t i = 0; i < count; ++i)
-        if (std::string(outputPortName(i)).find(name) != std::string::npos)
+    const std::uint16_t ports = count();
+    for (std::uint16_t i = 0; i < ports; ++i)
+        if (std::string(nameOf(i)).find(name) != std::string::npos)
             return i;
     return std::nullopt;
 }
 
+inline std::optional<std::uint16_t> findOutputPort(const std::string& name)
+{
+    return findPort(outputPortCount, outputPortName, name);
+}
+
 inline std::optional<std::uint16_t> findInputPort(const std::string& name)
 {
-    const std::uint16_t count = inputPortCount();
-    for (std::uint16_t i = 0; i < count; ++i)
-        if (std::string(inputPortName(i)).find(name) != std::string::npos)
-            return i;
-    return std::nullopt;
+    return findPort(inputPortCount, inputPortName, name);
 }
 
 // Runs a shell command and returns what it wrote to its standard output.
