@@ -27,6 +27,21 @@ constexpr int kClosingToneMs = 160;
 constexpr double kMsPerByte = 0.32;
 constexpr double kStepSeconds = 0.04;
 constexpr auto kBusyPoll = std::chrono::milliseconds(1);
+
+// The warning after a reception that did not keep everything that came: the
+// bytes the receiver threw away, and whether the port itself lost input
+// (then nobody knows how much).
+std::string lostDataText(std::uint64_t lostBytes, bool inputLost)
+{
+    std::string text;
+    if (lostBytes > 0)
+        text = std::to_string(lostBytes) +
+               (lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
+               " (cut off, too long, or not a complete SysEx message).\n";
+    if (inputLost)
+        text += "The MIDI input port reported that data was lost on the way in.\n";
+    return text + "The dump is incomplete: do not keep it as a backup.";
+}
 } // namespace
 
 double estimateDurationMs(const EventList& events)
@@ -213,14 +228,11 @@ void DumpProcedures::receiveProcedure()
         m_liveReceiver = nullptr;
     });
     const std::uint64_t lostBytes = receiver->discardedBytes();
+    const bool inputLost = receiver->inputLost();
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.
-    if (lostBytes > 0)
-        finish(std::to_string(lostBytes) +
-                   (lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
-                   " (cut off, too long, or not a complete SysEx message).\n"
-                   "The dump is incomplete: do not keep it as a backup.",
-               MessageIcon::Warning);
+    if (lostBytes > 0 || inputLost)
+        finish(lostDataText(lostBytes, inputLost), MessageIcon::Warning);
     else
         finish();
 }

@@ -49,6 +49,7 @@ MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
     m_appendedBytes = 0;
     m_highestReported = 0;
     m_discardedBytes = 0;
+    m_inputLost = false;
     for (int i = 0; i < 2; ++i) {
         m_recordHeaders[i].dwFlags = 0;
         midiInPrepareHeader(m_port, &m_recordHeaders[i], MIDIHDR_SIZE);
@@ -156,14 +157,20 @@ void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
         return;
     }
 
+    discard(index, count);
+}
+
+void ZKMidiInterfaceReceiver::discard(int index, DWORD count)
+{
     m_discardedBytes += count;
     // A message cut short by stopping the input: the buffer stays out of
     // the queue until the next recordOn.
     if (m_stopping)
         return;
     // A full buffer inside a message longer than a buffer, the rest of such
-    // a message, or data that is no SysEx message. Dropping it and queueing
-    // the buffer again lets what follows be recorded.
+    // a message, data that is no SysEx message, or a message the port lost
+    // bytes of. Dropping it and queueing the buffer again lets what follows
+    // be recorded.
     queueBuffer(index);
     m_received = true;
     m_newMessage = true;
@@ -186,13 +193,20 @@ void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR par
         break;
     case MIM_ERROR:
         std::cerr << "MIM_ERROR\n";
+        m_inputLost = true;
         break;
     case MIM_LONGERROR: {
         std::cerr << "MIM_LONGERROR:\n";
-        // Not queued again.
-        const int index = headerIndex(reinterpret_cast<MIDIHDR*>(param1));
-        if (index >= 0)
+        // The message in this buffer lost bytes on the way in: it is
+        // discarded like a cut one, and the buffer goes back into the queue,
+        // so that the rest of the dump is still recorded.
+        m_inputLost = true;
+        const auto* header = reinterpret_cast<MIDIHDR*>(param1);
+        const int index = headerIndex(header);
+        if (index >= 0) {
             m_queued[index] = false;
+            discard(index, header->dwBytesRecorded);
+        }
         break;
     }
     case MIM_MOREDATA:

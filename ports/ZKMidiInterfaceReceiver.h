@@ -48,6 +48,11 @@ public:
     // (up to their F7), messages cut by the reset, data not starting with F0.
     std::uint64_t discardedBytes() const { return m_discardedBytes.load(); }
 
+    // True when the port reported, since recordOn, that input was lost
+    // (MIM_ERROR, MIM_LONGERROR): how much is not known, but what was
+    // recorded is not the whole of what was sent.
+    bool inputLost() const { return m_inputLost.load(); }
+
     // Bytes of the messages appended since recordOn plus the bytes in the
     // queued record buffers right now; it never goes down until the next
     // recordOn (discarded bytes stay counted). Safe from any thread while
@@ -66,6 +71,7 @@ public:
 private:
     void queueBuffer(int index);
     void takeBack(portlayer::MIDIHDR* header);
+    void discard(int index, portlayer::DWORD count);
     int headerIndex(const portlayer::MIDIHDR* header) const;
 
     portlayer::HMIDIIN m_port = nullptr;
@@ -82,4 +88,5 @@ private:
     std::atomic<std::uint64_t> m_appendedBytes{0};
     mutable std::atomic<std::uint64_t> m_highestReported{0};
     std::atomic<std::uint64_t> m_discardedBytes{0};
+    std::atomic<bool> m_inputLost{false};
 };

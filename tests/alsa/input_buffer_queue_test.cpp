@@ -36,6 +36,10 @@ protected:
             shortMessages.push_back(static_cast<DWORD>(param1));
             return;
         }
+        if (message == MIM_ERROR) {
+            ++inputErrors;
+            return;
+        }
         auto* header = reinterpret_cast<MIDIHDR*>(param1);
         returned.push_back({message, header, Bytes(header->lpData, header->lpData + header->dwBytesRecorded)});
         if (addAgainOnReturn)
@@ -61,6 +65,7 @@ protected:
     std::deque<MIDIHDR> headers;
     std::vector<Returned> returned;
     std::vector<DWORD> shortMessages;
+    int inputErrors = 0;
     int wakes = 0;
     bool addAgainOnReturn = false;
     InputBufferQueue queue;
@@ -211,11 +216,25 @@ TEST_F(InputBufferQueueTest, LostInputEndsTheMessageInProgressWithAnError)
     queue.inputLost();
     ASSERT_EQ(returned.size(), 1u);
     EXPECT_EQ(returned[0], (Returned{MIM_LONGERROR, &headers[0], {0xF0, 1, 2}}));
+    EXPECT_EQ(inputErrors, 1);
 
     receive({3, 4, 0xF7});  // the rest of the broken message
     receive({9, 0xF0, 5, 0xF7});
     ASSERT_EQ(returned.size(), 2u);
     EXPECT_EQ(returned[1], (Returned{MIM_LONGDATA, &headers[1], {0xF0, 5, 0xF7}}));
+}
+
+TEST_F(InputBufferQueueTest, LostInputBetweenMessagesIsStillReported)
+{
+    // The kernel may drop whole messages: with no message in progress there
+    // is no buffer to return, but the loss must not go unnoticed.
+    addBuffers(1, 64);
+    queue.start();
+    receive({0xF0, 1, 0xF7});
+    queue.inputLost();
+    ASSERT_EQ(returned.size(), 1u);
+    EXPECT_EQ(returned[0].message, static_cast<UINT>(MIM_LONGDATA));
+    EXPECT_EQ(inputErrors, 1);
 }
 
 TEST_F(InputBufferQueueTest, ReturnAllGivesBackEveryBufferAndStopsInput)

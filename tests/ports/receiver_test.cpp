@@ -162,6 +162,28 @@ TEST_F(ReceiverTest, UnfinishedMessageIsDroppedAndWhatFollowsRecorded)
     EXPECT_EQ(receiver->discardedBytes(), 6u) << "3 before the note, 3 cut by the reset";
 }
 
+// A port that lost input (an overflowing driver) says so; what was
+// recorded is then not the whole dump, and recording goes on.
+TEST_F(ReceiverTest, LostInputIsKnownUntilTheNextRecording)
+{
+    startRecording();
+    ::testing::internal::CaptureStderr();
+    receiver->MidiReception(nullptr, MIM_ERROR, 0, 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(receiver->inputLost());
+
+    const Bytes message = makeSysex(20);
+    backend().inject(0, message);
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(bytesOf(list[0]), message);
+    EXPECT_TRUE(receiver->inputLost());
+
+    receiver->recordOn(list);
+    EXPECT_FALSE(receiver->inputLost());
+}
+
 TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
 {
     startRecording();

@@ -127,6 +127,9 @@ void InputBufferQueue::inputLost()
         time = millisecondsSinceStart();
     }
     notifyReturns(returns, time);
+    // Whole messages may have gone too, with no buffer to show for them:
+    // the port says that input was lost.
+    m_notify(MIM_ERROR, 0, time);
 }
 
 void InputBufferQueue::service()
