@@ -30,6 +30,7 @@ constexpr const char* kHelp =
     "  -h, --help            this help; 'ferrowick-cli COMMAND --help' for a command\n"
     "      --backend=NAME    alsa (the default) or simulated: a cable inside the\n"
     "                        program from output 0 to input 0, for trying it out\n"
+    "      --verbose         also show the MIDI classes' diagnostic lines\n"
     "\n"
     "Exit status: 0 on success, 1 when the command failed, 2 for a mistake on the\n"
     "command line.\n"

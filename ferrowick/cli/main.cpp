@@ -7,16 +7,20 @@
 
 #include <unistd.h>
 
+#include "ferrowick/cli/DiagnosticLines.h"
+
 #include "ferrowick/cli/FerrowickCli.h"
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    companion::DiagnosticLines diagnostics(arguments);
+    std::ostream& errors = diagnostics.errors();
     try {
-        const std::vector<std::string> arguments(argv + 1, argv + argc);
-        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
+        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors, ::isatty(STDOUT_FILENO) == 1);
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
-        std::cerr << ferrowick::kFerrowickCli << ": " << failure.what() << std::endl;
+        errors << ferrowick::kFerrowickCli << ": " << failure.what() << std::endl;
         return 1;
     }
 }

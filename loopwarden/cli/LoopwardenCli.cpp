@@ -35,6 +35,7 @@ constexpr const char* kHelp =
     "  -r, --random          send a random pattern instead of the counting one\n"
     "      --backend=NAME    alsa (the default) or simulated: a cable inside the\n"
     "                        program from output 0 to input 0, for trying it out\n"
+    "      --verbose         also show the MIDI classes' diagnostic lines\n"
     "\n"
     "Exit status: 0 when the interface passed, 1 when it failed, 2 for a mistake\n"
     "on the command line.\n"

@@ -7,16 +7,20 @@
 
 #include <unistd.h>
 
+#include "ferrowick/cli/DiagnosticLines.h"
+
 #include "loopwarden/cli/LoopwardenCli.h"
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    companion::DiagnosticLines diagnostics(arguments);
+    std::ostream& errors = diagnostics.errors();
     try {
-        const std::vector<std::string> arguments(argv + 1, argv + argc);
-        return loopwarden::runLoopwardenCli(arguments, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
+        return loopwarden::runLoopwardenCli(arguments, std::cout, errors, ::isatty(STDOUT_FILENO) == 1);
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
-        std::cerr << "loopwarden-cli: " << failure.what() << std::endl;
+        errors << "loopwarden-cli: " << failure.what() << std::endl;
         return 1;
     }
 }

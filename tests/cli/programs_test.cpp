@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{kFerrowick, "UnknownCommand", {"backup"}, "unknown command 'backup'"},
         UsageCase{kFerrowick, "UnknownBackend", {"--backend", "jack", "ports"},
                   "unknown backend 'jack' (use alsa or simulated)"},
-        UsageCase{kFerrowick, "UnknownOption", {"info", "--verbose", "x.mid"}, "unknown option '--verbose'"},
+        UsageCase{kFerrowick, "UnknownOption", {"info", "--loud", "x.mid"}, "unknown option '--loud'"},
         UsageCase{kFerrowick, "InfoWithoutFile", {"info"}, "missing FILE"},
         UsageCase{kFerrowick, "InfoWithTwoFiles", {"info", "a.mid", "b.mid"}, "unexpected argument 'b.mid'"},
         UsageCase{kFerrowick, "ConvertToUnknownFormat", {"convert", "a.syx", "a.txt"},
@@ -285,6 +285,23 @@ TEST_F(Programs, SendWithYesDoesNotAskAndSaysWhenAChannelIsNotUsed)
                                "not used\n"),
               std::string::npos)
         << outcome.err;
+}
+
+// The MIDI classes' diagnostic lines would break up the terminal's status
+// lines: they show only with --verbose, while the program's own notes always do.
+TEST_F(Programs, DiagnosticLinesShowOnlyWithVerbose)
+{
+    const std::string ombrel = writeFile("ombrel.syx", {0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7});
+    const std::vector<std::string> send{"send", ombrel, "--backend", "simulated", "--out", "0", "-c", "5", "--yes"};
+    for (const bool verbose : {false, true}) {
+        std::vector<std::string> arguments = send;
+        if (verbose)
+            arguments.push_back("--verbose");
+        const Outcome outcome = ferrowick(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err.find("MidiCompletion - MOM_DONE:") != std::string::npos, verbose) << outcome.err;
+        EXPECT_NE(outcome.err.find("ferrowick-cli: note:"), std::string::npos) << outcome.err;
+    }
 }
 
 // The one slow case of receive: the procedure waits its 10 s.

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace companion {
+
+// The MIDI classes write diagnostic lines ("MIM_LONGDATA:", ...) to
+// std::cerr. In a terminal they break up the status and progress lines, so
+// the companions drop them unless --verbose is given, and write their own
+// messages to standard error through a stream of their own.
+class DiagnosticLines {
+public:
+    // Takes every --verbose out of `arguments`; without one, std::cerr
+    // writes nothing from now until this object is destroyed.
+    explicit DiagnosticLines(std::vector<std::string>& arguments);
+    ~DiagnosticLines();
+    DiagnosticLines(const DiagnosticLines&) = delete;
+    DiagnosticLines& operator=(const DiagnosticLines&) = delete;
+
+    // The program's own error messages: standard error, always.
+    std::ostream& errors() { return m_errors; }
+
+private:
+    // Writes straight to file descriptor 2.
+    class StandardErrorBuffer : public std::streambuf {
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* text, std::streamsize count) override;
+    };
+
+    StandardErrorBuffer m_buffer;
+    std::ostream m_errors{&m_buffer};
+    std::streambuf* m_diagnostics = nullptr;  // std::cerr's own, while silenced
+};
+
+} // namespace companion
