@@ -9,6 +9,7 @@
 #include "ferrowick/ReplacingFile.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
+#include "smf/FileNames.h"
 
 namespace ferrowick {
 
@@ -23,7 +24,7 @@ constexpr std::uint8_t kManufacturerId = 0x31;
 
 std::string fileNameOf(const std::string& path)
 {
-    return std::filesystem::path(path).filename().string();
+    return utf8FileName(path);
 }
 
 // Meta event text: its bytes up to the first zero byte.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ferrowick/ReplacingFile.h"
+#include "smf/FileNames.h"
 
 namespace ferrowick {
 
@@ -21,7 +22,7 @@ constexpr std::uint8_t kSysexEnd = 0xF7;
 
 std::string fileNameOf(const std::string& path)
 {
-    return std::filesystem::path(path).filename().string();
+    return utf8FileName(path);
 }
 
 // "1234 (0x4D2)": decimal for people, hexadecimal for hex editors.
@@ -109,7 +110,7 @@ bool readSysexFile(const std::string& path, EventList& events, std::string& erro
     events.clear();
     const std::string name = fileNameOf(path);
     errno = 0;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(pathFromUtf8(path), std::ios::binary);
     if (!file) {
         error = "Cannot open \"" + name + "\": " + systemError(errno) + ".";
         return false;
@@ -140,7 +141,7 @@ bool writeSysexFile(const std::string& path, const EventList& events, std::strin
     }
     {
         errno = 0;
-        std::ofstream out(file.temporaryPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(pathFromUtf8(file.temporaryPath()), std::ios::binary | std::ios::trunc);
         for (const midi::event& event : events)
             out.write(reinterpret_cast<const char*>(event.data()), static_cast<std::streamsize>(event.size()));
         out.close();

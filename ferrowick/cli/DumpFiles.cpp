@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ferrowick/SysexFile.h"
+#include "smf/FileNames.h"
 
 namespace ferrowick {
 
@@ -22,7 +23,7 @@ bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
     if (!read)
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
     document.reclassify();
-    document.m_title = std::filesystem::path(path).filename().string();
+    document.m_title = utf8FileName(path);
     document.updateView(document.m_events.empty() ? kStateEmpty : kStateLoaded);
     return read;
 }
@@ -37,7 +38,7 @@ bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
         return false;
     }
-    document.m_title = std::filesystem::path(path).filename().string();
+    document.m_title = utf8FileName(path);
     view.showCaption(document.m_title);
     return true;
 }

@@ -162,7 +162,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     Window window(terminal, false, true);
     auto& [output, view, document] = window;
     view.setSelectedInputPort(port);
-    AlsaTonePlayer tones;
+    SystemTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
 
     output.print("Receiving at input port " + std::to_string(port) + " " +
@@ -221,7 +221,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
         note(terminal, "the messages of this dump carry no MIDI channel; --channel is not used");
     view.setSelectedOutputPort(port);
     view.setSelectedChannel(channel - 1);
-    AlsaTonePlayer tones;
+    SystemTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
 
     const auto seconds = static_cast<long>(std::ceil(estimateDurationMs(document.m_events) / 1000));

@@ -1,12 +1,18 @@
 #include "ports/layer/port_layer.h"
 
+#ifndef _WIN32
 #include <errno.h>  // program_invocation_short_name
+#endif
 
 #include <mutex>
 #include <string>
 #include <type_traits>
 
+#ifdef _WIN32
+#include "ports/layer/winmm/winmm_backend.h"
+#else
 #include "ports/layer/alsa/alsa_backend.h"
+#endif
 
 namespace portlayer {
 namespace {
@@ -48,11 +54,27 @@ std::unique_ptr<Backend> g_backend;
 std::atomic<Backend*> g_active{nullptr};
 
 // The program's name unless set otherwise; built at first use, so that a
-// static initialiser elsewhere may already open a port.
+// static initialiser elsewhere may already open a port. (Only the ALSA
+// sequencer names its clients.)
 std::string& clientName()
 {
+#ifdef _WIN32
+    static std::string name;
+#else
     static std::string name = program_invocation_short_name;
+#endif
     return name;
+}
+
+// The system's own MIDI services: winmm on Windows, the ALSA sequencer
+// elsewhere; null when they cannot be used.
+std::unique_ptr<Backend> makeSystemBackend()
+{
+#ifdef _WIN32
+    return makeWinmmBackend();
+#else
+    return makeAlsaBackend(clientName().c_str());
+#endif
 }
 
 // A port that did not open has a null handle: its calls fail here.
@@ -97,7 +119,7 @@ Backend& activeBackend()
         return *chosen;
     std::lock_guard lock(g_choiceMutex);
     if (g_active.load(std::memory_order_relaxed) == nullptr) {
-        g_backend = makeAlsaBackend(clientName().c_str());
+        g_backend = makeSystemBackend();
         if (!g_backend)
             g_backend = std::make_unique<NoPortsBackend>();
         g_active.store(g_backend.get(), std::memory_order_release);

@@ -158,8 +158,8 @@ public:
 };
 
 // The backend is chosen once per process, at the first operation: the one
-// installed by installBackend if any, else ALSA when its sequencer opens,
-// else a backend with no ports.
+// installed by installBackend if any, else the system's (ALSA when its
+// sequencer opens; winmm on Windows), else a backend with no ports.
 Backend& activeBackend();
 
 // Makes `backend` the active one. Call it before the first MIDI operation

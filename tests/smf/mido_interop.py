@@ -3,7 +3,8 @@
   mido_interop.py ours-to-mido TOOL   a dump written by our writer loads in mido
   mido_interop.py mido-to-ours TOOL   single-track SysEx files written by mido open here
 
-TOOL is smf_interop_tool (see smf_interop_tool.cpp).
+TOOL is smf_interop_tool (see smf_interop_tool.cpp), after the program that
+runs it in a cross build (wine64).
 """
 
 import math
@@ -18,9 +19,10 @@ META_NAMES = {0x03: "track_name", 0x04: "instrument_name", 0x7F: "sequencer_spec
 
 
 def run_tool(tool, command, path):
-    result = subprocess.run([tool, command, str(path)], capture_output=True, text=True, timeout=60)
+    # `tool` is the program, after the emulator that runs it if any.
+    result = subprocess.run([*tool, command, str(path)], capture_output=True, text=True, timeout=60)
     if result.returncode != 0:
-        raise SystemExit(f"{tool} {command} failed ({result.returncode}): {result.stderr}")
+        raise SystemExit(f"{' '.join(tool)} {command} failed ({result.returncode}): {result.stderr}")
     lines = [line.split() for line in result.stdout.splitlines()]
     division = next(int(fields[1]) for fields in lines if fields[0] == "division")
     tracks = next((int(fields[1]) for fields in lines if fields[0] == "tracks"), None)
@@ -113,10 +115,10 @@ def mido_to_ours(tool, folder):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("ours-to-mido", "mido-to-ours"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("ours-to-mido", "mido-to-ours"):
         raise SystemExit(__doc__)
     with tempfile.TemporaryDirectory(prefix="smf_interop_") as folder:
-        {"ours-to-mido": ours_to_mido, "mido-to-ours": mido_to_ours}[sys.argv[1]](sys.argv[2], Path(folder))
+        {"ours-to-mido": ours_to_mido, "mido-to-ours": mido_to_ours}[sys.argv[1]](sys.argv[2:], Path(folder))
     print("ok")
 
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the companions' terminal differs in between the systems. The POSIX
+// half is Console_posix.cpp, the Windows half Console_win32.cpp.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace companion {
+
+// The command line after the program's name, in UTF-8 (on Windows from the
+// wide command line, whatever the code page).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// While one of these lives, the console shows the programs' UTF-8 output as
+// such (on Windows it switches the console's output code page, and back).
+class Utf8Console {
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    unsigned m_savedCodePage = 0;
+};
+
+// True when standard output is an interactive terminal (progress lines).
+bool standardOutputIsTerminal();
+
+// What puts the cursor back at the start of a line that shows `shown`, with
+// the line blank: an erase sequence on POSIX terminals; on Windows, where a
+// console may not know the sequences, spaces over the text.
+std::string lineEraser(const std::string& shown);
+
+} // namespace companion
