@@ -76,7 +76,7 @@ private:
     void OnInitDialog();
     void fillPortLists();
 
-    ferrowick::AlsaTonePlayer m_tones;
+    ferrowick::SystemTonePlayer m_tones;
     ferrowick::DumpDocument m_document;
     ferrowick::DumpProcedures m_procedures;
     QTimer m_timer;  // timer 1
