@@ -34,4 +34,10 @@ bool standardOutputIsTerminal();
 // console may not know the sequences, spaces over the text.
 std::string lineEraser(const std::string& shown);
 
+// What main returns: the status. On Windows the process ends here, with
+// the status, once the output is flushed: the teardown of the process (the
+// MIDI driver's own) must not change it. Wine's winmm over ALSA was seen to
+// crash there, turning every result into status 139.
+int endProgram(int status);
+
 } // namespace companion

@@ -25,4 +25,9 @@ std::string lineEraser(const std::string&)
     return "\r\033[K";
 }
 
+int endProgram(int status)
+{
+    return status;
+}
+
 } // namespace companion

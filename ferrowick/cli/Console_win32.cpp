@@ -1,15 +1,11 @@
 // The Windows half of Console.h.
 #include "ferrowick/cli/Console.h"
 
-#include <io.h>
-#include <stdio.h>
+#include <filesystem>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+#include <io.h>
+#include <cstdio>
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -19,13 +15,8 @@ namespace {
 
 std::string utf8(const wchar_t* text)
 {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.resize(static_cast<std::size_t>(size - 1));
-    return result;
+    const std::u8string name = std::filesystem::path(text).u8string();
+    return std::string(name.begin(), name.end());
 }
 
 } // namespace
@@ -71,6 +62,13 @@ std::string lineEraser(const std::string& shown)
         if ((byte & 0xC0) != 0x80)
             ++columns;
     return "\r" + std::string(columns, ' ') + "\r";
+}
+
+int endProgram(int status)
+{
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+    return status;
 }
 
 } // namespace companion

@@ -10,7 +10,9 @@
 
 #include "ferrowick/cli/FerrowickCli.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int runProgram(int argc, char** argv)
 {
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
@@ -23,4 +25,13 @@ int main(int argc, char** argv)
         errors << ferrowick::kFerrowickCli << ": " << failure.what() << std::endl;
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = runProgram(argc, argv);
+    std::cout.flush();
+    return companion::endProgram(status);
 }

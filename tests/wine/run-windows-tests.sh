@@ -20,9 +20,9 @@ trap cleanup EXIT
 
 # The build runs the test programs once to list their cases, so the prefix
 # comes first; one wineserver then serves every program until the end.
-WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
 "$wineserver" -w  # the prefix is complete once its first server has ended
-"$wineserver" -p
+"$wineserver" -p </dev/null >/dev/null 2>&1
 
 cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"

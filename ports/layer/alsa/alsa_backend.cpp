@@ -20,6 +20,7 @@
 #include "ports/layer/alsa/input_buffer_queue.h"
 #include "ports/layer/alsa/paced_sysex_sender.h"
 #include "ports/layer/alsa/sequencer_client.h"
+#include "ports/layer/header_flags.h"
 
 namespace portlayer {
 
@@ -72,20 +73,6 @@ snd_midi_event_t* makeDecoder()
         return nullptr;
     snd_midi_event_no_status(decoder, 1);
     return decoder;
-}
-
-MMRESULT prepare(MIDIHDR* header)
-{
-    header->dwFlags.fetch_or(MHDR_PREPARED);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT unprepare(MIDIHDR* header)
-{
-    if (header->dwFlags.load() & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    header->dwFlags.fetch_and(~MHDR_PREPARED);
-    return MMSYSERR_NOERROR;
 }
 
 // An open output port: our own sequencer port subscribed to the destination.
@@ -355,7 +342,7 @@ MMRESULT AlsaBackend::outShortMsg(HMIDIOUT handle, DWORD message)
 
 MMRESULT AlsaBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
 {
-    return findOut(handle) ? prepare(header) : MMSYSERR_INVALHANDLE;
+    return findOut(handle) ? markPrepared(header) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
@@ -366,7 +353,7 @@ MMRESULT AlsaBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
 
 MMRESULT AlsaBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
 {
-    return findOut(handle) ? unprepare(header) : MMSYSERR_INVALHANDLE;
+    return findOut(handle) ? markUnprepared(header) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::outClose(HMIDIOUT handle)
@@ -414,7 +401,7 @@ InPort* AlsaBackend::findIn(HMIDIIN handle)
 
 MMRESULT AlsaBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
 {
-    return findIn(handle) ? prepare(header) : MMSYSERR_INVALHANDLE;
+    return findIn(handle) ? markPrepared(header) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
@@ -447,7 +434,7 @@ MMRESULT AlsaBackend::inReset(HMIDIIN handle)
 
 MMRESULT AlsaBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
 {
-    return findIn(handle) ? unprepare(header) : MMSYSERR_INVALHANDLE;
+    return findIn(handle) ? markUnprepared(header) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::inClose(HMIDIIN handle)

@@ -2,14 +2,9 @@
 
 // Our declarations first: winmm's header defines its codes as macros.
 #include "ports/layer/alsa/paced_sysex_sender.h"
+#include "ports/layer/header_flags.h"
 #include "ports/layer/port_name.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -19,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,29 +34,11 @@ constexpr auto bufferReturnLimit = 500ms;
 // How often a queued buffer's recorded count is copied into ours.
 constexpr auto countCopyInterval = 5ms;
 
+// winmm's wide names in UTF-8.
 std::string utf8(const wchar_t* text)
 {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.resize(static_cast<std::size_t>(size - 1));
-    return result;
-}
-
-MMRESULT prepare(MIDIHDR* header)
-{
-    header->dwFlags.fetch_or(MHDR_PREPARED);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT unprepare(MIDIHDR* header)
-{
-    if (header->dwFlags.load() & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    header->dwFlags.fetch_and(~MHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    const std::u8string name = std::filesystem::path(text).u8string();
+    return std::string(name.begin(), name.end());
 }
 
 // --- input ---
@@ -152,7 +130,7 @@ MMRESULT prepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* 
         twins.erase(header);
         return result;
     }
-    return prepare(header);
+    return markPrepared(header);
 }
 
 template <typename Device, typename Unprepare>
@@ -166,7 +144,17 @@ MMRESULT unprepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR
         winmmUnprepare(device, &found->second->winmm, sizeof found->second->winmm);
         twins.erase(found);
     }
-    return unprepare(header);
+    return markUnprepared(header);
+}
+
+// The twin of `header` when it is prepared and not queued; else why not.
+MMRESULT idleTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* header, Twin*& twin)
+{
+    auto found = twins.find(header);
+    if (found == twins.end())
+        return MIDIERR_UNPREPARED;
+    twin = found->second.get();
+    return twin->queued ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
 }
 
 // The twin a winmm callback hands back, if it is still one of `twins`.
@@ -416,12 +404,10 @@ MMRESULT WinmmBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     OutPort* port = findOut(handle);
     if (!port)
         return MMSYSERR_INVALHANDLE;
-    auto found = port->twins.find(header);
-    if (found == port->twins.end())
-        return MIDIERR_UNPREPARED;
-    Twin& twin = *found->second;
-    if (twin.queued)
-        return MIDIERR_STILLPLAYING;
+    Twin* idle = nullptr;
+    if (const MMRESULT refusal = idleTwin(port->twins, header, idle); refusal != MMSYSERR_NOERROR)
+        return refusal;
+    Twin& twin = *idle;
     twin.queued = true;
     twin.driverDone = false;
     header->dwFlags.store((header->dwFlags.load() & ~MHDR_DONE) | MHDR_INQUEUE);
@@ -518,12 +504,10 @@ MMRESULT WinmmBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
     InPort* port = findIn(handle);
     if (!port)
         return MMSYSERR_INVALHANDLE;
-    auto found = port->twins.find(header);
-    if (found == port->twins.end())
-        return MIDIERR_UNPREPARED;
-    Twin& twin = *found->second;
-    if (twin.queued)
-        return MIDIERR_STILLPLAYING;
+    Twin* idle = nullptr;
+    if (const MMRESULT refusal = idleTwin(port->twins, header, idle); refusal != MMSYSERR_NOERROR)
+        return refusal;
+    Twin& twin = *idle;
     twin.winmm.dwBytesRecorded = 0;
     header->dwBytesRecorded = 0;
     twin.queued = true;
