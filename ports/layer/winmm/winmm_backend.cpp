@@ -440,10 +440,17 @@ MMRESULT WinmmBackend::outClose(HMIDIOUT handle)
         return MMSYSERR_INVALHANDLE;
     port->closing = true;
     const ::HMIDIOUT device = port->device;
-    lock.unlock();
-    // Gives back what the driver still holds; those messages are done now.
-    ::midiOutReset(device);
-    lock.lock();
+    // Only a driver that still holds a message is reset, which gives it
+    // back: a reset puts Note Off and Reset Controllers on all channels on
+    // the wire, and closing a port sends nothing.
+    const bool driverHolds = std::any_of(port->twins.begin(), port->twins.end(), [](const auto& entry) {
+        return entry.second->queued && !entry.second->driverDone;
+    });
+    if (driverHolds) {
+        lock.unlock();
+        ::midiOutReset(device);
+        lock.lock();
+    }
     waitOffDeliveryThread(lock, [&] {
         return std::none_of(port->twins.begin(), port->twins.end(), [](const auto& entry) { return entry.second->queued; });
     });
