@@ -21,6 +21,8 @@ work=$build/wine-vm
 rm -rf "$work"
 mkdir -p "$work/root"/{bin,dev,proc,sys,modules,host}
 prefix=$work/prefix
+# The prefix is about 700 MB; the console log stays.
+trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null; rm -rf "$prefix" "$work/root"' EXIT
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
 WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
 
