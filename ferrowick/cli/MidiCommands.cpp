@@ -157,7 +157,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
         return status;
     // A dump that takes minutes to come must not be lost for want of a place to save it.
     if (const ReplacingFile probe(*target); !probe.isOpen())
-        return fail(terminal, "cannot write '" + *target + "': " + std::strerror(probe.error()));
+        return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
 
     Window window(terminal, false, true);
     auto& [output, view, document] = window;
