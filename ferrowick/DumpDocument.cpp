@@ -116,11 +116,14 @@ bool DumpDocument::saveDumpFile(const std::string& path)
         // Event by event, so that saving holds one event's copy at most, not the whole list's.
         midi::event scratch;
         std::size_t index = 0;
-        for (; index < m_events.size() && writer.good(); ++index)
+        for (; index < m_events.size(); ++index) {
             writer.writeEvent(savedForm(index, scratch), index == 0 ? kFirstEventPause : m_events[index].offset());
+            if (!writer.good())
+                break;  // nothing more would reach the file
+        }
         writer.endTrack();
         if (!writer.close())
-            return reportSaveFailure(path, writerFailureReason(writer, index - 1));
+            return reportSaveFailure(path, writerFailureReason(writer, index));
     }
     if (!file.commit())
         return reportSaveFailure(path, file.reason());
@@ -140,12 +143,12 @@ const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scrat
     return scratch;
 }
 
-std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, std::size_t lastIndex) const
+std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const
 {
     switch (writer.failure()) {
     case ZKMidiFileWriter::Failure::tooLong:
-        if (lastIndex < m_events.size() && m_events[lastIndex].size() > ZKMidiFileWriter::largestSysexSize)
-            return "message " + std::to_string(lastIndex) + " is " + std::to_string(m_events[lastIndex].size()) +
+        if (failedAt < m_events.size() && m_events[failedAt].size() > ZKMidiFileWriter::largestSysexSize)
+            return "message " + std::to_string(failedAt) + " is " + std::to_string(m_events[failedAt].size()) +
                    " bytes long, and a MIDI file holds SysEx messages of at most " +
                    std::to_string(ZKMidiFileWriter::largestSysexSize) + " bytes";
         return "a text or message is too long for a MIDI file";

@@ -76,12 +76,12 @@ private:
     bool readDumpFile(const std::string& path);
     // The bytes that a saved file holds for event `index`: the channel nibble
     // (byte 4's low bits) cleared where the dump type carries a channel, so
-    // that saved dumps carry channel 0 and Transmit puts the chosen one back.
+    // that saved dumps carry nibble 0 and Transmit puts the chosen channel back.
     // Answers the event itself when no byte changes, else `scratch` holding
     // the changed copy; the document keeps the bytes as received or opened.
     const midi::event& savedForm(std::size_t index, midi::event& scratch) const;
-    // Why the writer failed, naming the message at `lastIndex` when it is too long.
-    std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t lastIndex) const;
+    // Why the writer failed; names event `failedAt` when it is the one too long.
+    std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
     bool reportSaveFailure(const std::string& path, const std::string& reason);
     void showError(const std::string& text);
 

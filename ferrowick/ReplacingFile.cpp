@@ -169,7 +169,8 @@ ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targe
     std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporaryPath = temporaryName(m_targetPath, random);
-        // Guarded before it exists, so that no moment leaves it behind.
+        // Guarded before it exists, so that no moment leaves it behind; with
+        // its random part, a name taken already is never another program's file.
         m_guarded = armUnfinishedSave(m_temporaryPath, targetPath);
         // Mode 0666 so that the umask decides, as for any newly created file.
         m_descriptor = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
