@@ -101,21 +101,11 @@ bool DumpDocument::readDumpFile(const std::string& path)
 
 bool DumpDocument::saveDumpFile(const std::string& path)
 {
-    // The channel is cleared in a copy: the document keeps the bytes as received.
-    EventList events = m_events;
-    if (m_dumptype->hasMidiChannel()) {
-        for (midi::event& event : events) {
-            if (event.size() >= 5)
-                event[4] &= 0xF0;
-        }
-    }
-
     ReplacingFile file(path);
     if (!file.isOpen())
-        return reportSaveFailure(path, file.error());
+        return reportSaveFailure(path, file.reason());
     {
-        errno = 0;
-        ZKMidiFileWriter writer(file.temporaryPath(), kDivision);
+        ZKMidiFileWriter writer(file.descriptor(), kDivision);
         writer.beginTrack();
         if (isWorthWriting(m_trackName, kTrackNamePlaceholder))
             writer.writeMetaEvent(kMetaTrackName, bytesOf(m_trackName), false);
@@ -123,23 +113,56 @@ bool DumpDocument::saveDumpFile(const std::string& path)
             writer.writeMetaEvent(kMetaInstrument, bytesOf(m_instrument), false);
         if (!m_sequencerData.empty())
             writer.writeMetaEvent(kMetaSequencerSpecific, m_sequencerData, false);
-        for (std::size_t i = 0; i < events.size(); ++i)
-            writer.writeEvent(events[i], i == 0 ? kFirstEventPause : events[i].offset());
+        // Event by event, so that saving holds one event's copy at most, not the whole list's.
+        midi::event scratch;
+        std::size_t index = 0;
+        for (; index < m_events.size(); ++index) {
+            writer.writeEvent(savedForm(index, scratch), index == 0 ? kFirstEventPause : m_events[index].offset());
+            if (!writer.good())
+                break;  // nothing more would reach the file
+        }
         writer.endTrack();
         if (!writer.close())
-            return reportSaveFailure(path, errno != 0 ? errno : EIO);
+            return reportSaveFailure(path, writerFailureReason(writer, index));
     }
     if (!file.commit())
-        return reportSaveFailure(path, file.error());
+        return reportSaveFailure(path, file.reason());
 
     m_title = fileNameOf(path);
     m_view->showCaption(m_title);
     return true;
 }
 
-bool DumpDocument::reportSaveFailure(const std::string& path, int error)
+const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scratch) const
 {
-    showError("Cannot save \"" + fileNameOf(path) + "\": " + std::strerror(error) + ".");
+    const midi::event& event = m_events[index];
+    if (!m_dumptype->hasMidiChannel() || event.size() < 5 || (event[4] & 0x0F) == 0)
+        return event;
+    scratch.assign(event.begin(), event.end());
+    scratch[4] &= 0xF0;
+    return scratch;
+}
+
+std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const
+{
+    switch (writer.failure()) {
+    case ZKMidiFileWriter::Failure::tooLong:
+        if (failedAt < m_events.size() && m_events[failedAt].size() > ZKMidiFileWriter::largestSysexSize)
+            return "message " + std::to_string(failedAt) + " is " + std::to_string(m_events[failedAt].size()) +
+                   " bytes long, and a MIDI file holds SysEx messages of at most " +
+                   std::to_string(ZKMidiFileWriter::largestSysexSize) + " bytes";
+        return "a text or message is too long for a MIDI file";
+    case ZKMidiFileWriter::Failure::trackTooLong:
+        return "the messages take more than the " + std::to_string(ZKMidiFileWriter::largestTrackLength) +
+               " bytes that a MIDI file's track holds";
+    default:
+        return writeFailureReason(writer.error());
+    }
+}
+
+bool DumpDocument::reportSaveFailure(const std::string& path, const std::string& reason)
+{
+    showError(saveFailureText(path, reason));
     return false;
 }
 

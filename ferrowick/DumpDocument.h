@@ -10,6 +10,8 @@
 #include "midi/buffer.h"
 #include "midi/event.h"
 
+class ZKMidiFileWriter;
+
 namespace ferrowick {
 
 // Document states.
@@ -72,7 +74,15 @@ public:
 
 private:
     bool readDumpFile(const std::string& path);
-    bool reportSaveFailure(const std::string& path, int error);
+    // The bytes that a saved file holds for event `index`: the channel nibble
+    // (byte 4's low bits) cleared where the dump type carries a channel, so
+    // that saved dumps carry nibble 0 and Transmit puts the chosen channel back.
+    // Answers the event itself when no byte changes, else `scratch` holding
+    // the changed copy; the document keeps the bytes as received or opened.
+    const midi::event& savedForm(std::size_t index, midi::event& scratch) const;
+    // Why the writer failed; names event `failedAt` when it is the one too long.
+    std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
+    bool reportSaveFailure(const std::string& path, const std::string& reason);
     void showError(const std::string& text);
 
     DumpView* m_view;

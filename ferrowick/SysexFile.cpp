@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ferrowick/ReplacingFile.h"
+#include "smf/ZKofstream.h"
 
 namespace ferrowick {
 
@@ -42,11 +43,6 @@ std::string byteText(std::uint8_t value)
 std::string systemError(int error)
 {
     return std::strerror(error != 0 ? error : EIO);
-}
-
-std::string saveFailure(const std::string& name, int error)
-{
-    return "Cannot save \"" + name + "\": " + systemError(error) + ".";
 }
 
 } // namespace
@@ -135,22 +131,23 @@ bool writeSysexFile(const std::string& path, const EventList& events, std::strin
 
     ReplacingFile file(path);
     if (!file.isOpen()) {
-        error = saveFailure(name, file.error());
+        error = saveFailureText(path, file.reason());
         return false;
     }
     {
-        errno = 0;
-        std::ofstream out(file.temporaryPath(), std::ios::binary | std::ios::trunc);
-        for (const midi::event& event : events)
-            out.write(reinterpret_cast<const char*>(event.data()), static_cast<std::streamsize>(event.size()));
+        ZKofstream out(file.descriptor());
+        for (const midi::event& event : events) {
+            if (!out.write(reinterpret_cast<const char*>(event.data()), static_cast<std::streamsize>(event.size())))
+                break;
+        }
         out.close();
         if (!out) {
-            error = saveFailure(name, errno);
+            error = saveFailureText(path, writeFailureReason(out.error()));
             return false;
         }
     }
     if (!file.commit()) {
-        error = saveFailure(name, file.error());
+        error = saveFailureText(path, file.reason());
         return false;
     }
     return true;

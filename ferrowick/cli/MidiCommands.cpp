@@ -39,7 +39,8 @@ constexpr const char* kReceiveHelp =
     "Records the SysEx dump that an instrument sends to input port N and saves\n"
     "it as FILE: a MIDI file, or raw SysEx messages when FILE ends in .syx.\n"
     "Start the dump on the instrument within 10 seconds; the recording ends when\n"
-    "the data stops. FILE is written only when the whole dump came.\n"
+    "the data stops. FILE is written only when the whole dump came, and replaced\n"
+    "only by a complete file, as 'convert' replaces OUT.\n"
     "\n"
     "  -h, --help              this help\n"
     "  -i, --in=N              input port number (see 'ferrowick-cli ports')\n"
@@ -157,7 +158,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
         return status;
     // A dump that takes minutes to come must not be lost for want of a place to save it.
     if (const ReplacingFile probe(*target); !probe.isOpen())
-        return fail(terminal, "cannot write '" + *target + "': " + std::strerror(probe.error()));
+        return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
 
     Window window(terminal, false, true);
     auto& [output, view, document] = window;

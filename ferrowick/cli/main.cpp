@@ -7,12 +7,14 @@
 
 #include <unistd.h>
 
+#include "ferrowick/ReplacingFile.h"
 #include "ferrowick/cli/DiagnosticLines.h"
 
 #include "ferrowick/cli/FerrowickCli.h"
 
 int main(int argc, char** argv)
 {
+    ferrowick::guardSavesAgainstSignals(ferrowick::kFerrowickCli);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     companion::DiagnosticLines diagnostics(arguments);
     std::ostream& errors = diagnostics.errors();

@@ -1,7 +1,9 @@
+#include "ferrowick/ReplacingFile.h"
 #include "ferrowick/qt/CFerrowickApp.h"
 
 int main(int argc, char** argv)
 {
+    ferrowick::guardSavesAgainstSignals("ferrowick");
     CFerrowickApp app(argc, argv);
     app.InitInstance();
     return 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/ferrowick/DocumentFixture.h"
@@ -148,6 +149,10 @@ class FailedSave : public DocumentSave {
 protected:
     void expectFailureReported(const std::string& path, int error)
     {
+        expectFailureReported(path, std::string(std::strerror(error)));
+    }
+    void expectFailureReported(const std::string& path, const std::string& reason)
+    {
         const std::size_t captionsBefore = view.captions.size();
         EXPECT_FALSE(document.saveDumpFile(path));
         EXPECT_EQ(document.m_title, "untitled.mid");
@@ -156,7 +161,7 @@ protected:
         EXPECT_EQ(view.messages[0].caption, "Ferrowick");
         EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
         const std::string name = std::filesystem::path(path).filename().string();
-        EXPECT_EQ(view.messages[0].text, "Cannot save \"" + name + "\": " + std::strerror(error) + ".");
+        EXPECT_EQ(view.messages[0].text, "Cannot save \"" + name + "\": " + reason + ".");
     }
 };
 
@@ -240,10 +245,53 @@ TEST_F(FailedSave, WriteThatFailsPartWayLeavesTheOldFileAsItWas)
     document.m_title = "untitled.mid";
     {
         FileSizeLimit limit(4096);
-        expectFailureReported(path, EFBIG);
+        expectFailureReported(path, "the file would exceed the size limit");
     }
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+}
+
+// The length after F0 holds at most 2^28 - 1; the message is named, and
+// nothing of it is written.
+TEST_F(FailedSave, MessageTooLongForAMidiFileIsNamedWithTheLimit)
+{
+    const Bytes before = midiFile(0, 1, kEndOfTrack);
+    const std::string path = writeFile("old.mid", before);
+    midi::event huge;
+    huge.assign((std::size_t{1} << 28) + 1, 0x01);
+    huge.front() = 0xF0;
+    huge[4] = 0x00;  // on channel 1 already: saving makes no copy of it
+    huge.back() = 0xF7;
+    document.m_events = {eventOf(kPresetFirst), std::move(huge)};
+    document.reclassify();
+    document.m_title = "untitled.mid";
+
+    expectFailureReported(path, "message 1 is 268435457 bytes long, and a MIDI file holds SysEx messages of at most "
+                                "268435456 bytes");
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+}
+
+// Root saving over a user's file gives the new file back to that user.
+TEST_F(DocumentSave, KeepsTheOwnerAndGroupOfAnotherUsersFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    const std::string path = writeFile("theirs.mid", Bytes(10, 0x55));
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    loadKorvelDump();
+
+    ASSERT_TRUE(document.saveDumpFile(path));
+
+    struct stat saved {};
+    ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_uid, kNobody);
+    EXPECT_EQ(saved.st_gid, kNogroup);
+    EXPECT_EQ(saved.st_mode & 07777, 0640u);
+    EXPECT_NE(readFile(path), Bytes(10, 0x55));
 }
 
 } // namespace
