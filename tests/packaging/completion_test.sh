@@ -79,6 +79,7 @@ expect "ferrowick -" "--backend"
 expect "ferrowick-cli --backend " "alsa simulated"
 expect "ferrowick-cli --backend=s" "simulated"
 expect "loopwarden --backend " "alsa simulated"
+expect "ferrowick --backend=s" "simulated"
 expect "ferrowick-cli send presets.mid -c 1" "1 10 11 12 13 14 15 16"
 expect "ferrowick-cli receive --in 0 -t " ""
 
