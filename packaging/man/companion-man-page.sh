@@ -46,12 +46,12 @@ command_section() {
         { print }'
 }
 
-# The help's "Exit status:" paragraph, without its label.
+# The help's "Exit status:" paragraph, without its label, as roff text.
 exit_status_text() {
     "$program" --help | awk '
         /^Exit status:/ { found = 1; sub(/^Exit status: */, "") }
         found && /^$/ { exit }
-        found { print }'
+        found { print }' | sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^[.']/\\\\\&&/"
 }
 
 scratch=$(mktemp -d)
