@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev libgl-dev libasound2-dev alsa-utils python3-mido
   xvfb xauth imagemagick fonts-dejavu-core
   qemu-system-x86 linux-image-amd64 busybox-static cpio
+  help2man man-db bash-completion appstream file lintian
 )
 missing=()
 for p in "${packages[@]}"; do
