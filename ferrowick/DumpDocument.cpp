@@ -103,12 +103,9 @@ bool DumpDocument::saveDumpFile(const std::string& path)
 {
     // The channel is cleared in a copy: the document keeps the bytes as received.
     EventList events = m_events;
-    if (m_dumptype->hasMidiChannel()) {
-        for (midi::event& event : events) {
-            if (event.size() >= 5)
-                event[4] &= 0xF0;
-        }
-    }
+    const MidiChannelRule channels = m_dumptype->midiChannelRule();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        channels.setChannel(i, events[i], MidiChannelRule::savedChannel);
 
     ReplacingFile file(path);
     if (!file.isOpen())

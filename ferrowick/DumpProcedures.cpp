@@ -59,12 +59,10 @@ std::uint16_t progressSteps(double durationMs)
     return static_cast<std::uint16_t>(static_cast<std::uint64_t>(durationMs / kStepSeconds / 1000));
 }
 
-void writeMidiChannel(EventList& events, int channel)
+void writeMidiChannel(EventList& events, const MidiChannelRule& rule, int channel)
 {
-    for (midi::event& e : events) {
-        if (e.size() >= 5)
-            e[4] = static_cast<std::uint8_t>((e[4] & 0xF0) | (channel & 0x0F));
-    }
+    for (std::size_t i = 0; i < events.size(); ++i)
+        rule.setChannel(i, events[i], channel);
 }
 
 unsigned receiveThread(DumpProcedures* param)
@@ -249,21 +247,21 @@ void DumpProcedures::transmitProcedure()
     });
     const double durationMs = estimateDurationMs(copy);
 
-    bool carriesChannel = false;
+    MidiChannelRule channels;
     std::string prompt;
     int channel = 0;
     int port = 0;
     std::string portName;
     ui([&] {
-        carriesChannel = m_document.m_dumptype->hasMidiChannel();
+        channels = m_document.m_dumptype->midiChannelRule();
         prompt = std::string(m_document.m_dumptype->receptionPrompt());
         channel = m_view.selectedChannel();
         port = m_view.selectedOutputPort();
         portName = outputPortName(static_cast<std::uint16_t>(port));
     });
-    if (carriesChannel) {
+    if (channels.carriesChannel()) {
         setStatus("correct midi channel");
-        writeMidiChannel(copy, channel);
+        writeMidiChannel(copy, channels, channel);
     }
 
     ui([&] {

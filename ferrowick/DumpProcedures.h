@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "dumps/MidiChannelRule.h"
 #include "ferrowick/dump_view.h"
 #include "midi/event.h"
 
@@ -79,8 +80,8 @@ double estimateDurationMs(const EventList& events);
 // Timer steps of 40 ms in `durationMs`, fraction dropped, as a 16-bit number
 // (so an estimate beyond 65,535 steps wraps round).
 std::uint16_t progressSteps(double durationMs);
-// Writes channel index `channel` (0 for "1" up to 15 for "16") into the low
-// four bits of byte 4 of every event that has one.
-void writeMidiChannel(EventList& events, int channel);
+// Transmit's step "correct midi channel": writes channel index `channel` (0
+// for "1" up to 15 for "16") into the messages that `rule` says hold one.
+void writeMidiChannel(EventList& events, const MidiChannelRule& rule, int channel);
 
 } // namespace ferrowick

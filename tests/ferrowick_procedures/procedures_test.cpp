@@ -72,11 +72,13 @@ TEST(TransmitEstimate, CountsPausesAndWireTime)
 TEST(MidiChannel, OnlyTheLowNibbleOfByteFourChanges)
 {
     EventList events = {eventOf({0xF0, 0x31, 0x00, 0x59, 0x20, 0x11, 0xF7}),
-                        eventOf({0xF0, 0x31, 0x00, 0x59, 0x7F, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0xF7})};
-    writeMidiChannel(events, 9);  // channel "10"
+                        eventOf({0xF0, 0x31, 0x00, 0x59, 0x7F, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0xF7}),
+                        eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7})};
+    writeMidiChannel(events, MidiChannelRule(true, false), 9);  // channel "10"
     EXPECT_EQ(events[0], eventOf({0xF0, 0x31, 0x00, 0x59, 0x29, 0x11, 0xF7}));
     EXPECT_EQ(events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x79, 0xF7}));
-    EXPECT_EQ(events[2], eventOf({0xF0, 0x31, 0x00, 0xF7}));  // too short: untouched
+    EXPECT_EQ(events[2], eventOf({0xF0, 0x31, 0x00, 0xF7}));        // too short: untouched
+    EXPECT_EQ(events[3], eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7}));  // byte 4 is the F7: untouched
 }
 
 TEST(AlsaTonePlayer, KeepsTheToneLengthWithOrWithoutADevice)
@@ -267,10 +269,17 @@ struct TransmitCase {
     const char* what;
     EventList dump;
     int channel;
-    std::uint8_t sentByte4;
+    EventList sent;
     bool correctsChannel;
     bool asksReady;
 };
+
+EventList withByte4(EventList events, std::uint8_t value)
+{
+    for (midi::event& e : events)
+        e[4] = value;
+    return events;
+}
 
 void PrintTo(const TransmitCase& c, std::ostream* os)
 {
@@ -288,9 +297,7 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
 
     EXPECT_EQ(document.m_events, c.dump);  // the document keeps its bytes
     EXPECT_EQ(document.m_state, kStateLoaded);
-    EventList expected = c.dump;
-    for (midi::event& e : expected)
-        e[4] = c.sentByte4;
+    const EventList& expected = c.sent;
     std::vector<std::vector<std::uint8_t>> sysex;
     for (const auto& message : backend.sentMessages(kGoodPort))
         if (!message.empty() && message[0] == 0xF0)
@@ -322,17 +329,35 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
     }
 }
 
-EventList soundbankDump()
-{
-    return {eventOf({0xF0, 0x31, 0x0D, 0x00, 0x25, 0x01, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0x59, 0x25, 0x02, 0xF7})};
-}
+const midi::event kBankMessage = eventOf({0xF0, 0x31, 0x0D, 0x00, 0x25, 0x01, 0xF7});
+const midi::event kKorvelPreset = eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7});
+const midi::event kFiveBytes = eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7});
 
 INSTANTIATE_TEST_SUITE_P(
     Dumps, TransmitTest,
-    ::testing::Values(TransmitCase{"KorvelChannel10", brelkinDump(kKorvel, 3, 40, 0x40), 9, 0x49, true, true},
-                      TransmitCase{"OmbrelHasNoChannel",
-                                   {eventOf({0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7})}, 9, 0x20, false, true},
-                      TransmitCase{"SoundbankWithoutPrompt", soundbankDump(), 15, 0x2F, true, false}),
+    ::testing::Values(
+        TransmitCase{"KorvelChannel10", brelkinDump(kKorvel, 3, 40, 0x40), 9,
+                     withByte4(brelkinDump(kKorvel, 3, 40, 0x40), 0x49), true, true},
+        TransmitCase{"OmbrelHasNoChannel",
+                     {eventOf({0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7})},
+                     9,
+                     {eventOf({0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7})},
+                     false,
+                     true},
+        // The first message names the bank: it goes out byte for byte as received.
+        TransmitCase{"SoundbankWithoutPrompt",
+                     {kBankMessage, eventOf({0xF0, 0x31, 0x00, 0x59, 0x25, 0x02, 0xF7})},
+                     15,
+                     {kBankMessage, eventOf({0xF0, 0x31, 0x00, 0x59, 0x2F, 0x02, 0xF7})},
+                     true,
+                     false},
+        // Byte 4 of a five-byte message is its F7: it must still end the message.
+        TransmitCase{"FiveByteMessageKeepsItsEnd",
+                     {kKorvelPreset, kFiveBytes, kKorvelPreset},
+                     9,
+                     {withByte4({kKorvelPreset}, 0x09)[0], kFiveBytes, withByte4({kKorvelPreset}, 0x09)[0]},
+                     true,
+                     true}),
     [](const ::testing::TestParamInfo<TransmitCase>& info) { return std::string(info.param.what); });
 
 TEST_F(ProceduresTest, TransmitToAPortThatDoesNotOpenEndsWithAnErrorAndSendsNothing)
