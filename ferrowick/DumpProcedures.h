@@ -11,6 +11,7 @@
 // and the document only through DumpView::runOnUi.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,10 +19,13 @@
 #include "dumps/MidiChannelRule.h"
 #include "ferrowick/dump_view.h"
 #include "midi/event.h"
-
-class ZKMidiInterfaceReceiver;
+#include "ports/ZKMidiInterfaceReceiver.h"
 
 namespace ferrowick {
+
+// The receive procedure's status while it waits for the instrument: input
+// has started, the user may start the dump.
+constexpr const char* kWaitingForDataStatus = "waiting for sysex data...";
 
 class DumpDocument;
 class TonePlayer;
@@ -52,6 +56,11 @@ public:
 
     std::int32_t progressMode() const { return m_progressMode.load(); }
 
+    // The silence that ends a reception (the receiver's quiet window); set
+    // it before Receive. Instruments that pause between their messages for
+    // longer need more.
+    void setQuietWindow(std::chrono::milliseconds window) { m_quietWindow = window; }
+
     // Bytes taken in so far by the receiver of a running receive, 0 when none
     // runs: for a progress display. User-interface thread only.
     std::uint64_t bytesReceived() const;
@@ -66,6 +75,7 @@ private:
     DumpView& m_view;
     TonePlayer& m_tones;
     std::atomic<std::int32_t> m_progressMode{kStopTimer};
+    std::chrono::milliseconds m_quietWindow = ZKMidiInterfaceReceiver::defaultQuietWindow;
     // Set and cleared on the user-interface thread, so bytesReceived never
     // meets a receiver that is being deleted.
     const ZKMidiInterfaceReceiver* m_liveReceiver = nullptr;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../ferrowick_qt/SampleDump.h"
@@ -163,6 +164,28 @@ protected:
 
     std::vector<std::string> calls() { return view.onUi([&] { return view.calls; }); }
 
+    bool waitForStatus(const std::string& status)
+    {
+        return view.waitUntil(
+            [&] { return std::find(view.statuses.begin(), view.statuses.end(), status) != view.statuses.end(); });
+    }
+
+    void startReceive()
+    {
+        view.onUi([&] {
+            procedures.OnReceive();
+            return true;
+        });
+    }
+
+    void expectIncompleteDumpWarning(const std::string& part)
+    {
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
+        EXPECT_NE(view.messages[0].text.find(part), std::string::npos) << view.messages[0].text;
+        EXPECT_NE(view.messages[0].text.find("The dump is incomplete"), std::string::npos) << view.messages[0].text;
+    }
+
     SimulatedBackend& backend;
     TickingView view;
     RecordingTones tones;
@@ -246,6 +269,46 @@ TEST_F(ProceduresTest, ReceiveWarnsHowManyBytesWereLost)
     ASSERT_GE(allCalls.size(), 2u);
     EXPECT_EQ(allCalls.back(), "showMessage");
     EXPECT_EQ(allCalls[allCalls.size() - 2], "showEvents");
+}
+
+// The instrument pauses for longer than the silence that ends a reception:
+// what it sends after the pause is lost, and the user is told.
+TEST_F(ProceduresTest, ReceiveWarnsWhenDataCameAfterTheEnd)
+{
+    procedures.setQuietWindow(std::chrono::seconds(1));
+    const EventList first = korvelPresetDump(2, 200);
+    startReceive();
+    ASSERT_TRUE(waitForStatus(kWaitingForDataStatus));
+    backend.inject(kGoodPort, bytesOf(first));
+    ASSERT_TRUE(waitForStatus("recording..."));
+    // The end is found one quiet second after "recording..."; the watch
+    // goes on for a pause and another second after that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1650));
+    backend.inject(kGoodPort, bytesOf(korvelPresetDump(1, 200)));
+    waitForEnd();
+
+    EXPECT_EQ(document.m_events, first);
+    expectIncompleteDumpWarning("200 bytes of the received data were lost");
+    expectIncompleteDumpWarning("Data still came after 1 s of silence had ended the reception");
+}
+
+// The instrument was already sending when input started: the first
+// message's start is gone, and its tail counts as lost.
+TEST_F(ProceduresTest, ReceiveWarnsWhenTheDumpBeganBeforeInputStarted)
+{
+    const EventList dump = korvelPresetDump(2, 4000);  // 1.3 s a message on the wire
+    startReceive();
+    ASSERT_TRUE(waitForStatus("record On"));  // input starts 600 ms later
+    backend.inject(kGoodPort, bytesOf(dump), portlayer::simulated::wireBytesPerSecond);
+    waitForEnd();
+
+    EXPECT_EQ(document.m_events, EventList{dump[1]});
+    ASSERT_FALSE(view.messages.empty());
+    const std::string& text = view.messages[0].text;
+    const std::size_t lost = std::stoul(text);
+    EXPECT_GT(lost, 0u);
+    EXPECT_LT(lost, 4000u);
+    expectIncompleteDumpWarning("bytes of the received data were lost");
 }
 
 TEST_F(ProceduresTest, ReceiveFromAPortThatDoesNotOpenEndsAtOnceWithAnError)
