@@ -65,8 +65,9 @@ constexpr const char* kReceiveHelp =
     "after the end of the recording, or FILE could not be written; 2 for a\n"
     "mistake on the command line.\n"
     "\n"
-    "Example:\n"
-    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n";
+    "Examples:\n"
+    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n"
+    "  ferrowick-cli receive --in 1 -o soundbank.mid --silence 2\n";
 
 constexpr const char* kSendHelp =
     "Usage: ferrowick-cli send FILE --out N [OPTION]...\n"
