@@ -136,10 +136,11 @@ bool DumpDocument::saveDumpFile(const std::string& path)
 const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scratch) const
 {
     const midi::event& event = m_events[index];
-    if (!m_dumptype->hasMidiChannel() || event.size() < 5 || (event[4] & 0x0F) == 0)
+    const MidiChannelRule channels = m_dumptype->midiChannelRule();
+    if (!channels.holdsChannel(index, event))
         return event;
     scratch.assign(event.begin(), event.end());
-    scratch[4] &= 0xF0;
+    channels.setChannel(index, scratch, MidiChannelRule::savedChannel);
     return scratch;
 }
 

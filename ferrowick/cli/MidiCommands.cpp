@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -38,8 +39,9 @@ constexpr const char* kReceiveHelp =
     "\n"
     "Records the SysEx dump that an instrument sends to input port N and saves\n"
     "it as FILE: a MIDI file, or raw SysEx messages when FILE ends in .syx.\n"
-    "Start the dump on the instrument within 10 seconds; the recording ends when\n"
-    "the data stops. FILE is written only when the whole dump came, and replaced\n"
+    "Start the dump on the instrument within 10 seconds of the line that asks\n"
+    "for it; the recording ends when no data has come for 0.3 seconds (see\n"
+    "--silence). FILE is written only when the whole dump came, and replaced\n"
     "only by a complete file, as 'convert' replaces OUT.\n"
     "\n"
     "  -h, --help              this help\n"
@@ -47,14 +49,26 @@ constexpr const char* kReceiveHelp =
     "  -o, --output=FILE       the file to write, .mid or .syx\n"
     "  -t, --track-name=T      track name to keep in the MIDI file\n"
     "  -n, --instrument=I      instrument name to keep in the MIDI file\n"
+    "  -s, --silence=SECONDS   the silence that ends the recording, 0.3 to 60\n"
+    "                          (default 0.3); instruments that pause between the\n"
+    "                          messages of a dump need more than their longest\n"
+    "                          pause\n"
     "      --backend=NAME      alsa (the default) or simulated\n"
     "\n"
-    "Exit status: 0 when a dump came whole and was saved; 1 when nothing came\n"
-    "within 10 seconds, the port could not be opened, bytes were lost or FILE\n"
-    "could not be written; 2 for a mistake on the command line.\n"
+    "Warnings: 'N bytes of the received data were lost' means that messages\n"
+    "came cut off, without their start or too long; 'Data still came after ...\n"
+    "of silence' means that the instrument paused for longer than --silence and\n"
+    "the rest of its dump was not recorded. Nothing is saved then: receive the\n"
+    "dump again, in the second case with a longer --silence (for example 2).\n"
     "\n"
-    "Example:\n"
-    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n";
+    "Exit status: 0 when a dump came whole and was saved; 1 when nothing came\n"
+    "within 10 seconds, the port could not be opened, bytes were lost or came\n"
+    "after the end of the recording, or FILE could not be written; 2 for a\n"
+    "mistake on the command line.\n"
+    "\n"
+    "Examples:\n"
+    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n"
+    "  ferrowick-cli receive --in 1 -o soundbank.mid --silence 2\n";
 
 constexpr const char* kSendHelp =
     "Usage: ferrowick-cli send FILE --out N [OPTION]...\n"
@@ -77,6 +91,20 @@ constexpr const char* kSendHelp =
 
 constexpr const char* kPortsCommand = "ferrowick-cli ports";
 constexpr int kChannelCount = 16;
+constexpr double kShortestSilence = 0.3;  // seconds: the receiver's default window
+constexpr double kLongestSilence = 60;
+
+// --silence in whole milliseconds; false when the text is no number in range.
+bool parseSilence(const std::string& text, std::chrono::milliseconds& silence)
+{
+    double seconds = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (failure != std::errc() || end != text.data() + text.size() || !(seconds >= kShortestSilence) ||
+        seconds > kLongestSilence)
+        return false;
+    silence = std::chrono::milliseconds(std::llround(seconds * 1000));
+    return true;
+}
 
 std::string quoted(const std::string& text)
 {
@@ -142,11 +170,15 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     constexpr std::array kOptions{
         companion::Option{"help", 'h', false},      companion::Option{"in", 'i', true},
         companion::Option{"output", 'o', true},     companion::Option{"track-name", 't', true},
-        companion::Option{"instrument", 'n', true}, kBackendOption,
+        companion::Option{"instrument", 'n', true}, companion::Option{"silence", 's', true},
+        kBackendOption,
     };
     companion::CommandLine line;
     if (const auto done = readCommandLine(terminal, "receive", kReceiveHelp, arguments, kOptions, {}, line))
         return *done;
+    std::chrono::milliseconds silence = ZKMidiInterfaceReceiver::defaultQuietWindow;
+    if (const auto text = line.value("silence"); text && !parseSilence(*text, silence))
+        return usageError(terminal, "receive", "bad silence '" + *text + "' (use 0.3 to 60 seconds)");
     const std::optional<std::string> target = line.value("output");
     if (!target)
         return usageError(terminal, "receive", "missing -o FILE, the file to save the dump in");
@@ -165,10 +197,13 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     view.setSelectedInputPort(port);
     AlsaTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
+    procedures.setQuietWindow(silence);
 
-    output.print("Receiving at input port " + std::to_string(port) + " " +
-                 quoted(companion::portName(companion::PortDirection::Input, port)) +
-                 ": start the dump on the instrument within 10 seconds.");
+    // Asked for only once input runs: a dump started earlier would lose its start.
+    view.printBeforeStatus(kWaitingForDataStatus,
+                          "Receiving at input port " + std::to_string(port) + " " +
+                              quoted(companion::portName(companion::PortDirection::Input, port)) +
+                              ": start the dump on the instrument within 10 seconds.");
     runProcedure(procedures, &DumpProcedures::receiveProcedure, view, output,
                  [&] { return receiveProgress(procedures, view); });
 

@@ -155,6 +155,46 @@ TEST_F(InProcess, ReceiveWithLostBytesFailsAndKeepsTheOldFile)
     EXPECT_EQ(readFile(old), kPreset1);
 }
 
+// The user is asked to start the dump only once input runs: a dump begun
+// before would lose its start.
+TEST_F(InProcess, ReceiveAsksForTheDumpOnceInputHasStarted)
+{
+    const int status = receive({"--in", "0", "-o", pathOf("presets.mid")}, kPreset0);
+    ASSERT_EQ(status, 0) << out.text() << err.str();
+    EXPECT_NE(out.text().find("record On\nReceiving at input port 0 \"Simulated MIDI In\": start the dump on "
+                              "the instrument within 10 seconds.\nwaiting for sysex data...\n"),
+              std::string::npos)
+        << out.text();
+}
+
+// An instrument that pauses for longer than --silence: the rest of its dump
+// comes after the end of the recording, and nothing is saved.
+TEST_F(InProcess, ReceiveOfDataAfterTheSilenceFailsAndSaysWhatToDo)
+{
+    const std::string path = pathOf("presets.mid");
+    int status = -1;
+    std::thread command([&] {
+        status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", path, "--silence", "1"}, in,
+                                 out, err, false);
+    });
+    if (out.waitFor("waiting for sysex data...\n"))
+        backend.inject(0, kPreset0);
+    if (out.waitFor("recording...\n")) {
+        // The end comes after one quiet second; the watch goes on after it.
+        std::this_thread::sleep_for(1650ms);
+        backend.inject(0, kPreset1);
+    }
+    command.join();
+
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("ferrowick-cli: warning: 8 bytes of the received data were lost"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("Data still came after 1 s of silence had ended the reception"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("\nferrowick-cli: nothing was saved\n"), std::string::npos) << err.str();
+    EXPECT_TRUE(folderEntries().empty());
+}
+
 TEST_F(InProcess, ReceiveFromAPortThatDoesNotOpenSaysSo)
 {
     portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::instant);

@@ -85,6 +85,56 @@ TEST_F(DocumentSave, KeepsByte4WhenTheDumpCarriesNoChannel)
     EXPECT_EQ(reopened.m_events[0], eventOf(gralto));
 }
 
+// In a five-byte message byte 4 is the closing F7; clearing the channel
+// there would run the message into the next one.
+TEST_F(DocumentSave, FiveByteMessageKeepsItsEnd)
+{
+    const Bytes first{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7};
+    const Bytes fiveBytes{0xF0, 0x31, 0x00, 0x59, 0xF7};
+    const Bytes third{0xF0, 0x31, 0x00, 0x59, 0x00, 0x03, 0x04, 0xF7};
+    document.m_events = {eventOf(first), eventOf(fiveBytes), eventOf(third)};
+    document.reclassify();
+    ASSERT_TRUE(document.m_dumptype->hasMidiChannel());
+
+    ASSERT_TRUE(document.saveDumpFile(pathOf("k.mid")));
+
+    reopen(pathOf("k.mid"));
+    ASSERT_EQ(reopened.m_events.size(), 3u);
+    EXPECT_EQ(reopened.m_events[0], eventOf(first));
+    EXPECT_EQ(reopened.m_events[1], eventOf(fiveBytes));
+    EXPECT_EQ(reopened.m_events[2], eventOf(third));
+}
+
+// The first message of a soundbank dump names the bank in byte 4: every
+// value of it comes back from the file, and so does the dump's name.
+TEST_F(DocumentSave, SoundbankKeepsItsBankThroughSaveAndReopen)
+{
+    int soundbanks = 0;
+    for (std::uint8_t model : {std::uint8_t{0x00}, std::uint8_t{0x59}}) {
+        for (int bank = 0; bank < 0x80; ++bank) {
+            const Bytes first{0xF0, 0x31, 0x0D, model, static_cast<std::uint8_t>(bank), 0x01, 0xF7};
+            document.m_events = {eventOf(first), eventOf({0xF0, 0x31, 0x00, 0x59, 0x05, 0x02, 0xF7})};
+            document.reclassify();
+            const std::string name(document.m_dumptype->name());
+            const bool soundbank = name.rfind("Korvel Soundbank", 0) == 0;
+            soundbanks += soundbank ? 1 : 0;
+
+            ASSERT_TRUE(document.saveDumpFile(pathOf("bank.mid")));
+            reopen(pathOf("bank.mid"));
+            ASSERT_EQ(reopened.m_events.size(), 2u);
+            EXPECT_EQ(std::string(reopened.m_dumptype->name()), name) << "byte 4 = " << bank;
+            if (soundbank) {
+                EXPECT_EQ(reopened.m_events[0], eventOf(first)) << "byte 4 = " << bank;
+                EXPECT_EQ(reopened.m_events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x02, 0xF7}));
+            }
+            reopened.clearDump();
+        }
+    }
+    // Byte 3 0x00 names no model: every value is a soundbank. With Korvel's
+    // 0x59, values with bit 4 set are its OS and 0x00 and 0x40 its presets.
+    EXPECT_EQ(soundbanks, 128 + 62);
+}
+
 TEST_F(DocumentSave, LeavesOutPlaceholderAndEmptyTexts)
 {
     loadKorvelDump();
