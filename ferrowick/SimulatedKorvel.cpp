@@ -1,7 +1,10 @@
 #include "ferrowick/SimulatedKorvel.h"
 
+#include "dumps/BrelkinDumptype.h"
 #include "dumps/SampleDump.h"
 #include "ferrowick/DumpComparison.h"
+#include "ferrowick/DumpDocument.h"
+#include "ferrowick/DumpProcedures.h"
 #include "ports/layer/simulated/SimulatedInstrument.h"
 
 namespace ferrowick {
@@ -25,8 +28,11 @@ void forgetWhatSimulatedKorvelReceived()
         instrument->takeReceived();
 }
 
-InstrumentCheck checkSimulatedKorvel(const EventList& sent)
+InstrumentCheck checkSimulatedKorvel(const DumpDocument& document, int channel)
 {
+    EventList sent = document.m_events;
+    if (document.m_dumptype->hasMidiChannel())
+        writeMidiChannel(sent, channel);
     EventList received;
     if (auto* instrument = portlayer::simulated::installedInstrument()) {
         for (const auto& message : instrument->takeReceived()) {
@@ -37,9 +43,11 @@ InstrumentCheck checkSimulatedKorvel(const EventList& sent)
     }
     const auto difference = firstDifference(sent, received);
     if (!difference)
-        return {true, "The simulated instrument received every byte (" + messagesAndBytes(received) + ")."};
-    return {false, "The simulated instrument did not receive every byte: " +
-                       describeDifference(*difference, sent, received, "the dump", "what it received") + "."};
+        return {true, "Simulated Korvel: every byte received",
+                "The simulated Korvel received every byte (" + messagesAndBytes(received) + ")."};
+    return {false, "Simulated Korvel: bytes missing",
+            "The simulated Korvel did not receive every byte: " +
+                describeDifference(*difference, sent, received, "the dump", "what it received") + "."};
 }
 
 } // namespace ferrowick

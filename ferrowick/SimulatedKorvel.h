@@ -10,6 +10,8 @@
 
 namespace ferrowick {
 
+class DumpDocument;
+
 // Makes the simulated Korvel this process's MIDI system. Call it before any
 // other MIDI operation.
 void installSimulatedKorvel();
@@ -18,13 +20,14 @@ bool simulatedKorvelInstalled();
 
 struct InstrumentCheck {
     bool everyByte = false;
-    std::string text;  // one sentence for the status line or the terminal
+    std::string status;  // a few words for the window's status line
+    std::string text;    // the whole sentence, with where a byte went missing
 };
 
 // Forgets what the simulated Korvel received so far: call it before a transmission.
 void forgetWhatSimulatedKorvelReceived();
-// Compares what the simulated Korvel received since then with `sent`, the
-// messages as transmitted (with the channel written into them).
-InstrumentCheck checkSimulatedKorvel(const EventList& sent);
+// Compares what the simulated Korvel received since then with the
+// document's messages as Transmit sends them on channel index `channel`.
+InstrumentCheck checkSimulatedKorvel(const DumpDocument& document, int channel);
 
 } // namespace ferrowick

@@ -242,10 +242,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
         return kFailure;  // the view has said why
     output.print("Sent.");
     if (simulatedKorvelInstalled()) {
-        EventList sent = document.m_events;
-        if (carriesChannel)
-            writeMidiChannel(sent, channel - 1);
-        const InstrumentCheck check = checkSimulatedKorvel(sent);
+        const InstrumentCheck check = checkSimulatedKorvel(document, channel - 1);
         if (!check.everyByte)
             return fail(terminal, check.text);
         output.print(check.text);

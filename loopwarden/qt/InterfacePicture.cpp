@@ -120,6 +120,47 @@ void paintCable(QPainter& p)
     p.translate(1.5, 1.5);
 }
 
+// The icon's small sizes (up to 32 pixels), in a 32 x 32 design square: the
+// panel fills the square, two sockets, MIDI IN and MIDI OUT, fill the panel,
+// and a light cable loops from one to the other below them.
+constexpr qreal kSmallDesign = 32;
+constexpr int kLargestSmallIcon = 32;
+
+void paintSmallIcon(QPainter& p, qreal side)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / kSmallDesign, side / kSmallDesign);
+
+    const QRectF panel(0.5, 0.5, 31, 31);
+    QLinearGradient metal(panel.topLeft(), panel.bottomLeft());
+    metal.setColorAt(0, QColor(96, 102, 114));
+    metal.setColorAt(1, QColor(34, 37, 42));
+    p.setPen(QPen(QColor(20, 22, 26), 1));
+    p.setBrush(metal);
+    p.drawRoundedRect(panel, 5, 5);
+
+    const QPointF in(9, 12.5);
+    const QPointF out(23, 12.5);
+    QPainterPath cable;
+    cable.moveTo(out + QPointF(0, 5));
+    cable.cubicTo(QPointF(out.x(), 31), QPointF(in.x(), 31), in + QPointF(0, 5));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(14, 14, 16), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(cable);
+    p.setPen(QPen(QColor(200, 206, 218), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(cable);
+
+    for (const QPointF& socket : {in, out}) {
+        p.setPen(QPen(QColor(20, 22, 26), 1));
+        p.setBrush(QColor(226, 229, 235));
+        p.drawEllipse(socket, 7, 7);
+        p.setBrush(QColor(16, 16, 18));
+        p.drawEllipse(socket, 4, 4);
+    }
+    p.restore();
+}
+
 } // namespace
 
 void paintInterfacePicture(QPainter& painter, const QRectF& square)
@@ -159,6 +200,17 @@ QImage interfacePicture(int side, qreal devicePixelRatio)
     return image;
 }
 
+QImage iconPicture(int side)
+{
+    if (side > kLargestSmallIcon)
+        return interfacePicture(side);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintSmallIcon(painter, side);
+    return image;
+}
+
 const QList<int>& applicationIconSizes()
 {
     static const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256};
@@ -169,7 +221,7 @@ QIcon applicationIcon()
 {
     QIcon icon;
     for (int side : applicationIconSizes())
-        icon.addPixmap(QPixmap::fromImage(interfacePicture(side)));
+        icon.addPixmap(QPixmap::fromImage(iconPicture(side)));
     return icon;
 }
 
