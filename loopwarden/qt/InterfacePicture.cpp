@@ -121,8 +121,8 @@ void paintCable(QPainter& p)
 }
 
 // The icon's small sizes (up to 32 pixels), in a 32 x 32 design square: the
-// panel fills the square, two sockets, MIDI IN and MIDI OUT, fill the panel,
-// and a light cable loops from one to the other below them.
+// panel fills the square, the three sockets fill its width, and a light
+// cable loops from MIDI OUT (the middle one) to MIDI IN (the left one).
 constexpr qreal kSmallDesign = 32;
 constexpr int kLargestSmallIcon = 32;
 
@@ -140,23 +140,30 @@ void paintSmallIcon(QPainter& p, qreal side)
     p.setBrush(metal);
     p.drawRoundedRect(panel, 5, 5);
 
-    const QPointF in(9, 12.5);
-    const QPointF out(23, 12.5);
-    QPainterPath cable;
-    cable.moveTo(out + QPointF(0, 5));
-    cable.cubicTo(QPointF(out.x(), 31), QPointF(in.x(), 31), in + QPointF(0, 5));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(14, 14, 16), 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(cable);
-    p.setPen(QPen(QColor(200, 206, 218), 2.5, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(cable);
-
-    for (const QPointF& socket : {in, out}) {
-        p.setPen(QPen(QColor(20, 22, 26), 1));
+    const QPointF in(6.5, 10);
+    const QPointF out(16, 10);
+    const QPointF thru(25.5, 10);
+    for (const QPointF& socket : {in, out, thru}) {
+        p.setPen(QPen(QColor(20, 22, 26), 0.8));
         p.setBrush(QColor(226, 229, 235));
-        p.drawEllipse(socket, 7, 7);
+        p.drawEllipse(socket, 5, 5);
         p.setBrush(QColor(16, 16, 18));
-        p.drawEllipse(socket, 4, 4);
+        p.drawEllipse(socket, 3, 3);
+    }
+
+    QPainterPath cable;
+    cable.moveTo(out + QPointF(0, 3));
+    cable.cubicTo(QPointF(out.x() + 2, 31), QPointF(in.x() - 5, 29), in + QPointF(0, 3));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(14, 14, 16), 4.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(cable);
+    p.setPen(QPen(QColor(200, 206, 218), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(cable);
+    // The plugs' heads in MIDI IN and MIDI OUT.
+    for (const QPointF& plug : {in, out}) {
+        p.setPen(QPen(QColor(200, 206, 218), 1));
+        p.setBrush(QColor(60, 62, 68));
+        p.drawEllipse(plug, 3, 3);
     }
     p.restore();
 }
