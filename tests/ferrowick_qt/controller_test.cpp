@@ -28,6 +28,7 @@
 #include "ferrowick/qt/ByteView.h"
 #include "ferrowick/qt/CAboutDlg.h"
 #include "ferrowick/qt/Controller.h"
+#include "Controls.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "qt/MainDialog.h"
 
@@ -98,10 +99,7 @@ private:
     template <typename T = QWidget>
     T* control(int id)
     {
-        T* widget = m_dialog->findChild<T*>(QString::number(id));
-        if (!widget)
-            qFatal("control %d missing", id);
-        return widget;
+        return findControl<T>(m_dialog.get(), id);
     }
     bool enabled(int id) { return control(id)->isEnabled(); }
     QAbstractItemModel* rows() { return control<QTreeView>(kEventsList)->model(); }

@@ -27,6 +27,7 @@
 #include "ferrowick/qt/Controller.h"
 #include "ferrowick/qt/Pictures.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "tests/qt/WhenUp.h"
 #include "SampleDump.h"
 
 // Tells the screenshot script, on standard output, that the windows are
@@ -37,19 +38,6 @@ void sayReadySoon(QObject* context, int milliseconds = 1500)
         std::printf("ready\n");
         std::fflush(stdout);
     });
-}
-
-// Calls `then` once `isUp` holds, checking every 100 ms.
-void whenUp(QObject* context, std::function<bool()> isUp, std::function<void()> then)
-{
-    auto* timer = new QTimer(context);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, isUp, then] {
-        if (!isUp())
-            return;
-        timer->stop();
-        then();
-    });
-    timer->start(100);
 }
 
 void load(Controller& dialog, const EventList& events, const char* title)

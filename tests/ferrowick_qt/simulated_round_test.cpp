@@ -18,6 +18,7 @@
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/qt/Controller.h"
+#include "Controls.h"
 
 using namespace ferrowick;
 
@@ -30,10 +31,7 @@ private:
     template <typename T = QWidget>
     T* control(int id)
     {
-        T* widget = m_dialog->findChild<T*>(QString::number(id));
-        if (!widget)
-            qFatal("control %d missing", id);
-        return widget;
+        return findControl<T>(m_dialog.get(), id);
     }
     QString status() { return control<QLabel>(kStatusText)->text(); }
 

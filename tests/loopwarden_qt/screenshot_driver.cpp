@@ -22,24 +22,12 @@
 #include "loopwarden/qt/Controller.h"
 #include "loopwarden/qt/InterfacePicture.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "tests/qt/WhenUp.h"
 #include "qt/BackendOption.h"
 
 namespace sim = portlayer::simulated;
 
 namespace {
-
-// Calls `ready` once `isUp` holds, checking every 100 ms.
-void whenUp(QObject* context, std::function<bool()> isUp, std::function<void()> ready)
-{
-    auto* timer = new QTimer(context);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, isUp, ready] {
-        if (!isUp())
-            return;
-        timer->stop();
-        ready();
-    });
-    timer->start(100);
-}
 
 void announce()
 {
