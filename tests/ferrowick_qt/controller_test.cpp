@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -374,8 +375,12 @@ private slots:
             auto* view = qobject_cast<ByteView*>(window);
             QVERIFY(view);
             title = view->windowTitle();
-            text = view->text()->toPlainText();
             QVERIFY(view->text()->isReadOnly());
+            // Selected and copied as a user does it.
+            QApplication::clipboard()->clear();
+            QTest::keyClick(view->text(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(view->text(), Qt::Key_C, Qt::ControlModifier);
+            text = QApplication::clipboard()->text();
             view->close();
         };
 
