@@ -165,6 +165,7 @@ void DumpProcedures::finish(const std::string& message, MessageIcon icon)
         m_document.updateView(m_document.m_events.empty() ? kStateEmpty : kStateLoaded);
         if (!message.empty())
             m_view.showMessage(kApplicationCaption, message, icon);
+        m_view.procedureFinished();
     });
 }
 

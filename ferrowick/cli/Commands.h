@@ -67,6 +67,7 @@ bool selectBackend(const Terminal& terminal, const char* command, const companio
 int portsCommand(std::span<const std::string> arguments, const Terminal& terminal);
 int infoCommand(std::span<const std::string> arguments, const Terminal& terminal);
 int convertCommand(std::span<const std::string> arguments, const Terminal& terminal);
+int compareCommand(std::span<const std::string> arguments, const Terminal& terminal);
 int receiveCommand(std::span<const std::string> arguments, const Terminal& terminal);
 int sendCommand(std::span<const std::string> arguments, const Terminal& terminal);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <ostream>
 
+#include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/cli/DumpFiles.h"
 #include "ferrowick/cli/PortChoice.h"
@@ -26,10 +27,12 @@ constexpr const char* kHelp =
     "  receive    record the dump an instrument sends and save it\n"
     "  send       play a dump file to an instrument\n"
     "  convert    convert a dump file between .syx and .mid\n"
+    "  compare    tell whether two dump files hold the same messages\n"
     "\n"
     "  -h, --help            this help; 'ferrowick-cli COMMAND --help' for a command\n"
-    "      --backend=NAME    alsa (the default) or simulated: a cable inside the\n"
-    "                        program from output 0 to input 0, for trying it out\n"
+    "      --backend=NAME    alsa (the default) or simulated: a Korvel inside the\n"
+    "                        program, for trying it out; it sends a sample dump\n"
+    "                        2 s after receive starts and checks what send sends\n"
     "      --verbose         also show the MIDI classes' diagnostic lines\n"
     "\n"
     "Exit status: 0 on success, 1 when the command failed, 2 for a mistake on the\n"
@@ -48,7 +51,7 @@ struct Command {
 constexpr std::array kCommands{
     Command{"ports", cli::portsCommand},   Command{"info", cli::infoCommand},
     Command{"receive", cli::receiveCommand}, Command{"send", cli::sendCommand},
-    Command{"convert", cli::convertCommand},
+    Command{"convert", cli::convertCommand}, Command{"compare", cli::compareCommand},
 };
 
 } // namespace
@@ -118,6 +121,10 @@ bool selectBackend(const Terminal& terminal, const char* command, const companio
 {
     std::string error;
     const std::optional<std::string> name = line.value("backend") ? line.value("backend") : terminal.backend;
+    if (name == "simulated") {
+        installSimulatedKorvel();
+        return true;
+    }
     if (companion::selectBackend(name, kFerrowickCli, error))
         return true;
     status = usageError(terminal, command, error);

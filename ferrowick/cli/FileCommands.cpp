@@ -1,8 +1,11 @@
-// ferrowick-cli info and convert: the document's file operations, no MIDI.
+// ferrowick-cli info, convert and compare: the document's file operations, no MIDI.
 
 #include <array>
+#include <charconv>
 #include <ostream>
 
+#include "ferrowick/ByteRows.h"
+#include "ferrowick/DumpComparison.h"
 #include "ferrowick/SysexFile.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/cli/DumpFiles.h"
@@ -12,16 +15,40 @@ namespace ferrowick::cli {
 namespace {
 
 constexpr const char* kInfoHelp =
-    "Usage: ferrowick-cli info FILE\n"
+    "Usage: ferrowick-cli info FILE [--bytes N]\n"
     "\n"
     "Shows what Ferrowick's window shows for a dump file (.mid or .syx): the\n"
     "title, Trackname, Instrument, Dump Type, and a row per message with its\n"
-    "number, its first bytes and its length.\n"
+    "number, its first bytes and its length. With --bytes N, shows the bytes of\n"
+    "message N instead, as the window's byte view does: 16 to a row, with the\n"
+    "offset, the bytes in hexadecimal and the printable ones as characters.\n"
+    "\n"
+    "  -h, --help       this help\n"
+    "  -b, --bytes=N    the bytes of message N (numbered from 0, as in the list)\n"
+    "\n"
+    "Exit status: 0 when the file was read, 1 when it cannot be read or has no\n"
+    "message N, 2 for a mistake on the command line.\n"
+    "\n"
+    "Examples:\n"
+    "  ferrowick-cli info korvel-presets.mid\n"
+    "  ferrowick-cli info korvel-presets.mid --bytes 0\n";
+
+constexpr const char* kCompareHelp =
+    "Usage: ferrowick-cli compare A B\n"
+    "\n"
+    "Tells whether the dump files A and B (.mid or .syx, in any mix) hold the same\n"
+    "messages, byte for byte, and where they differ, the first message and byte\n"
+    "that differ (both numbered from 0). Pauses, track name and instrument are\n"
+    "not compared. A MIDI file keeps channel 1 in the messages that carry a MIDI\n"
+    "channel, so compare it with a .syx file that 'convert' made from it.\n"
     "\n"
     "  -h, --help    this help\n"
     "\n"
+    "Exit status: 0 when they hold the same messages, 1 when they differ or a\n"
+    "file cannot be read, 2 for a mistake on the command line.\n"
+    "\n"
     "Example:\n"
-    "  ferrowick-cli info korvel-presets.mid\n";
+    "  ferrowick-cli compare korvel-presets.mid backup.syx\n";
 
 constexpr const char* kConvertHelp =
     "Usage: ferrowick-cli convert IN OUT\n"
@@ -59,16 +86,59 @@ bool losesSomethingAsSysex(const DumpDocument& document)
 
 int infoCommand(std::span<const std::string> arguments, const Terminal& terminal)
 {
+    constexpr std::array kOptions{companion::Option{"help", 'h', false}, companion::Option{"bytes", 'b', true}};
     companion::CommandLine line;
-    if (const auto done = readCommandLine(terminal, "info", kInfoHelp, arguments, kHelpOnly, {"FILE"}, line))
+    if (const auto done = readCommandLine(terminal, "info", kInfoHelp, arguments, kOptions, {"FILE"}, line))
         return *done;
+    std::size_t message = 0;
+    const std::optional<std::string> number = line.value("bytes");
+    if (number) {
+        const auto [end, failure] = std::from_chars(number->data(), number->data() + number->size(), message);
+        if (number->empty() || failure != std::errc() || end != number->data() + number->size())
+            return usageError(terminal, "info", "bad message number '" + *number + "'");
+    }
 
     Window window(terminal, false, false);
     auto& [output, view, document] = window;
-    if (!openAnyDumpFile(document, view, line.operands()[0]))
+    const std::string& path = line.operands()[0];
+    if (!openAnyDumpFile(document, view, path))
         return kFailure;  // the view has said why
-    view.printWindow();
+    if (!number) {
+        view.printWindow();
+        return kSuccess;
+    }
+    const std::size_t count = document.m_events.size();
+    if (message >= count)
+        return fail(terminal, "'" + path + "' has no message " + *number + ": " +
+                                  (count == 0 ? std::string("it holds no messages")
+                                              : "its messages are 0 to " + std::to_string(count - 1)));
+    terminal.out << byteRows(document.m_events[message]);
     return kSuccess;
+}
+
+int compareCommand(std::span<const std::string> arguments, const Terminal& terminal)
+{
+    companion::CommandLine line;
+    if (const auto done = readCommandLine(terminal, "compare", kCompareHelp, arguments, kHelpOnly, {"A", "B"}, line))
+        return *done;
+    const std::string& pathA = line.operands()[0];
+    const std::string& pathB = line.operands()[1];
+    Window windowA(terminal, false, false);
+    Window windowB(terminal, false, false);
+    if (!openAnyDumpFile(windowA.document, windowA.view, pathA) ||
+        !openAnyDumpFile(windowB.document, windowB.view, pathB))
+        return kFailure;  // the view has said why
+    const EventList& a = windowA.document.m_events;
+    const EventList& b = windowB.document.m_events;
+    const auto difference = firstDifference(a, b);
+    if (!difference) {
+        terminal.out << "'" << pathA << "' and '" << pathB << "' hold the same messages (" << messagesAndBytes(a)
+                     << ").\n";
+        return kSuccess;
+    }
+    terminal.out << "'" << pathA << "' and '" << pathB << "' differ: "
+                 << describeDifference(*difference, a, b, "'" + pathA + "'", "'" + pathB + "'") << ".\n";
+    return kFailure;
 }
 
 int convertCommand(std::span<const std::string> arguments, const Terminal& terminal)

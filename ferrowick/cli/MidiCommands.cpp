@@ -11,6 +11,7 @@
 
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ReplacingFile.h"
+#include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/cli/Commands.h"
@@ -83,8 +84,12 @@ constexpr const char* kSendHelp =
     "  -y, --yes             send without waiting for Enter\n"
     "      --backend=NAME    alsa (the default) or simulated\n"
     "\n"
-    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read or the\n"
-    "port could not be opened, 2 for a mistake on the command line.\n"
+    "With --backend simulated, the simulated instrument says whether it received\n"
+    "every byte.\n"
+    "\n"
+    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read, the port\n"
+    "could not be opened or the simulated instrument missed a byte, 2 for a\n"
+    "mistake on the command line.\n"
     "\n"
     "Example:\n"
     "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
@@ -265,12 +270,19 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
                  quoted(companion::portName(companion::PortDirection::Output, port)) +
                  (carriesChannel ? " on MIDI channel " + std::to_string(channel) : std::string()) + ", about " +
                  std::to_string(seconds) + " s.");
+    forgetWhatSimulatedKorvelReceived();
     runProcedure(procedures, &DumpProcedures::transmitProcedure, view, output, [&] {
         return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh());
     });
     if (view.problemsShown() > 0)
         return kFailure;  // the view has said why
     output.print("Sent.");
+    if (simulatedKorvelInstalled()) {
+        const InstrumentCheck check = checkSimulatedKorvel(document, channel - 1);
+        if (!check.everyByte)
+            return fail(terminal, check.text);
+        output.print(check.text);
+    }
     return kSuccess;
 }
 

@@ -5,6 +5,8 @@ int main(int argc, char** argv)
 {
     ferrowick::guardSavesAgainstSignals("ferrowick");
     CFerrowickApp app(argc, argv);
+    if (!app.chooseBackend())
+        return 2;
     app.InitInstance();
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "loopwarden/qt/CAboutDlg.h"
 #include "qt/DialogUnits.h"
+#include "qt/MainDialog.h"
 #include "loopwarden/qt/InterfacePicture.h"
 #include "ports/port_lists.h"
 
@@ -63,6 +64,7 @@ QComboBox* addDropDownList(QWidget* parent, const DialogUnits& du, QRect units, 
 Controller::Controller(QWidget* parent) : QDialog(parent), m_test(*this)
 {
     setWindowTitle(QStringLiteral("Loopwarden"));
+    setWindowFlags(mainDialogWindowFlags());
     setWindowIcon(applicationIcon());
     setFont(dialogFont());
     createControls();
@@ -95,10 +97,12 @@ void Controller::createControls()
     const int side = std::min({256, pictureArea.width(), pictureArea.height()});
     picture->setPixmap(QPixmap::fromImage(interfacePicture(side, devicePixelRatioF())));
 
-    addText(this, du, {133, 201, 60, 8}, QStringLiteral("MIDI Output Port"), Qt::AlignRight);
+    auto* outputLabel = addText(this, du, {133, 201, 60, 8}, QStringLiteral("MIDI Output Port"), Qt::AlignRight);
     m_outputPorts = addDropDownList(this, du, {199, 199, 156, 108}, kOutputPortList);
-    addText(this, du, {139, 218, 54, 8}, QStringLiteral("MIDI Input Port"), Qt::AlignRight);
+    centreLabelOn(outputLabel, m_outputPorts);
+    auto* inputLabel = addText(this, du, {139, 218, 54, 8}, QStringLiteral("MIDI Input Port"), Qt::AlignRight);
     m_inputPorts = addDropDownList(this, du, {199, 217, 156, 108}, kInputPortList);
+    centreLabelOn(inputLabel, m_inputPorts);
     m_inputPorts->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_inputPorts->view()->setTextElideMode(Qt::ElideNone);
 

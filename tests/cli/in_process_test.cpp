@@ -195,6 +195,21 @@ TEST_F(InProcess, ReceiveOfDataAfterTheSilenceFailsAndSaysWhatToDo)
     EXPECT_TRUE(folderEntries().empty());
 }
 
+// The one slow case of receive: the procedure waits its 10 s.
+TEST_F(InProcess, ReceiveOfNothingFailsAndWritesNoFile)
+{
+    const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in, out,
+                                       err, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.text().find("waiting for sysex data...\nrecord off\nrelease receiver\n"), std::string::npos)
+        << out.text();
+    EXPECT_NE(err.str().find("ferrowick-cli: no complete SysEx message arrived at input port 0 within 10 seconds; "
+                             "nothing was saved\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(folderEntries().empty());
+}
+
 TEST_F(InProcess, ReceiveFromAPortThatDoesNotOpenSaysSo)
 {
     portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::instant);
