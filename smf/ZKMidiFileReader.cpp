@@ -68,7 +68,11 @@ bool ZKMidiFileReader::readTrackHeader()
 {
     if (m_bytesPerTick == 0) return false;
     std::uint8_t id[4];
-    if (readBytes(id, sizeof id) != sizeof id || std::memcmp(id, "MTrk", sizeof id) != 0) return false;
+    if (readBytes(id, sizeof id) != sizeof id) {
+        m_incomplete = true; // the file ends where its track should begin
+        return false;
+    }
+    if (std::memcmp(id, "MTrk", sizeof id) != 0) return false;
     // The track length only tells whether the file was cut before the track's end.
     std::uint8_t length[4] = {0, 0, 0, 0};
     const bool lengthRead = readBytes(length, sizeof length) == sizeof length;

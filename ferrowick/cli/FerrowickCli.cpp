@@ -114,6 +114,13 @@ std::optional<int> refuseUnknownFormat(const Terminal& terminal, const char* com
                       "cannot tell the format of '" + path + "' from its name: end it in .mid or .syx");
 }
 
+bool openDump(const Terminal& terminal, Window& window, const std::string& path)
+{
+    if (path == kStandardStream)
+        return openStandardInput(window.document, window.view, terminal.in);
+    return openAnyDumpFile(window.document, window.view, path);
+}
+
 bool selectBackend(const Terminal& terminal, const char* command, const companion::CommandLine& line, int& status)
 {
     std::string error;

@@ -60,6 +60,8 @@ constexpr const char* kSendHelp =
     "\n"
     "Plays the dump in FILE (.mid or .syx) to output port N. It first shows what\n"
     "to do on the instrument so that it accepts the dump, and waits for Enter.\n"
+    "FILE '-' reads the dump from standard input (then nothing waits for Enter).\n"
+    "An incomplete file (cut off, or a message without its end) is not sent.\n"
     "Dumps whose messages carry a MIDI channel are sent on the chosen channel.\n"
     "\n"
     "  -h, --help            this help\n"
@@ -68,8 +70,9 @@ constexpr const char* kSendHelp =
     "  -y, --yes             send without waiting for Enter\n"
     "      --backend=NAME    alsa (the default) or simulated\n"
     "\n"
-    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read or the\n"
-    "port could not be opened, 2 for a mistake on the command line.\n"
+    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read, is\n"
+    "incomplete or the port could not be opened, 2 for a mistake on the command\n"
+    "line.\n"
     "\n"
     "Example:\n"
     "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
@@ -212,7 +215,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
     Window window(terminal, !line.has("yes"), true);
     auto& [output, view, document] = window;
     const std::string& path = line.operands()[0];
-    if (!openAnyDumpFile(document, view, path))
+    if (!openDump(terminal, window, path))
         return kFailure;
     if (document.m_events.empty())
         return fail(terminal, "'" + path + "' holds no messages to send");
