@@ -43,7 +43,9 @@ constexpr const char* kReceiveHelp =
     "\n"
     "  -h, --help              this help\n"
     "  -i, --in=N              input port number (see 'ferrowick-cli ports')\n"
-    "  -o, --output=FILE       the file to write, .mid or .syx\n"
+    "  -o, --output=FILE       the file to write, .mid or .syx; '-' for standard\n"
+    "                          output, in the format --format names\n"
+    "  -f, --format=FORMAT     mid or syx: the format of -o -\n"
     "  -t, --track-name=T      track name to keep in the MIDI file\n"
     "  -n, --instrument=I      instrument name to keep in the MIDI file\n"
     "      --backend=NAME      alsa (the default) or simulated\n"
@@ -145,6 +147,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
         companion::Option{"help", 'h', false},      companion::Option{"in", 'i', true},
         companion::Option{"output", 'o', true},     companion::Option{"track-name", 't', true},
         companion::Option{"instrument", 'n', true}, kBackendOption,
+        companion::Option{"format", 'f', true},
     };
     companion::CommandLine line;
     if (const auto done = readCommandLine(terminal, "receive", kReceiveHelp, arguments, kOptions, {}, line))
@@ -152,17 +155,25 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     const std::optional<std::string> target = line.value("output");
     if (!target)
         return usageError(terminal, "receive", "missing -o FILE, the file to save the dump in");
-    if (const auto refused = refuseUnknownFormat(terminal, "receive", *target))
-        return *refused;
+    // "-o -": the dump goes to standard output, and the lines of the window to standard error.
+    const bool toStandardOutput = *target == kStandardStream;
+    const std::optional<std::string> format = line.value("format");
+    if (toStandardOutput && format != "mid" && format != "syx")
+        return usageError(terminal, "receive", "give --format mid or --format syx for -o -");
+    if (!toStandardOutput)
+        if (const auto refused = refuseUnknownFormat(terminal, "receive", *target))
+            return *refused;
     int status = kSuccess;
     std::uint16_t port = 0;
     if (!choosePort(terminal, "receive", line, "in", companion::PortDirection::Input, port, status))
         return status;
     // A dump that takes minutes to come must not be lost for want of a place to save it.
-    if (const ReplacingFile probe(*target); !probe.isOpen())
-        return fail(terminal, "cannot write '" + *target + "': " + std::strerror(probe.error()));
+    if (!toStandardOutput)
+        if (const ReplacingFile probe(*target); !probe.isOpen())
+            return fail(terminal, "cannot write '" + *target + "': " + std::strerror(probe.error()));
 
-    Window window(terminal, false, true);
+    const Terminal linesOnError{terminal.in, terminal.err, terminal.err, terminal.interactive, terminal.backend};
+    Window window(toStandardOutput ? linesOnError : terminal, false, true);
     auto& [output, view, document] = window;
     view.setSelectedInputPort(port);
     AlsaTonePlayer tones;
@@ -179,13 +190,16 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     if (document.m_events.empty())
         return fail(terminal, "no complete SysEx message arrived at input port " + std::to_string(port) +
                                   " within 10 seconds; nothing was saved");
-    if (isSysexPath(*target) && (line.has("track-name") || line.has("instrument")))
+    const bool asSysex = toStandardOutput ? format == "syx" : isSysexPath(*target);
+    if (asSysex && (line.has("track-name") || line.has("instrument")))
         note(terminal, "'" + *target + "' keeps the messages only, without track name and instrument");
     if (const auto name = line.value("track-name"))
         document.m_trackName = *name;
     if (const auto name = line.value("instrument"))
         document.m_instrument = *name;
     output.print("Received " + dumpSummary(document) + ".");
+    if (toStandardOutput)
+        return saveToStandardOutput(document, view, terminal.out, asSysex) ? kSuccess : kFailure;
     if (!saveAnyDumpFile(document, view, *target))
         return kFailure;
     output.print("Saved '" + *target + "'.");
