@@ -2,7 +2,8 @@
 # Screenshots of a program's windows under Xvfb, on simulated ports, as PNG
 # files in the folder given:
 #   ferrowick:  the main dialog empty, with a loaded dump, while it waits for a
-#               dump, with the about box, and the application icon;
+#               dump, warning of a cut file, with the about box, and the
+#               application icon;
 #   loopwarden: the dialog idle, without input ports, during a test, with both
 #               verdicts, with its context menu and with the about box.
 #   bash tests/screenshots.sh ferrowick|loopwarden OUTPUT_DIR [BUILD_DIR]
@@ -12,7 +13,7 @@ program=${1:?$usage}
 out=${2:?$usage}
 build=${3:-build}
 case "$program" in
-  ferrowick)  modes="empty loaded receiving about icon"; screen=1024x640x24 ;;
+  ferrowick)  modes="empty loaded receiving incomplete about icon"; screen=1024x640x24 ;;
   loopwarden) modes="idle noports testing verdict failed menu about"; screen=800x600x24 ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
