@@ -1,7 +1,7 @@
 #include "ferrowick/cli/DumpFiles.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -111,8 +111,20 @@ bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& 
     // The MIDI file is completed by going back to its head, which a pipe
     // cannot do: the file is written in a private folder, then copied out.
     std::error_code error;
-    std::string folder = (std::filesystem::temp_directory_path(error) / "ferrowick-XXXXXX").string();
-    if (error || ::mkdtemp(folder.data()) == nullptr) {
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::string folder;
+    std::random_device random;
+    // create_directory is false for a folder that exists: another name then.
+    for (int attempt = 0; attempt < 100 && !error && folder.empty(); ++attempt) {
+        const std::filesystem::path candidate = temporary / ("ferrowick-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate, error)) {
+            folder = candidate.string();
+            // The dump is nobody else's business.
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
+        }
+    }
+    if (folder.empty()) {
         view.showMessage(kApplicationCaption, "Cannot write to standard output: no temporary folder.",
                          MessageIcon::Error);
         return false;
