@@ -69,16 +69,24 @@ std::string incompleteFileWarning(const std::string& name, std::size_t messagesR
 bool DumpDocument::openDumpFile(const std::string& path)
 {
     ZKMidiFileReader reader(path);
-    const bool read = readDumpFile(reader, fileNameOf(path));
-    updateView(m_events.empty() ? kStateEmpty : kStateLoaded);
-    return read;
+    return openWith(reader, fileNameOf(path));
 }
 
 bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
 {
     ZKMidiFileReader reader(std::move(bytes));
+    return openWith(reader, name);
+}
+
+bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
+{
     const bool read = readDumpFile(reader, name);
     updateView(m_events.empty() ? kStateEmpty : kStateLoaded);
+    // After the refresh, so that the window shows what could be read behind the warning.
+    if (read && (reader.incomplete() || m_events.empty())) {
+        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
+        return false;
+    }
     return read;
 }
 
@@ -93,10 +101,8 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
         return false;
     }
     if (!reader.readTrackHeader()) {
-        if (reader.incomplete()) {
-            m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, 0), MessageIcon::Warning);
-            return false;
-        }
+        if (reader.incomplete())
+            return true; // the file ends right after its header: warned of as incomplete
         showError("\"" + name + "\" is not a Standard MIDI File that Ferrowick can read.");
         return false;
     }
@@ -114,11 +120,6 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
     reader.readEvents(m_events);
     reclassify();
     m_title = name;
-    // What could be read stays in the document; the user is told what is missing.
-    if (reader.incomplete() || m_events.empty()) {
-        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
-        return false;
-    }
     return true;
 }
 

@@ -82,6 +82,8 @@ public:
     std::uint16_t m_outputCount = 0;
 
 private:
+    bool openWith(ZKMidiFileReader& reader, const std::string& name);
+    // False when the file was refused (and said so); what could be read is in m_events.
     bool readDumpFile(ZKMidiFileReader& reader, const std::string& name);
     bool reportSaveFailure(const std::string& path, int error);
     void showError(const std::string& text);
