@@ -57,21 +57,43 @@ void DumpDocument::showError(const std::string& text)
     m_view->showMessage(kApplicationCaption, text, MessageIcon::Error);
 }
 
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead)
+{
+    const std::string read = messagesRead == 0   ? std::string("no message could be read")
+                             : messagesRead == 1 ? std::string("only 1 message could be read")
+                                                 : "only " + std::to_string(messagesRead) + " messages could be read";
+    return "\"" + name + "\" is incomplete: " + read +
+           "; the rest of the file is missing or cut off. Redo the dump, or open a complete copy of the file.";
+}
+
 bool DumpDocument::openDumpFile(const std::string& path)
 {
-    const bool read = readDumpFile(path);
+    ZKMidiFileReader reader(path);
+    return openWith(reader, fileNameOf(path));
+}
+
+bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
+{
+    ZKMidiFileReader reader(std::move(bytes));
+    return openWith(reader, name);
+}
+
+bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
+{
+    const bool read = readDumpFile(reader, name);
     updateView(m_events.empty() ? kStateEmpty : kStateLoaded);
+    // After the refresh, so that the window shows what could be read behind the warning.
+    if (read && (reader.incomplete() || m_events.empty())) {
+        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
+        return false;
+    }
     return read;
 }
 
-bool DumpDocument::readDumpFile(const std::string& path)
+bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& name)
 {
-    const std::string name = fileNameOf(path);
-    errno = 0;
-    ZKMidiFileReader reader(path);
-    if (!reader.is_open()) {
-        const int error = errno;
-        showError("Cannot open \"" + name + "\"" + (error != 0 ? std::string(": ") + std::strerror(error) : "") + ".");
+    if (!reader.refusal().empty()) {
+        showError(reader.refusal());
         return false;
     }
     if (reader.trackCount() > 1) {
@@ -79,6 +101,8 @@ bool DumpDocument::readDumpFile(const std::string& path)
         return false;
     }
     if (!reader.readTrackHeader()) {
+        if (reader.incomplete())
+            return true; // the file ends right after its header: warned of as incomplete
         showError("\"" + name + "\" is not a Standard MIDI File that Ferrowick can read.");
         return false;
     }

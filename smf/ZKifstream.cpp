@@ -1,5 +1,20 @@
 #include "smf/ZKifstream.h"
 
-ZKifstream::ZKifstream(const char* path) : std::ifstream(path, std::ios::in | std::ios::binary) {}
+#include <cerrno>
+#include <cstring>
+
+#include "smf/InputFileCheck.h"
+
+ZKifstream::ZKifstream(const char* path)
+{
+    m_refusal = smf::refusalToRead(path, m_fileSize);
+    if (!m_refusal.empty()) return;
+    errno = 0;
+    open(path, std::ios::in | std::ios::binary);
+    if (!is_open())
+        m_refusal = "Cannot open \"" + smf::fileNameOf(path) + "\": " + std::strerror(errno != 0 ? errno : EIO) + ".";
+}
+
+ZKifstream::ZKifstream() = default;
 
 ZKifstream::~ZKifstream() = default;

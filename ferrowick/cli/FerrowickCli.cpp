@@ -35,6 +35,10 @@ constexpr const char* kHelp =
     "                        2 s after receive starts and checks what send sends\n"
     "      --verbose         also show the MIDI classes' diagnostic lines\n"
     "\n"
+    "A file name '-' stands for standard input or output. A MIDI file that is cut\n"
+    "off is incomplete: info says how many messages could be read and exits 1,\n"
+    "convert and send refuse it; redo the dump or use a complete copy.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the command failed, 2 for a mistake on the\n"
     "command line.\n"
     "\n"
@@ -115,6 +119,13 @@ std::optional<int> refuseUnknownFormat(const Terminal& terminal, const char* com
         return std::nullopt;
     return usageError(terminal, command,
                       "cannot tell the format of '" + path + "' from its name: end it in .mid or .syx");
+}
+
+bool openDump(const Terminal& terminal, Window& window, const std::string& path)
+{
+    if (path == kStandardStream)
+        return openStandardInput(window.document, window.view, terminal.in);
+    return openAnyDumpFile(window.document, window.view, path);
 }
 
 bool selectBackend(const Terminal& terminal, const char* command, const companion::CommandLine& line, int& status)

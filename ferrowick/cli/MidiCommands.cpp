@@ -47,7 +47,9 @@ constexpr const char* kReceiveHelp =
     "\n"
     "  -h, --help              this help\n"
     "  -i, --in=N              input port number (see 'ferrowick-cli ports')\n"
-    "  -o, --output=FILE       the file to write, .mid or .syx\n"
+    "  -o, --output=FILE       the file to write, .mid or .syx; '-' for standard\n"
+    "                          output, in the format --format names\n"
+    "  -f, --format=FORMAT     mid or syx: the format of -o -\n"
     "  -t, --track-name=T      track name to keep in the MIDI file\n"
     "  -n, --instrument=I      instrument name to keep in the MIDI file\n"
     "  -s, --silence=SECONDS   the silence that ends the recording, 0.3 to 60\n"
@@ -76,6 +78,8 @@ constexpr const char* kSendHelp =
     "\n"
     "Plays the dump in FILE (.mid or .syx) to output port N. It first shows what\n"
     "to do on the instrument so that it accepts the dump, and waits for Enter.\n"
+    "FILE '-' reads the dump from standard input (then nothing waits for Enter).\n"
+    "An incomplete file (cut off, or a message without its end) is not sent.\n"
     "Dumps whose messages carry a MIDI channel are sent on the chosen channel.\n"
     "\n"
     "  -h, --help            this help\n"
@@ -87,9 +91,9 @@ constexpr const char* kSendHelp =
     "With --backend simulated, the simulated instrument says whether it received\n"
     "every byte.\n"
     "\n"
-    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read, the port\n"
-    "could not be opened or the simulated instrument missed a byte, 2 for a\n"
-    "mistake on the command line.\n"
+    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read, is\n"
+    "incomplete, the port could not be opened or the simulated instrument\n"
+    "missed a byte, 2 for a mistake on the command line.\n"
     "\n"
     "Example:\n"
     "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
@@ -176,7 +180,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
         companion::Option{"help", 'h', false},      companion::Option{"in", 'i', true},
         companion::Option{"output", 'o', true},     companion::Option{"track-name", 't', true},
         companion::Option{"instrument", 'n', true}, companion::Option{"silence", 's', true},
-        kBackendOption,
+        kBackendOption,                             companion::Option{"format", 'f', true},
     };
     companion::CommandLine line;
     if (const auto done = readCommandLine(terminal, "receive", kReceiveHelp, arguments, kOptions, {}, line))
@@ -187,17 +191,25 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     const std::optional<std::string> target = line.value("output");
     if (!target)
         return usageError(terminal, "receive", "missing -o FILE, the file to save the dump in");
-    if (const auto refused = refuseUnknownFormat(terminal, "receive", *target))
-        return *refused;
+    // "-o -": the dump goes to standard output, and the lines of the window to standard error.
+    const bool toStandardOutput = *target == kStandardStream;
+    const std::optional<std::string> format = line.value("format");
+    if (toStandardOutput && format != "mid" && format != "syx")
+        return usageError(terminal, "receive", "give --format mid or --format syx for -o -");
+    if (!toStandardOutput)
+        if (const auto refused = refuseUnknownFormat(terminal, "receive", *target))
+            return *refused;
     int status = kSuccess;
     std::uint16_t port = 0;
     if (!choosePort(terminal, "receive", line, "in", companion::PortDirection::Input, port, status))
         return status;
     // A dump that takes minutes to come must not be lost for want of a place to save it.
-    if (const ReplacingFile probe(*target); !probe.isOpen())
-        return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
+    if (!toStandardOutput)
+        if (const ReplacingFile probe(*target); !probe.isOpen())
+            return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
 
-    Window window(terminal, false, true);
+    const Terminal linesOnError{terminal.in, terminal.err, terminal.err, terminal.interactive, terminal.backend};
+    Window window(toStandardOutput ? linesOnError : terminal, false, true);
     auto& [output, view, document] = window;
     view.setSelectedInputPort(port);
     AlsaTonePlayer tones;
@@ -217,13 +229,16 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     if (document.m_events.empty())
         return fail(terminal, "no complete SysEx message arrived at input port " + std::to_string(port) +
                                   " within 10 seconds; nothing was saved");
-    if (isSysexPath(*target) && (line.has("track-name") || line.has("instrument")))
+    const bool asSysex = toStandardOutput ? format == "syx" : isSysexPath(*target);
+    if (asSysex && (line.has("track-name") || line.has("instrument")))
         note(terminal, "'" + *target + "' keeps the messages only, without track name and instrument");
     if (const auto name = line.value("track-name"))
         document.m_trackName = *name;
     if (const auto name = line.value("instrument"))
         document.m_instrument = *name;
     output.print("Received " + dumpSummary(document) + ".");
+    if (toStandardOutput)
+        return saveToStandardOutput(document, view, terminal.out, asSysex) ? kSuccess : kFailure;
     if (!saveAnyDumpFile(document, view, *target))
         return kFailure;
     output.print("Saved '" + *target + "'.");
@@ -253,7 +268,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
     Window window(terminal, !line.has("yes"), true);
     auto& [output, view, document] = window;
     const std::string& path = line.operands()[0];
-    if (!openAnyDumpFile(document, view, path))
+    if (!openDump(terminal, window, path))
         return kFailure;
     if (document.m_events.empty())
         return fail(terminal, "'" + path + "' holds no messages to send");

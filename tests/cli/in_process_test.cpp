@@ -90,12 +90,15 @@ protected:
 
     // ferrowick-cli receive ARGUMENTS, with an instrument that sends `bytes`
     // once the receive waits for data.
-    int receive(std::vector<std::string> arguments, const Bytes& bytes)
+    // With `linesOnError` the status lines are awaited on the error stream
+    // (watchedErr), as with -o -.
+    int receive(std::vector<std::string> arguments, const Bytes& bytes, bool linesOnError = false)
     {
         arguments.insert(arguments.begin(), "receive");
         int status = -1;
-        std::thread command([&] { status = runFerrowickCli(arguments, in, out, err, false); });
-        if (out.waitFor("waiting for sysex data...\n"))
+        std::ostream& errors = linesOnError ? static_cast<std::ostream&>(watchedErr) : err;
+        std::thread command([&] { status = runFerrowickCli(arguments, in, out, errors, false); });
+        if ((linesOnError ? watchedErr : out).waitFor("waiting for sysex data...\n"))
             backend.inject(0, bytes, portlayer::simulated::wireBytesPerSecond * 4);
         command.join();
         return status;
@@ -105,7 +108,17 @@ protected:
     std::istringstream in;
     WatchedStream out;
     std::ostringstream err;
+    WatchedStream watchedErr;
 };
+
+TEST_F(InProcess, ReceiveToStandardOutputWritesOnlyTheDumpThere)
+{
+    const int status = receive({"--in", "0", "-o", "-", "--format", "syx"}, concat({kPreset0, kPreset1}), true);
+    ASSERT_EQ(status, 0) << out.text() << watchedErr.text();
+    const Bytes sent = concat({kPreset0, kPreset1});
+    EXPECT_EQ(out.text(), std::string(sent.begin(), sent.end()));
+    EXPECT_NE(watchedErr.text().find("Received 2 messages (17 bytes)"), std::string::npos) << watchedErr.text();
+}
 
 TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
 {

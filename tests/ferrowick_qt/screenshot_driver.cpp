@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "ferrowick/SimulatedKorvel.h"
@@ -78,7 +79,7 @@ void runSimulatedRound(Controller& dialog, const QString& file)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s empty|loaded|receiving|about|about2x|icon|bytes|longlist|simulated\n", argv[0]);
+        std::fprintf(stderr, "usage: %s empty|loaded|receiving|incomplete|about|about2x|icon|bytes|longlist|simulated\n", argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -116,6 +117,17 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "receiving") == 0)
         QTimer::singleShot(0, &dialog, &Controller::OnReceive);
+    // Opening a dump file that was cut off after its first messages: the warning box.
+    const std::string cutFile = "/tmp/ferrowick-screenshot-cut.mid";
+    if (std::strcmp(mode, "incomplete") == 0) {
+        ferrowick::DumpDocument& doc = dialog.document();
+        doc.m_events = korvelPresetDump(24);
+        doc.reclassify();
+        doc.saveDumpFile(cutFile);
+        std::filesystem::resize_file(cutFile, std::filesystem::file_size(cutFile) / 2);
+        doc.clearDump();
+        QTimer::singleShot(0, &dialog, [&dialog, cutFile] { dialog.document().openDumpFile(cutFile); });
+    }
     CAboutDlg about(&dialog);
     if (std::strcmp(mode, "about") == 0) {
         about.move(dialog.x() + dialog.width() + 20, 20);
