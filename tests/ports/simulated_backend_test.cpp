@@ -233,6 +233,25 @@ TEST_F(SimulatedBackendTest, OutputHeaderIsHeldUntilTheBytesHaveGone)
     EXPECT_EQ(sentAtDone, message.size());
 }
 
+// The transmitter tries to release a long message 1 ms after handing it
+// over and otherwise waits a third of a millisecond per byte: on a loaded
+// machine an instant cable must not leave that to the engine thread's luck.
+TEST_F(SimulatedBackendTest, AnInstantCableLetsGoOfALongMessageAtOnce)
+{
+    configure(loopbackSetup(instant));
+    HMIDIOUT out = openOutput();
+    Bytes storage = makeSysex(131078);
+    MIDIHDR header;
+    header.lpData = storage.data();
+    header.dwBufferLength = static_cast<DWORD>(storage.size());
+    ASSERT_EQ(midiOutPrepareHeader(out, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(out, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutUnprepareHeader(out, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    EXPECT_EQ(backend().sentBytes(0), storage);
+    ASSERT_TRUE(outputReports.waitFor(MOM_DONE, 1));
+    EXPECT_NE(outputReports.reports(MOM_DONE).front().thread, std::this_thread::get_id());
+}
+
 struct FaultCase {
     std::string name;
     std::vector<Fault> faults;

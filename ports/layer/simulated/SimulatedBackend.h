@@ -13,7 +13,8 @@
 // full and on reset; SysEx bytes that find no queued buffer wait for one
 // (like a driver's FIFO); short messages and real-time bytes go to MIM_DATA;
 // midiOutUnprepareHeader answers MIDIERR_STILLPLAYING until the bytes have
-// gone at the cable's rate, and MOM_DONE follows the last byte.
+// gone at the cable's rate (an instant cable takes them within
+// midiOutLongMsg), and MOM_DONE follows the last byte.
 // Bytes that reach an input port that is not open or not started are lost,
 // as on a real port. Closing a port stops what it still had in hand (queued
 // input buffers come back first) and returns once its last callback, the
