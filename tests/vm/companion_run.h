@@ -1,13 +1,8 @@
 #pragma once
 
 // Running the terminal companions in the VM as a user runs them: their port
-// numbers from their own listings, their exit status and output, and runs
-// of several at once, each timed from its start to its end.
+// numbers from their own listings, their exit status and output.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -55,50 +50,5 @@ inline CommandResult run(const std::string& command)
     }
     return result;
 }
-
-// A shell command started at once and waited for later, so that several
-// run side by side; finish() gives its result and its wall time.
-class TimedCommand {
-public:
-    TimedCommand(const std::string& command, const std::string& outputName)
-        : m_output(tempPath(outputName)), m_start(std::chrono::steady_clock::now())
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            const std::string line = "exec " + command + " < /dev/null > " + m_output + " 2>&1";
-            execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~TimedCommand() { finish(); }
-    TimedCommand(const TimedCommand&) = delete;
-    TimedCommand& operator=(const TimedCommand&) = delete;
-
-    // Waits for the end (once) and returns the result.
-    const CommandResult& finish()
-    {
-        if (m_pid > 0) {
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-            m_seconds = secondsSince(m_start);
-            m_result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            m_result.output = readFile(m_output);
-            m_pid = -1;
-        }
-        return m_result;
-    }
-    double wallSeconds()
-    {
-        finish();
-        return m_seconds;
-    }
-
-private:
-    std::string m_output;
-    std::chrono::steady_clock::time_point m_start;
-    pid_t m_pid = -1;
-    CommandResult m_result;
-    double m_seconds = 0;
-};
 
 } // namespace vmtest

@@ -65,8 +65,9 @@ TEST_F(UsbVm, TheReceiverKeepsEveryByteOfABurstOfDumpsOrReportsTheLoss)
     std::printf("usb burst: %zu bytes sent in %.2f s, %zu messages received, %llu bytes discarded, input lost: %s\n",
                 joined(messages).size(), seconds, received.size(),
                 static_cast<unsigned long long>(receiver.discardedBytes()), receiver.inputLost() ? "yes" : "no");
-    if (!lossReported)
+    if (!lossReported) {
         EXPECT_EQ(received.size(), messages.size());
+    }
     // What was recorded is what was sent: a message that lost bytes is
     // discarded, never kept.
     for (const midi::event& event : received)

@@ -98,13 +98,14 @@ inline std::string readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A shell command running beside the test (aseqdump, amidi -d), its
-// standard output and error going to a file. finish() stops it if it still
-// runs and returns what it wrote.
+// A shell command running beside the test (aseqdump, amidi -d, a companion
+// among others), its standard output and error going to a file. finish()
+// stops it if it still runs and returns what it wrote; then its exit status
+// and its time from start to end are known.
 class BackgroundCommand {
 public:
     explicit BackgroundCommand(const std::string& command, const std::string& outputName = "background.out")
-        : m_output(tempPath(outputName))
+        : m_output(tempPath(outputName)), m_start(std::chrono::steady_clock::now())
     {
         m_pid = fork();
         if (m_pid == 0) {
@@ -133,14 +134,23 @@ public:
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
+            m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             m_pid = -1;
         }
         return readFile(m_output);
     }
+    // After finish(): the exit status (-1 when it did not exit by itself)
+    // and the seconds it ran, to within the 20 ms of the polling.
+    int status() const { return m_status; }
+    double wallSeconds() const { return m_seconds; }
 
 private:
     std::string m_output;
+    std::chrono::steady_clock::time_point m_start;
     pid_t m_pid = -1;
+    int m_status = -1;
+    double m_seconds = 0;
 };
 
 // The raw MIDI device ("hw:C,D") behind a VirMIDI port: the sequencer

@@ -54,16 +54,18 @@ std::vector<Outcome> runSideBySide(const std::vector<Exchange>& exchanges, Comma
                                                                   "far-end-" + std::to_string(i) + ".txt"));
     std::this_thread::sleep_for(500ms); // the far ends open their devices
     std::vector<std::unique_ptr<SequencerWatch>> watches;
-    std::vector<std::unique_ptr<TimedCommand>> runs;
+    std::vector<std::unique_ptr<BackgroundCommand>> runs;
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         watches.push_back(std::make_unique<SequencerWatch>(exchanges[i].port));
         EXPECT_TRUE(watches.back()->isConnected()) << exchanges[i].port;
-        runs.push_back(std::make_unique<TimedCommand>(command(exchanges[i]), "exchange-" + std::to_string(i) + ".txt"));
+        runs.push_back(
+            std::make_unique<BackgroundCommand>(command(exchanges[i]), "exchange-" + std::to_string(i) + ".txt"));
     }
     std::vector<Outcome> outcomes;
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         Outcome outcome;
-        outcome.result = runs[i]->finish();
+        outcome.result.output = runs[i]->finish(std::chrono::minutes(3));
+        outcome.result.status = runs[i]->status();
         outcome.wallSeconds = runs[i]->wallSeconds();
         outcomes.push_back(outcome);
     }
