@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev libxkbcommon-dev libasound2-dev alsa-utils python3-mido
   xvfb xauth imagemagick fonts-dejavu-core
-  qemu-system-x86 linux-image-amd64 busybox-static cpio
+  qemu-system-x86 linux-image-amd64 busybox-static cpio python3
   help2man man-db bash-completion appstream file lintian
 )
 missing=()

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -71,7 +72,18 @@ Controller::Controller(QWidget* parent) : QDialog(parent), m_test(*this)
     OnInitDialog();
 }
 
-Controller::~Controller() = default;
+// The dialog does not close while a test runs, so a worker is still there
+// only when a window test tears the dialog down early. Waiting for it while
+// it waits for a display request on this thread would hang for ever: the
+// requests still coming are answered here, each doing nothing.
+Controller::~Controller()
+{
+    m_closing = true;
+    while (m_test.isRunning()) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QThread::msleep(5);
+    }
+}
 
 void Controller::createControls()
 {
@@ -202,11 +214,20 @@ auto Controller::onDialogThread(Work work)
 {
     const auto connection = QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
     using Result = std::invoke_result_t<Work>;
+    // Once the dialog goes away a request does nothing, and one already
+    // posted finds that out when the destructor carries it out.
+    const auto unlessClosing = [this, &work] {
+        if (m_closing)
+            return Result();
+        return work();
+    };
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(this, work, connection);
+        if (!m_closing)
+            QMetaObject::invokeMethod(this, unlessClosing, connection);
     } else {
         Result result{};
-        QMetaObject::invokeMethod(this, work, connection, &result);
+        if (!m_closing)
+            QMetaObject::invokeMethod(this, unlessClosing, connection, &result);
         return result;
     }
 }

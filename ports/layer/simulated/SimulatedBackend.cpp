@@ -705,7 +705,13 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     }
     transmission.header = header;
     markQueued(header);
+    const bool instantAndFirst = transmission.bytesPerSecond == instant && side.queue.empty();
     side.queue.push_back(std::move(transmission));
+    // Bytes that take no time have gone before the call returns, so the
+    // first release attempt finds the header free however late the engine
+    // thread runs; MOM_DONE still comes from the engine thread.
+    if (instantAndFirst)
+        m_state->moveBytes(Clock::now());
     m_state->touched();
     return MMSYSERR_NOERROR;
 }

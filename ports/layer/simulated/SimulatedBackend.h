@@ -17,7 +17,8 @@
 // events are, so that the buffer's owner sees and counts them; short
 // messages and real-time bytes go to MIM_DATA;
 // midiOutUnprepareHeader answers MIDIERR_STILLPLAYING until the bytes have
-// gone at the cable's rate, and MOM_DONE follows the last byte.
+// gone at the cable's rate (an instant cable takes them within
+// midiOutLongMsg), and MOM_DONE follows the last byte.
 // Bytes that reach an input port that is not open or not started are lost,
 // as on a real port. Closing a port stops what it still had in hand (queued
 // input buffers come back first) and returns once its last callback, the
