@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dumps/MidiChannelRule.h"
 #include "midi/event.h"
 
 // Describes an event list: what the dump is (name), what the user does on the
@@ -26,6 +27,11 @@ public:
     virtual std::string_view receptionPrompt() const = 0;
     // True when every message holds the MIDI channel in bits 0 to 3 of byte 4.
     virtual bool hasMidiChannel() const = 0;
+    // True for the soundbank dumps, whose first message names the bank in
+    // byte 4 and so holds no channel there.
+    virtual bool firstMessageNamesBank() const { return false; }
+    // Which bytes Save As clears and Transmit sets to the channel.
+    MidiChannelRule midiChannelRule() const { return {hasMidiChannel(), firstMessageNamesBank()}; }
     // Debug text: the object's and the list's addresses and the last header.
     virtual std::string print() const;
 

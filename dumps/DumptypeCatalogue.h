@@ -66,6 +66,7 @@ public:
     std::string_view transferPrompt() const override { return dumptypeTexts(Id).transferPrompt; }
     std::string_view receptionPrompt() const override { return dumptypeTexts(Id).receptionPrompt; }
     bool hasMidiChannel() const override { return dumptypeTexts(Id).hasMidiChannel; }
+    bool firstMessageNamesBank() const override { return true; }
 
 private:
     std::string m_name;

@@ -7,9 +7,9 @@
 
 #include "dumps/createDumptype.h"
 #include "ferrowick/ReplacingFile.h"
+#include "smf/InputFileCheck.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
-#include "smf/FileNames.h"
 
 namespace ferrowick {
 
@@ -21,11 +21,6 @@ constexpr std::uint8_t kMetaTrackName = 0x03;
 constexpr std::uint8_t kMetaInstrument = 0x04;
 constexpr std::uint8_t kMetaSequencerSpecific = 0x7F;
 constexpr std::uint8_t kManufacturerId = 0x31;
-
-std::string fileNameOf(const std::string& path)
-{
-    return utf8FileName(path);
-}
 
 // Meta event text: its bytes up to the first zero byte.
 std::string textOf(const buffer& data)
@@ -58,21 +53,43 @@ void DumpDocument::showError(const std::string& text)
     m_view->showMessage(kApplicationCaption, text, MessageIcon::Error);
 }
 
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead)
+{
+    const std::string read = messagesRead == 0   ? std::string("no message could be read")
+                             : messagesRead == 1 ? std::string("only 1 message could be read")
+                                                 : "only " + std::to_string(messagesRead) + " messages could be read";
+    return "\"" + name + "\" is incomplete: " + read +
+           "; the rest of the file is missing or cut off. Redo the dump, or open a complete copy of the file.";
+}
+
 bool DumpDocument::openDumpFile(const std::string& path)
 {
-    const bool read = readDumpFile(path);
+    ZKMidiFileReader reader(path);
+    return openWith(reader, smf::fileNameOf(path));
+}
+
+bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
+{
+    ZKMidiFileReader reader(std::move(bytes));
+    return openWith(reader, name);
+}
+
+bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
+{
+    const bool read = readDumpFile(reader, name);
     updateView(m_events.empty() ? kStateEmpty : kStateLoaded);
+    // After the refresh, so that the window shows what could be read behind the warning.
+    if (read && (reader.incomplete() || m_events.empty())) {
+        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
+        return false;
+    }
     return read;
 }
 
-bool DumpDocument::readDumpFile(const std::string& path)
+bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& name)
 {
-    const std::string name = fileNameOf(path);
-    errno = 0;
-    ZKMidiFileReader reader(path);
-    if (!reader.is_open()) {
-        const int error = errno;
-        showError("Cannot open \"" + name + "\"" + (error != 0 ? std::string(": ") + std::strerror(error) : "") + ".");
+    if (!reader.refusal().empty()) {
+        showError(reader.refusal());
         return false;
     }
     if (reader.trackCount() > 1) {
@@ -80,6 +97,8 @@ bool DumpDocument::readDumpFile(const std::string& path)
         return false;
     }
     if (!reader.readTrackHeader()) {
+        if (reader.incomplete())
+            return true; // the file ends right after its header: warned of as incomplete
         showError("\"" + name + "\" is not a Standard MIDI File that Ferrowick can read.");
         return false;
     }
@@ -102,21 +121,11 @@ bool DumpDocument::readDumpFile(const std::string& path)
 
 bool DumpDocument::saveDumpFile(const std::string& path)
 {
-    // The channel is cleared in a copy: the document keeps the bytes as received.
-    EventList events = m_events;
-    if (m_dumptype->hasMidiChannel()) {
-        for (midi::event& event : events) {
-            if (event.size() >= 5)
-                event[4] &= 0xF0;
-        }
-    }
-
     ReplacingFile file(path);
     if (!file.isOpen())
-        return reportSaveFailure(path, file.error());
+        return reportSaveFailure(path, file.reason());
     {
-        errno = 0;
-        ZKMidiFileWriter writer(file.temporaryPath(), kDivision);
+        ZKMidiFileWriter writer(file.descriptor(), kDivision);
         writer.beginTrack();
         if (isWorthWriting(m_trackName, kTrackNamePlaceholder))
             writer.writeMetaEvent(kMetaTrackName, bytesOf(m_trackName), false);
@@ -124,23 +133,57 @@ bool DumpDocument::saveDumpFile(const std::string& path)
             writer.writeMetaEvent(kMetaInstrument, bytesOf(m_instrument), false);
         if (!m_sequencerData.empty())
             writer.writeMetaEvent(kMetaSequencerSpecific, m_sequencerData, false);
-        for (std::size_t i = 0; i < events.size(); ++i)
-            writer.writeEvent(events[i], i == 0 ? kFirstEventPause : events[i].offset());
+        // Event by event, so that saving holds one event's copy at most, not the whole list's.
+        midi::event scratch;
+        std::size_t index = 0;
+        for (; index < m_events.size(); ++index) {
+            writer.writeEvent(savedForm(index, scratch), index == 0 ? kFirstEventPause : m_events[index].offset());
+            if (!writer.good())
+                break;  // nothing more would reach the file
+        }
         writer.endTrack();
         if (!writer.close())
-            return reportSaveFailure(path, errno != 0 ? errno : EIO);
+            return reportSaveFailure(path, writerFailureReason(writer, index));
     }
     if (!file.commit())
-        return reportSaveFailure(path, file.error());
+        return reportSaveFailure(path, file.reason());
 
-    m_title = fileNameOf(path);
+    m_title = smf::fileNameOf(path);
     m_view->showCaption(m_title);
     return true;
 }
 
-bool DumpDocument::reportSaveFailure(const std::string& path, int error)
+const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scratch) const
 {
-    showError("Cannot save \"" + fileNameOf(path) + "\": " + std::strerror(error) + ".");
+    const midi::event& event = m_events[index];
+    const MidiChannelRule channels = m_dumptype->midiChannelRule();
+    if (!channels.holdsChannel(index, event))
+        return event;
+    scratch.assign(event.begin(), event.end());
+    channels.setChannel(index, scratch, MidiChannelRule::savedChannel);
+    return scratch;
+}
+
+std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const
+{
+    switch (writer.failure()) {
+    case ZKMidiFileWriter::Failure::tooLong:
+        if (failedAt < m_events.size() && m_events[failedAt].size() > ZKMidiFileWriter::largestSysexSize)
+            return "message " + std::to_string(failedAt) + " is " + std::to_string(m_events[failedAt].size()) +
+                   " bytes long, and a MIDI file holds SysEx messages of at most " +
+                   std::to_string(ZKMidiFileWriter::largestSysexSize) + " bytes";
+        return "a text or message is too long for a MIDI file";
+    case ZKMidiFileWriter::Failure::trackTooLong:
+        return "the messages take more than the " + std::to_string(ZKMidiFileWriter::largestTrackLength) +
+               " bytes that a MIDI file's track holds";
+    default:
+        return writeFailureReason(writer.error());
+    }
+}
+
+bool DumpDocument::reportSaveFailure(const std::string& path, const std::string& reason)
+{
+    showError(saveFailureText(path, reason));
     return false;
 }
 

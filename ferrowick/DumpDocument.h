@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dumps/BrelkinDumptype.h"
 #include "ferrowick/dump_view.h"
 #include "midi/buffer.h"
 #include "midi/event.h"
+
+class ZKMidiFileReader;
+class ZKMidiFileWriter;
 
 namespace ferrowick {
 
@@ -27,6 +31,10 @@ constexpr const char* kApplicationCaption = "Ferrowick";
 constexpr std::size_t kHeaderColumnBytes = 5;
 constexpr const char* kMultiTrackRefusal = "Ferrowick supports only midi files with format 0 (single track).";
 
+// The warning for a cut file, or one with no readable message: how many
+// messages could be read, and what to do.
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead);
+
 // Ferrowick's document: the dump last received, opened or cleared, its
 // classification and its texts, with the file operations that the Open,
 // Save As and Clear buttons start. It needs no window: everything it shows
@@ -41,8 +49,12 @@ public:
 
     // Replaces the document by a single-track Standard MIDI File and refreshes
     // the view. A file that is refused or cannot be read leaves the document
-    // empty and is reported through the view; the answer is false then.
+    // empty and is reported through the view; the answer is false then. A cut
+    // file keeps what could be read, with a warning, and also answers false.
     bool openDumpFile(const std::string& path);
+    // The same for a file already in memory (read from standard input);
+    // `name` names it in the title and the messages.
+    bool openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name);
 
     // Writes the document as a Standard MIDI File. The target is replaced only
     // by a complete file; on failure it stays as it was, the title is kept and
@@ -71,8 +83,18 @@ public:
     std::uint16_t m_outputCount = 0;
 
 private:
-    bool readDumpFile(const std::string& path);
-    bool reportSaveFailure(const std::string& path, int error);
+    bool openWith(ZKMidiFileReader& reader, const std::string& name);
+    // False when the file was refused (and said so); what could be read is in m_events.
+    bool readDumpFile(ZKMidiFileReader& reader, const std::string& name);
+    // The bytes that a saved file holds for event `index`: the channel nibble
+    // (byte 4's low bits) cleared where the dump type carries a channel, so
+    // that saved dumps carry nibble 0 and Transmit puts the chosen channel back.
+    // Answers the event itself when no byte changes, else `scratch` holding
+    // the changed copy; the document keeps the bytes as received or opened.
+    const midi::event& savedForm(std::size_t index, midi::event& scratch) const;
+    // Why the writer failed; names event `failedAt` when it is the one too long.
+    std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
+    bool reportSaveFailure(const std::string& path, const std::string& reason);
     void showError(const std::string& text);
 
     DumpView* m_view;

@@ -28,19 +28,40 @@ constexpr double kMsPerByte = 0.32;
 constexpr double kStepSeconds = 0.04;
 constexpr auto kBusyPoll = std::chrono::milliseconds(1);
 
-// The warning after a reception that did not keep everything that came: the
-// bytes the receiver threw away, and whether the port itself lost input
-// (then nobody knows how much).
-std::string lostDataText(std::uint64_t lostBytes, bool inputLost)
+// 300 ms -> "0.3", 2000 ms -> "2".
+std::string secondsText(std::chrono::milliseconds duration)
+{
+    std::string text = std::to_string(duration.count() / 1000);
+    if (const auto fraction = duration.count() % 1000; fraction != 0) {
+        std::string digits = std::to_string(1000 + fraction).substr(1);
+        text += "." + digits.substr(0, digits.find_last_not_of('0') + 1);
+    }
+    return text;
+}
+
+// What the receiver found wrong with a reception.
+struct Losses {
+    std::uint64_t lostBytes = 0;  // thrown away, late data included
+    bool inputLost = false;       // the port lost input: nobody knows how much
+    bool lateData = false;        // data still came after the end was found
+};
+
+// The warning after a reception that did not keep everything that came.
+std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWindow)
 {
     std::string text;
-    if (lostBytes > 0)
-        text = std::to_string(lostBytes) +
-               (lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
-               " (cut off, too long, or not a complete SysEx message).\n";
-    if (inputLost)
+    if (losses.lostBytes > 0)
+        text = std::to_string(losses.lostBytes) +
+               (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
+               " (cut off, too long, without a start, or not a complete SysEx message).\n";
+    if (losses.lateData)
+        text += "Data still came after " + secondsText(quietWindow) +
+                " s of silence had ended the reception: the instrument paused between its messages for longer "
+                "than that.\n";
+    if (losses.inputLost)
         text += "The MIDI input port reported that data was lost on the way in.\n";
-    return text + "The dump is incomplete: do not keep it as a backup.";
+    text += "The dump is incomplete: do not keep it as a backup. Receive it again";
+    return text + (losses.lateData ? " with a longer silence (ferrowick-cli receive --silence SECONDS)." : ".");
 }
 } // namespace
 
@@ -59,12 +80,10 @@ std::uint16_t progressSteps(double durationMs)
     return static_cast<std::uint16_t>(static_cast<std::uint64_t>(durationMs / kStepSeconds / 1000));
 }
 
-void writeMidiChannel(EventList& events, int channel)
+void writeMidiChannel(EventList& events, const MidiChannelRule& rule, int channel)
 {
-    for (midi::event& e : events) {
-        if (e.size() >= 5)
-            e[4] = static_cast<std::uint8_t>((e[4] & 0xF0) | (channel & 0x0F));
-    }
+    for (std::size_t i = 0; i < events.size(); ++i)
+        rule.setChannel(i, events[i], channel);
 }
 
 unsigned receiveThread(DumpProcedures* param)
@@ -146,6 +165,7 @@ void DumpProcedures::finish(const std::string& message, MessageIcon icon)
         m_document.updateView(m_document.m_events.empty() ? kStateEmpty : kStateLoaded);
         if (!message.empty())
             m_view.showMessage(kApplicationCaption, message, icon);
+        m_view.procedureFinished();
     });
 }
 
@@ -175,6 +195,7 @@ void DumpProcedures::receiveProcedure()
         endWithPortNotOpened("input", portName);
         return;
     }
+    receiver->setQuietWindow(m_quietWindow);
     ui([&] { m_liveReceiver = receiver.get(); });
 
     // The receiver's callback thread appends to this list until waitRecordOff
@@ -183,7 +204,7 @@ void DumpProcedures::receiveProcedure()
     setStatus("record On");
     receiver->recordOn(recorded);
 
-    setStatus("waiting for sysex data...");
+    setStatus(kWaitingForDataStatus);
     m_progressMode = kAdvanceProgress;
     int waited = 0;
     for (;;) {
@@ -227,12 +248,11 @@ void DumpProcedures::receiveProcedure()
         m_view.setStatus("release receiver");
         m_liveReceiver = nullptr;
     });
-    const std::uint64_t lostBytes = receiver->discardedBytes();
-    const bool inputLost = receiver->inputLost();
+    const Losses losses{receiver->discardedBytes(), receiver->inputLost(), receiver->lateData()};
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.
-    if (lostBytes > 0 || inputLost)
-        finish(lostDataText(lostBytes, inputLost), MessageIcon::Warning);
+    if (losses.lostBytes > 0 || losses.inputLost || losses.lateData)
+        finish(lostDataText(losses, m_quietWindow), MessageIcon::Warning);
     else
         finish();
 }
@@ -249,21 +269,21 @@ void DumpProcedures::transmitProcedure()
     });
     const double durationMs = estimateDurationMs(copy);
 
-    bool carriesChannel = false;
+    MidiChannelRule channels;
     std::string prompt;
     int channel = 0;
     int port = 0;
     std::string portName;
     ui([&] {
-        carriesChannel = m_document.m_dumptype->hasMidiChannel();
+        channels = m_document.m_dumptype->midiChannelRule();
         prompt = std::string(m_document.m_dumptype->receptionPrompt());
         channel = m_view.selectedChannel();
         port = m_view.selectedOutputPort();
         portName = outputPortName(static_cast<std::uint16_t>(port));
     });
-    if (carriesChannel) {
+    if (channels.carriesChannel()) {
         setStatus("correct midi channel");
-        writeMidiChannel(copy, channel);
+        writeMidiChannel(copy, channels, channel);
     }
 
     ui([&] {

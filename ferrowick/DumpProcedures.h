@@ -11,16 +11,21 @@
 // and the document only through DumpView::runOnUi.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "dumps/MidiChannelRule.h"
 #include "ferrowick/dump_view.h"
 #include "midi/event.h"
-
-class ZKMidiInterfaceReceiver;
+#include "ports/ZKMidiInterfaceReceiver.h"
 
 namespace ferrowick {
+
+// The receive procedure's status while it waits for the instrument: input
+// has started, the user may start the dump.
+constexpr const char* kWaitingForDataStatus = "waiting for sysex data...";
 
 class DumpDocument;
 class TonePlayer;
@@ -51,6 +56,11 @@ public:
 
     std::int32_t progressMode() const { return m_progressMode.load(); }
 
+    // The silence that ends a reception (the receiver's quiet window); set
+    // it before Receive. Instruments that pause between their messages for
+    // longer need more.
+    void setQuietWindow(std::chrono::milliseconds window) { m_quietWindow = window; }
+
     // Bytes taken in so far by the receiver of a running receive, 0 when none
     // runs: for a progress display. User-interface thread only.
     std::uint64_t bytesReceived() const;
@@ -65,6 +75,7 @@ private:
     DumpView& m_view;
     TonePlayer& m_tones;
     std::atomic<std::int32_t> m_progressMode{kStopTimer};
+    std::chrono::milliseconds m_quietWindow = ZKMidiInterfaceReceiver::defaultQuietWindow;
     // Set and cleared on the user-interface thread, so bytesReceived never
     // meets a receiver that is being deleted.
     const ZKMidiInterfaceReceiver* m_liveReceiver = nullptr;
@@ -79,8 +90,8 @@ double estimateDurationMs(const EventList& events);
 // Timer steps of 40 ms in `durationMs`, fraction dropped, as a 16-bit number
 // (so an estimate beyond 65,535 steps wraps round).
 std::uint16_t progressSteps(double durationMs);
-// Writes channel index `channel` (0 for "1" up to 15 for "16") into the low
-// four bits of byte 4 of every event that has one.
-void writeMidiChannel(EventList& events, int channel);
+// Transmit's step "correct midi channel": writes channel index `channel` (0
+// for "1" up to 15 for "16") into the messages that `rule` says hold one.
+void writeMidiChannel(EventList& events, const MidiChannelRule& rule, int channel);
 
 } // namespace ferrowick

@@ -8,14 +8,20 @@
 // gives up instead of finishing.
 //
 // Only Windows has a half here (a console control handler,
-// InterruptCleanup_win32.cpp), used by ReplacingFile_win32.cpp.
+// InterruptCleanup_win32.cpp), used by ReplacingFile_win32.cpp; on POSIX
+// systems ReplacingFile_posix.cpp's signal handler does this work.
 
 #include <chrono>
 #include <string>
 
 namespace ferrowick::interrupts {
 
-void holdTemporaryFile(const std::string& path);
+// Has interrupts handled from now on (guardSavesAgainstSignals calls it);
+// holding a file installs the handler too.
+void installHandler();
+
+// `notice` goes to standard error when an interrupt removes the file.
+void holdTemporaryFile(const std::string& path, const std::string& notice);
 void releaseTemporaryFile(const std::string& path);
 
 // True once an interrupt has come: the program is about to end.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +19,11 @@ namespace {
 struct HeldFiles {
     std::mutex mutex;
     std::condition_variable released;
-    std::vector<std::string> paths;
+    struct File {
+        std::string path;
+        std::string notice;
+    };
+    std::vector<File> files;
     bool handlerInstalled = false;
 };
 
@@ -39,24 +44,39 @@ BOOL WINAPI onConsoleControl(DWORD)
     return FALSE;
 }
 
-// True when the file is gone (or was never there).
-bool removeFile(const std::string& path)
+// True when the file is gone (or was never there). A file that goes says so.
+bool removeFile(const HeldFiles::File& file)
 {
-    if (::DeleteFileW(pathFromUtf8(path).c_str()))
+    if (::DeleteFileW(pathFromUtf8(file.path).c_str())) {
+        std::fwrite(file.notice.data(), 1, file.notice.size(), stderr);
+        std::fflush(stderr);
         return true;
+    }
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+void installWhileLocked(HeldFiles& files)
+{
+    if (!files.handlerInstalled)
+        files.handlerInstalled = ::SetConsoleCtrlHandler(onConsoleControl, TRUE) != 0;
+}
+
 } // namespace
 
-void holdTemporaryFile(const std::string& path)
+void installHandler()
 {
     HeldFiles& files = held();
     std::lock_guard lock(files.mutex);
-    if (!files.handlerInstalled)
-        files.handlerInstalled = ::SetConsoleCtrlHandler(onConsoleControl, TRUE) != 0;
-    files.paths.push_back(path);
+    installWhileLocked(files);
+}
+
+void holdTemporaryFile(const std::string& path, const std::string& notice)
+{
+    HeldFiles& files = held();
+    std::lock_guard lock(files.mutex);
+    installWhileLocked(files);
+    files.files.push_back({path, notice});
 }
 
 void releaseTemporaryFile(const std::string& path)
@@ -64,9 +84,10 @@ void releaseTemporaryFile(const std::string& path)
     HeldFiles& files = held();
     {
         std::lock_guard lock(files.mutex);
-        auto found = std::find(files.paths.begin(), files.paths.end(), path);
-        if (found != files.paths.end())
-            files.paths.erase(found);
+        auto found = std::find_if(files.files.begin(), files.files.end(),
+                                  [&](const HeldFiles::File& file) { return file.path == path; });
+        if (found != files.files.end())
+            files.files.erase(found);
     }
     files.released.notify_all();
 }
@@ -83,8 +104,8 @@ bool cleanUpForInterrupt(std::chrono::milliseconds wait)
     std::unique_lock lock(files.mutex);
     // A file that is open for writing cannot be removed; its owner sees the
     // interrupt, removes it and releases it.
-    std::erase_if(files.paths, removeFile);
-    return files.released.wait_for(lock, wait, [&] { return files.paths.empty(); });
+    std::erase_if(files.files, removeFile);
+    return files.released.wait_for(lock, wait, [&] { return files.files.empty(); });
 }
 
 } // namespace ferrowick::interrupts

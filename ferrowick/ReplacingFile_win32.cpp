@@ -3,7 +3,9 @@
 // flushes it and moves it over the target with MoveFileExW, which replaces
 // an existing file and returns only once the move is on the disk. An
 // interrupt (Ctrl+C, closing the console) removes the temporary file, or has
-// commit give up and remove it, so that the target stays as it was.
+// commit give up and remove it, so that the target stays as it was. The
+// owner and group of the old file are not carried over: Windows gives the
+// new file the folder's inherited access rules.
 
 #include "ferrowick/ReplacingFile.h"
 
@@ -24,34 +26,6 @@ namespace ferrowick {
 
 namespace {
 
-// The errno value closest to a Windows error, for the messages.
-int errnoFromWindows(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-        return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_NOT_SAME_DEVICE:
-        return EXDEV;
-    default:
-        return EIO;
-    }
-}
-
 std::filesystem::path folderOf(const std::filesystem::path& path)
 {
     const std::filesystem::path folder = path.parent_path();
@@ -69,8 +43,20 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt
     return folderOf(target) / (L"." + name + suffix);
 }
 
+// The program's name for the notice of an interrupted save.
+std::string g_programName = "ferrowick";
+
 } // namespace
 
+// No file size limit sends a signal on Windows; only the interrupts are guarded.
+void guardSavesAgainstSignals(const char* programName)
+{
+    g_programName = programName;
+    interrupts::installHandler();
+}
+
+// Symbolic links on Windows need privileges to make and are rare; the
+// target is replaced as named.
 ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targetPath)
 {
     const std::filesystem::path target = pathFromUtf8(m_targetPath);
@@ -91,7 +77,7 @@ ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targe
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            m_error = errnoFromWindows(::GetLastError());
+            m_error = errnoFromWindowsError(::GetLastError());
             if (m_error == EEXIST)
                 continue;
             break;
@@ -109,18 +95,16 @@ ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targe
         return;
     }
     m_error = 0;
-    interrupts::holdTemporaryFile(m_temporaryPath);
+    interrupts::holdTemporaryFile(m_temporaryPath,
+                                  g_programName + ": " + saveFailureText(targetPath, "interrupted") + "\n");
+    m_guarded = true;
 }
 
-ReplacingFile::~ReplacingFile()
+void ReplacingFile::unguard()
 {
-    discard();
-}
-
-bool ReplacingFile::fail()
-{
-    m_error = errno != 0 ? errno : EIO;
-    return false;
+    if (m_guarded)
+        interrupts::releaseTemporaryFile(m_temporaryPath);
+    m_guarded = false;
 }
 
 void ReplacingFile::discard()
@@ -131,7 +115,7 @@ void ReplacingFile::discard()
     }
     if (!m_temporaryPath.empty()) {
         ::DeleteFileW(pathFromUtf8(m_temporaryPath).c_str());
-        interrupts::releaseTemporaryFile(m_temporaryPath);
+        unguard();
         m_temporaryPath.clear();
     }
 }
@@ -149,15 +133,16 @@ bool ReplacingFile::commit()
     // The program is being ended: the old file stays, the new one goes.
     if (interrupts::interruptPending()) {
         m_error = EINTR;
+        m_reason = "interrupted";
         return false;
     }
     const std::filesystem::path temporary = pathFromUtf8(m_temporaryPath);
     const std::filesystem::path target = pathFromUtf8(m_targetPath);
     if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        m_error = errnoFromWindows(::GetLastError());
+        m_error = errnoFromWindowsError(::GetLastError());
         return false;
     }
-    interrupts::releaseTemporaryFile(m_temporaryPath);
+    unguard();
     m_temporaryPath.clear();
     return true;
 }

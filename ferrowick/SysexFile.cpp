@@ -12,24 +12,24 @@
 
 #include "ferrowick/ReplacingFile.h"
 #include "smf/FileNames.h"
+#include "smf/InputFileCheck.h"
+#include "smf/ZKofstream.h"
 
 namespace ferrowick {
+
+using smf::fileNameOf;
 
 namespace {
 
 constexpr std::uint8_t kSysexStart = 0xF0;
 constexpr std::uint8_t kSysexEnd = 0xF7;
 
-std::string fileNameOf(const std::string& path)
-{
-    return utf8FileName(path);
-}
-
 // "1234 (0x4D2)": decimal for people, hexadecimal for hex editors.
-std::string offsetText(std::size_t offset)
+std::string offsetText(std::uint64_t offset)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%zu (0x%zX)", offset, offset);
+    std::snprintf(text, sizeof text, "%llu (0x%llX)", static_cast<unsigned long long>(offset),
+                  static_cast<unsigned long long>(offset));
     return text;
 }
 
@@ -45,16 +45,11 @@ std::string systemError(int error)
     return std::strerror(error != 0 ? error : EIO);
 }
 
-std::string saveFailure(const std::string& name, int error)
-{
-    return "Cannot save \"" + name + "\": " + systemError(error) + ".";
-}
-
 } // namespace
 
 std::string lowerCaseExtension(const std::string& path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = utf8FromPath(pathFromUtf8(path).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
@@ -71,56 +66,105 @@ bool isSysexMessage(const buffer& event)
            std::all_of(event.begin() + 1, event.end() - 1, [](std::uint8_t byte) { return byte < 0x80; });
 }
 
+SysexSplitter::SysexSplitter(const std::string& name, EventList& events) : m_name(name), m_events(events)
+{
+    m_events.clear();
+}
+
+bool SysexSplitter::refuse(std::string text, std::string& error)
+{
+    error = std::move(text);
+    m_events.clear();
+    return false;
+}
+
+bool SysexSplitter::add(std::span<const std::uint8_t> bytes, std::string& error)
+{
+    auto next = bytes.begin();
+    while (next != bytes.end()) {
+        const std::uint64_t offset = m_offset + static_cast<std::uint64_t>(next - bytes.begin());
+        if (!m_inMessage) {
+            if (*next != kSysexStart)
+                return refuse("\"" + m_name + "\" is not a SysEx file: byte " + byteText(*next) + " at offset " +
+                                  offsetText(offset) + " is outside a SysEx message (F0 ... F7).",
+                              error);
+            m_events.emplace_back();
+            m_messageStart = offset;
+            m_inMessage = true;
+        }
+        // The message's bytes up to its next status byte, F0 included at its start.
+        const auto status = std::find_if(next + (m_events.back().empty() ? 1 : 0), bytes.end(),
+                                         [](std::uint8_t byte) { return byte >= 0x80; });
+        if (status == bytes.end()) {
+            m_events.back().insert(m_events.back().end(), next, status);
+            break;
+        }
+        if (*status != kSysexEnd)
+            return refuse("\"" + m_name + "\" is not a SysEx file: the message at offset " +
+                              offsetText(m_messageStart) + " is broken by byte " + byteText(*status) +
+                              " at offset " + offsetText(m_offset + static_cast<std::uint64_t>(status - bytes.begin())) +
+                              " before its F7.",
+                          error);
+        m_events.back().insert(m_events.back().end(), next, status + 1);
+        m_inMessage = false;
+        next = status + 1;
+    }
+    m_offset += bytes.size();
+    return true;
+}
+
+bool SysexSplitter::finish(std::string& error)
+{
+    if (m_inMessage)
+        return refuse("\"" + m_name + "\" ends inside a SysEx message: the message at offset " +
+                          offsetText(m_messageStart) + " has no F7.",
+                      error);
+    return true;
+}
+
 bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& name, EventList& events,
                         std::string& error)
 {
-    events.clear();
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        if (bytes[start] != kSysexStart) {
-            error = "\"" + name + "\" is not a SysEx file: byte " + byteText(bytes[start]) + " at offset " +
-                    offsetText(start) + " is outside a SysEx message (F0 ... F7).";
-            events.clear();
-            return false;
-        }
-        const auto data = bytes.begin() + static_cast<std::ptrdiff_t>(start) + 1;
-        const auto status = std::find_if(data, bytes.end(), [](std::uint8_t byte) { return byte >= 0x80; });
-        if (status == bytes.end()) {
-            error = "\"" + name + "\" ends inside a SysEx message: the message at offset " + offsetText(start) +
-                    " has no F7.";
-            events.clear();
-            return false;
-        }
-        const auto statusOffset = static_cast<std::size_t>(status - bytes.begin());
-        if (*status != kSysexEnd) {
-            error = "\"" + name + "\" is not a SysEx file: the message at offset " + offsetText(start) +
-                    " is broken by byte " + byteText(*status) + " at offset " + offsetText(statusOffset) +
-                    " before its F7.";
-            events.clear();
-            return false;
-        }
-        events.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(start), status + 1);
-        start = statusOffset + 1;
-    }
-    return true;
+    SysexSplitter splitter(name, events);
+    return splitter.add(bytes, error) && splitter.finish(error);
 }
 
 bool readSysexFile(const std::string& path, EventList& events, std::string& error)
 {
     events.clear();
     const std::string name = fileNameOf(path);
+    std::uint64_t size = 0;
+    error = smf::refusalToRead(path, size);
+    if (!error.empty())
+        return false;
     errno = 0;
     std::ifstream file(pathFromUtf8(path), std::ios::binary);
     if (!file) {
         error = "Cannot open \"" + name + "\": " + systemError(errno) + ".";
         return false;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Piece by piece, so that a file that is no SysEx is refused at its first bad byte.
+    SysexSplitter splitter(name, events);
+    std::vector<std::uint8_t> piece(64 * 1024);
+    std::uint64_t total = 0;
+    while (file) {
+        file.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        const auto arrived = static_cast<std::size_t>(file.gcount());
+        total += arrived;
+        if (total > smf::kMaxDumpFileBytes) { // it grew while being read
+            error = smf::tooLargeRefusal(name);
+            events.clear();
+            return false;
+        }
+        if (!splitter.add(std::span(piece.data(), arrived), error))
+            return false;
+    }
     if (file.bad()) {
         error = "Cannot read \"" + name + "\": " + systemError(errno) + ".";
+        events.clear();
         return false;
     }
-    return splitSysexMessages(bytes, name, events, error);
+    return splitter.finish(error);
 }
 
 bool writeSysexFile(const std::string& path, const EventList& events, std::string& error)
@@ -136,22 +180,23 @@ bool writeSysexFile(const std::string& path, const EventList& events, std::strin
 
     ReplacingFile file(path);
     if (!file.isOpen()) {
-        error = saveFailure(name, file.error());
+        error = saveFailureText(path, file.reason());
         return false;
     }
     {
-        errno = 0;
-        std::ofstream out(pathFromUtf8(file.temporaryPath()), std::ios::binary | std::ios::trunc);
-        for (const midi::event& event : events)
-            out.write(reinterpret_cast<const char*>(event.data()), static_cast<std::streamsize>(event.size()));
+        ZKofstream out(file.descriptor());
+        for (const midi::event& event : events) {
+            if (!out.write(reinterpret_cast<const char*>(event.data()), static_cast<std::streamsize>(event.size())))
+                break;
+        }
         out.close();
         if (!out) {
-            error = saveFailure(name, errno);
+            error = saveFailureText(path, writeFailureReason(out.error()));
             return false;
         }
     }
     if (!file.commit()) {
-        error = saveFailure(name, file.error());
+        error = saveFailureText(path, file.reason());
         return false;
     }
     return true;

@@ -64,6 +64,9 @@ public:
     virtual int selectedOutputPort() = 0;  // position in the output choice
     virtual int selectedChannel() = 0;     // 0 for "1" up to 15 for "16"
     virtual void setTimerPeriod(int milliseconds) = 0;  // re-arms timer 1
+    // The procedure's last step, on the user-interface thread, once the
+    // document is shown again.
+    virtual void procedureFinished() {}
 
     // Carries `work` out on the user-interface thread and returns when it is done.
     virtual void runOnUi(const std::function<void()>& work) = 0;

@@ -161,7 +161,8 @@ Verdict LoopbackTest::sendAndRecord(EventList& events, std::future<int>& sending
     std::uint64_t recorded = 0;
     for (const midi::event& event : events)
         recorded += event.size();
-    const Recording recording{events, recorded + m_receiver->discardedBytes(), m_receiver->discardedBytes(), roundTrip};
+    const Recording recording{events, recorded + m_receiver->discardedBytes(), m_receiver->discardedBytes(),
+                              m_receiver->bytesWithoutStart(), roundTrip};
     return judgeRecording(*m_message, recording);
 }
 

@@ -61,9 +61,14 @@ std::string summary(const buffer& message, const Recording& recording)
 std::string finding(const buffer& message, const Recording& recording)
 {
     if (recording.events.empty()) {
-        if (recording.discardedBytes > 0)
-            return "The message came back incomplete: " + bytes(recording.discardedBytes) +
-                   " arrived without a whole F0 ... F7 message and were discarded.";
+        const std::uint64_t discarded = recording.discardedBytes;
+        const char* const were = discarded == 1 ? " was" : " were";
+        if (recording.bytesWithoutStart > 0)
+            return "The message came back without its start (F0): " + bytes(discarded) + " arrived and" + were +
+                   " discarded.";
+        if (discarded > 0)
+            return "The message came back incomplete: " + bytes(discarded) + " arrived without a whole F0 ... F7 " +
+                   "message and" + were + " discarded.";
         if (recording.bytesReceived > 0)
             return "The message came back incomplete: no whole F0 ... F7 message arrived.";
         return "No data came back. Check the cable from MIDI Out to MIDI In and the selected ports.";

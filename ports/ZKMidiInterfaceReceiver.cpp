@@ -49,7 +49,11 @@ MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
     m_appendedBytes = 0;
     m_highestReported = 0;
     m_discardedBytes = 0;
+    m_bytesWithoutStart = 0;
     m_inputLost = false;
+    m_ended = false;
+    m_lateData = false;
+    m_continuesMessage = false;
     for (int i = 0; i < 2; ++i) {
         m_recordHeaders[i].dwFlags = 0;
         midiInPrepareHeader(m_port, &m_recordHeaders[i], MIDIHDR_SIZE);
@@ -77,7 +81,7 @@ bool ZKMidiInterfaceReceiver::isReceiving()
     m_newMessage = false;
     const DWORD before0 = m_recordHeaders[0].dwBytesRecorded;
     const DWORD before1 = m_recordHeaders[1].dwBytesRecorded;
-    pauseMs(300);
+    std::this_thread::sleep_for(m_quietWindow);
     return m_recordHeaders[0].dwBytesRecorded != before0 || m_recordHeaders[1].dwBytesRecorded != before1 ||
            m_newMessage;
 }
@@ -97,8 +101,24 @@ bool ZKMidiInterfaceReceiver::waitRecordOff(std::uint16_t timeoutSeconds)
     }
     while (isReceiving())
         pauseMs(300);
+    watchForLateData();
     resetInput();
     return true;
+}
+
+// The data has stopped and the list is complete. Input goes on, so that
+// what a sender still sends after a pause is seen and counted, not lost in
+// a port that is being reset: at least one more pause and window, and on
+// for as long as data keeps moving.
+void ZKMidiInterfaceReceiver::watchForLateData()
+{
+    m_ended = true;
+    for (;;) {
+        pauseMs(300);
+        if (!isReceiving())
+            return;
+        m_lateData = true;
+    }
 }
 
 void ZKMidiInterfaceReceiver::resetInput()
@@ -148,7 +168,8 @@ void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
     }
 
     const std::uint8_t* bytes = header->lpData;
-    if (m_target != nullptr && bytes[0] == 0xF0 && bytes[count - 1] == 0xF7) {
+    if (m_target != nullptr && !m_ended && bytes[0] == 0xF0 && bytes[count - 1] == 0xF7) {
+        m_continuesMessage = false;
         m_target->emplace_back(bytes, bytes + count);
         m_appendedBytes += count;
         queueBuffer(index);
@@ -163,6 +184,14 @@ void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
 void ZKMidiInterfaceReceiver::discard(int index, DWORD count)
 {
     m_discardedBytes += count;
+    const MIDIHDR& header = m_recordHeaders[index];
+    if (count > 0 && header.lpData[0] != 0xF0 && !m_continuesMessage)
+        m_bytesWithoutStart += count;
+    m_continuesMessage = count > 0 && count == header.dwBufferLength && header.lpData[count - 1] != 0xF7;
+    // Data after the end of the data was found (a buffer cut by the reset
+    // held it before).
+    if (m_ended && !m_stopping)
+        m_lateData = true;
     // A message cut short by stopping the input: the buffer stays out of
     // the queue until the next recordOn.
     if (m_stopping)

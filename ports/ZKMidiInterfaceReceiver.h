@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "midi/event.h"
@@ -15,6 +16,13 @@
 // waitRecordOff, then read the list, then destroy. The list must not be
 // touched between recordOn and the return of waitRecordOff: the callback
 // thread appends to it.
+//
+// The end of the data is a watch window (300 ms unless set otherwise) in
+// which nothing moved. Input is not stopped then: the receiver goes on
+// watching for at least one more pause and window, and every SysEx byte that
+// still comes counts as lost (lateData, discardedBytes). An instrument that
+// pauses between its messages for longer than the window thus loses the rest
+// of its dump, but never silently.
 class ZKMidiInterfaceReceiver {
 public:
     // Size of each record buffer, and so the longest message recorded.
@@ -33,20 +41,37 @@ public:
     // True once a byte has landed in a record buffer or a message has been
     // appended since recordOn. Returns at once.
     bool hasReceived() const;
-    // Watches one 300 ms window: did data move during it?
+    // Watches one window (300 ms by default): did data move during it?
     bool isReceiving();
     // Waits up to `timeoutSeconds` for the first data, then until the data
-    // has stopped, then stops input. True when anything was received.
+    // has stopped; from then on the list no longer changes. Then watches for
+    // late data until a further window is quiet, and stops input. True when
+    // anything was received.
     bool waitRecordOff(std::uint16_t timeoutSeconds);
     // Stops input (which returns every queued buffer), then pauses 600 ms.
     void resetInput();
+
+    // The length of the watch window whose silence ends a reception; the
+    // default is 300 ms. Set it before waitRecordOff.
+    void setQuietWindow(std::chrono::milliseconds window) { m_quietWindow = window; }
+    static constexpr std::chrono::milliseconds defaultQuietWindow{300};
 
     // False when the port could not be opened; nothing is then ever received.
     bool isOpen() const { return m_port != nullptr; }
 
     // Bytes thrown away since recordOn: messages longer than a record buffer
-    // (up to their F7), messages cut by the reset, data not starting with F0.
+    // (up to their F7), messages cut by the reset, data not starting with F0,
+    // and everything that came after the end of the data was found.
     std::uint64_t discardedBytes() const { return m_discardedBytes.load(); }
+
+    // The part of discardedBytes that arrived without the F0 that begins a
+    // message: the tail of a message whose start was lost or came before
+    // input started.
+    std::uint64_t bytesWithoutStart() const { return m_bytesWithoutStart.load(); }
+
+    // True when SysEx data still arrived after the end of the data was
+    // found: the sender paused for longer than the quiet window.
+    bool lateData() const { return m_lateData.load(); }
 
     // True when the port reported, since recordOn, that input was lost
     // (MIM_ERROR, MIM_LONGERROR): how much is not known, but what was
@@ -72,6 +97,7 @@ private:
     void queueBuffer(int index);
     void takeBack(portlayer::MIDIHDR* header);
     void discard(int index, portlayer::DWORD count);
+    void watchForLateData();
     int headerIndex(const portlayer::MIDIHDR* header) const;
 
     portlayer::HMIDIIN m_port = nullptr;
@@ -88,5 +114,15 @@ private:
     std::atomic<std::uint64_t> m_appendedBytes{0};
     mutable std::atomic<std::uint64_t> m_highestReported{0};
     std::atomic<std::uint64_t> m_discardedBytes{0};
+    std::atomic<std::uint64_t> m_bytesWithoutStart{0};
     std::atomic<bool> m_inputLost{false};
+
+    std::chrono::milliseconds m_quietWindow = defaultQuietWindow;
+    // Set once the end of the data was found: the list is complete, and what
+    // still comes is discarded.
+    std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_lateData{false};
+    // Callback thread only: the last buffer given back was full inside a
+    // message, so the next one goes on with it (and has no F0 of its own).
+    bool m_continuesMessage = false;
 };

@@ -1,6 +1,7 @@
 #include "qt/DialogUnits.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 
 namespace {
 
@@ -42,4 +43,11 @@ QFont dialogFont(const QString& family, int pointSize)
     font.setPointSize(pointSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+void centreLabelOn(QLabel* label, const QWidget* control)
+{
+    const QRect beside = control->geometry();
+    label->setGeometry(label->x(), beside.y(), label->width(), beside.height());
+    label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
 }

@@ -13,9 +13,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev libasound2-dev alsa-utils python3-mido
+  qt6-base-dev libgl-dev libxkbcommon-dev libasound2-dev alsa-utils python3-mido
   xvfb xauth imagemagick fonts-dejavu-core
-  qemu-system-x86 linux-image-amd64 busybox-static cpio
+  qemu-system-x86 linux-image-amd64 busybox-static cpio python3
+  help2man man-db bash-completion appstream file lintian
 )
 # The Windows build and its tests under Wine belong to the test command only.
 if [ "$mode" = test ]; then

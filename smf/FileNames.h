@@ -11,5 +11,7 @@
 std::filesystem::path pathFromUtf8(const std::string& name);
 std::string utf8FromPath(const std::filesystem::path& path);
 
-// The last part of a UTF-8 path, for titles and messages.
-std::string utf8FileName(const std::string& path);
+#ifdef _WIN32
+// The errno value closest to a Windows error (GetLastError), for the messages.
+int errnoFromWindowsError(unsigned long error);
+#endif

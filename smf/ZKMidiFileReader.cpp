@@ -28,12 +28,18 @@ std::uint32_t fixedEventLength(std::uint8_t status)
 
 ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_str()), m_window(windowSize)
 {
-    if (is_open()) {
-        seekg(0, std::ios::end);
-        const std::streamoff end = tellg();
-        seekg(0, std::ios::beg);
-        if (!fail() && end > 0) m_fileSize = static_cast<std::uint64_t>(end);
-    }
+    if (is_open()) m_fileSize = fileSize();
+    if (m_fileSize == 0) markEndMet();
+
+    m_bytesPerTick = 0;
+    if (readHeader() && m_division != 0) m_bytesPerTick = 3125u / (2u * m_division);
+    m_previousSize = 0;
+}
+
+ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory(true), m_window(std::move(bytes))
+{
+    m_fileSize = m_window.size();
+    m_windowLength = m_window.size();
     if (m_fileSize == 0) markEndMet();
 
     m_bytesPerTick = 0;
@@ -62,33 +68,46 @@ bool ZKMidiFileReader::readTrackHeader()
 {
     if (m_bytesPerTick == 0) return false;
     std::uint8_t id[4];
-    if (readBytes(id, sizeof id) != sizeof id || std::memcmp(id, "MTrk", sizeof id) != 0) return false;
-    skip(4); // the track length is not used
+    if (readBytes(id, sizeof id) != sizeof id) {
+        m_incomplete = true; // the file ends where its track should begin
+        return false;
+    }
+    if (std::memcmp(id, "MTrk", sizeof id) != 0) return false;
+    // The track length only tells whether the file was cut before the track's end.
+    std::uint8_t length[4] = {0, 0, 0, 0};
+    const bool lengthRead = readBytes(length, sizeof length) == sizeof length;
+    const std::uint64_t declared =
+        std::uint64_t{length[0]} << 24 | std::uint64_t{length[1]} << 16 | std::uint64_t{length[2]} << 8 | length[3];
+    if (!lengthRead || declared > bytesLeft()) m_incomplete = true;
     m_previousSize = 0;
     return true;
 }
 
 bool ZKMidiFileReader::readMetaEvent(std::uint8_t& type, buffer& data)
 {
-    if (m_bytesPerTick == 0) return false;
+    if (m_bytesPerTick == 0 || m_endMet) return false;
     const std::uint64_t start = tell();
     readVarLen(); // meta events are handed over without their time
     if (readByte() != metaStatus) {
+        markCutIfInside(start);
         seek(start);
         return false;
     }
     type = readByte();
     const std::uint32_t length = readVarLen();
     if (length == 0) {
+        markCutIfInside(start);
         seek(start);
         return false;
     }
     if (length > bytesLeft()) { // the data cannot all arrive: reserve nothing for it
         markEndMet();
+        markCutIfInside(start);
         return false;
     }
     data.resize(length);
     if (readBytes(data.data(), length) != length) {
+        markCutIfInside(start);
         seek(start);
         return false;
     }
@@ -97,8 +116,21 @@ bool ZKMidiFileReader::readMetaEvent(std::uint8_t& type, buffer& data)
 
 bool ZKMidiFileReader::readEvent(midi::event& event, std::uint16_t& pause)
 {
-    if (m_bytesPerTick == 0) return false;
+    if (m_bytesPerTick == 0 || m_endMet) return false;
     const std::uint64_t start = tell();
+    if (readEventAt(start, event, pause)) return true;
+    markCutIfInside(start);
+    return false;
+}
+
+void ZKMidiFileReader::markCutIfInside(std::uint64_t start)
+{
+    // The end of the file met after the first byte of an event: that event is cut.
+    if (m_endMet && start < m_fileSize) m_incomplete = true;
+}
+
+bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause)
+{
     const std::uint32_t delta = readVarLen();
     const std::uint8_t status = readByte();
     if (status == metaStatus || status < 0x80) { // a meta event, running status or the end of the file
@@ -107,6 +139,7 @@ bool ZKMidiFileReader::readEvent(midi::event& event, std::uint16_t& pause)
     }
 
     std::uint64_t length = fixedEventLength(status);
+    std::uint64_t cableSize = 0; // bytes whose cable time the next delta time includes
     if (status == sysexStatus) {
         // The declared length only says where to look for the closing F7:
         // the event ends at the first F7 at or after 7/8 of it.
@@ -118,20 +151,83 @@ bool ZKMidiFileReader::readEvent(midi::event& event, std::uint16_t& pause)
         if (rest == 0) return false; // no F7 left in the file
         length = 1 + searchStart + rest;
         if (length > std::numeric_limits<std::uint32_t>::max() || !seek(dataStart)) return false;
+
+        // No F7 in the declared data and a continuation event right behind
+        // it: the first packet of a message stored as packets.
+        if (searchStart + rest > declared && declared > 0) {
+            event.resize(1 + static_cast<std::size_t>(declared));
+            event[0] = status;
+            if (readBytes(event.data() + 1, declared) != declared) return false;
+            std::uint32_t first = 0;
+            if (std::memchr(event.data() + 1, sysexEnd, static_cast<std::size_t>(searchStart)) == nullptr &&
+                continuationAt(dataStart + declared, first)) {
+                if (!readPackets(event, first, cableSize)) return false;
+                length = event.size();
+            } else if (!seek(dataStart)) {
+                return false;
+            }
+        }
     }
 
     // Time the previous event needs on the cable, in ticks. A file from
     // elsewhere may place events closer than that: their pause is 0.
     const std::uint32_t cableTicks = m_previousSize / m_bytesPerTick;
     const std::uint32_t ticks = delta >= cableTicks ? delta - cableTicks : 0;
+    pause = static_cast<std::uint16_t>((ticks / 2 / m_division) & 0xFFFF);
+    if (cableSize != 0) { // read as packets: the bytes are in place already
+        m_previousSize = static_cast<std::uint32_t>(cableSize);
+        return true;
+    }
     m_previousSize = static_cast<std::uint32_t>(length);
 
     event.resize(static_cast<std::size_t>(length));
     event[0] = status;
     const std::size_t wanted = static_cast<std::size_t>(length - 1);
-    if (wanted != 0 && readBytes(event.data() + 1, wanted) != wanted) return false;
-    pause = static_cast<std::uint16_t>((ticks / 2 / m_division) & 0xFFFF);
-    return true;
+    return wanted == 0 || readBytes(event.data() + 1, wanted) == wanted;
+}
+
+bool ZKMidiFileReader::continuationAt(std::uint64_t position, std::uint32_t& length)
+{
+    if (!seek(position)) return false;
+    // Quantities of at most four bytes, read only where the file has bytes,
+    // so that a look that finds no continuation never ends the reading.
+    const auto quantity = [this](std::uint32_t& value) {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (bytesLeft() == 0) return false;
+            const std::uint8_t byte = readByte();
+            value = (value << 7) | (byte & 0x7Fu);
+            if ((byte & 0x80u) == 0) return true;
+        }
+        return false;
+    };
+    std::uint32_t delta = 0;
+    if (!quantity(delta) || bytesLeft() == 0 || readByte() != sysexEnd) return false;
+    return quantity(length);
+}
+
+bool ZKMidiFileReader::readPackets(midi::event& event, std::uint32_t firstLength, std::uint64_t& lastSize)
+{
+    std::uint32_t length = firstLength;
+    for (;;) {
+        const std::size_t before = event.size();
+        if (length > bytesLeft()) { // cut: reserve nothing for what cannot arrive
+            markEndMet();
+            return false;
+        }
+        if (before + std::uint64_t{length} > std::numeric_limits<std::uint32_t>::max()) return false;
+        event.resize(before + length);
+        if (length != 0 && readBytes(event.data() + before, length) != length) return false;
+        lastSize = 1 + std::uint64_t{length};
+        if (length != 0 && event.back() == sysexEnd) return true;
+        if (!continuationAt(tell(), length)) {
+            // The message is still open where the track goes on with something
+            // else or ends: the rest of it is missing.
+            m_incomplete = true;
+            markEndMet();
+            return false;
+        }
+    }
 }
 
 bool ZKMidiFileReader::readEvents(EventList& list)
@@ -208,6 +304,7 @@ bool ZKMidiFileReader::skip(std::uint64_t n)
 bool ZKMidiFileReader::refill()
 {
     // Only called with the window used up; the stream stands right behind it.
+    if (m_inMemory) return false; // the window is the whole file
     m_windowStart += m_windowLength;
     m_windowLength = 0;
     m_cursor = 0;
@@ -245,7 +342,7 @@ std::size_t ZKMidiFileReader::readBytes(std::uint8_t* destination, std::size_t n
     while (done < n) {
         if (m_cursor == m_windowLength) {
             const std::size_t missing = n - done;
-            if (missing >= m_window.size()) {
+            if (missing >= m_window.size() && !m_inMemory) {
                 // A long run goes from the stream straight into the destination.
                 m_windowStart += m_windowLength;
                 m_windowLength = 0;

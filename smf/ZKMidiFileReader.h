@@ -20,9 +20,16 @@
 // Bytes are served from a read-ahead window, so the per-byte primitives never
 // go through the stream; lengths taken from the file are checked against what
 // is left of the file before any memory is reserved for them.
+//
+// A SysEx message stored as packets (an F0 event without F7, then F7
+// continuation events, the last ending in F7) is read as one event.
+// incomplete() tells whether the file was cut: reading keeps what came
+// before the cut.
 class ZKMidiFileReader : public ZKifstream {
 public:
     explicit ZKMidiFileReader(const std::string& path);
+    // Reads a file that is already in memory (standard input, for one).
+    explicit ZKMidiFileReader(std::vector<std::uint8_t> bytes);
     ~ZKMidiFileReader() override;
 
     ZKMidiFileReader(const ZKMidiFileReader&) = delete;
@@ -34,6 +41,10 @@ public:
     std::uint16_t division() const { return m_division; }
     // Byte times per tick; 0 marks a file that cannot be read.
     std::uint32_t bytesPerTick() const { return m_bytesPerTick; }
+    // True once the reading met the end of the file inside an event, or
+    // inside a SysEx message stored as packets, or once the track header
+    // declared more bytes than the file holds.
+    bool incomplete() const { return m_incomplete; }
 
     // True when the next four bytes are "MTrk"; steps over the track length.
     bool readTrackHeader();
@@ -60,6 +71,15 @@ public:
 
 private:
     bool readHeader();
+    bool readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause);
+    // At `position`: a continuation event (a delta time, F7, a length);
+    // leaves the position behind its length. False, with
+    // the end of the file not met, when the bytes there are something else.
+    bool continuationAt(std::uint64_t position, std::uint32_t& length);
+    // Appends the continuations that follow the F0 packet in `event` until
+    // one ends in F7; `lastSize` is the last packet's size.
+    bool readPackets(midi::event& event, std::uint32_t firstLength, std::uint64_t& lastSize);
+    void markCutIfInside(std::uint64_t start);
     std::uint64_t bytesLeft() const;
     // Loads the window with the bytes that follow it; false at the end of the file.
     bool refill();
@@ -73,6 +93,8 @@ private:
 
     std::uint64_t m_fileSize = 0;
     bool m_endMet = false;
+    bool m_inMemory = false;  // the window holds the whole file
+    bool m_incomplete = false;
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_windowStart = 0; // file position of m_window[0]
     std::size_t m_windowLength = 0;  // valid bytes in m_window

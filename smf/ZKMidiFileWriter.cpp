@@ -10,6 +10,7 @@ namespace {
 constexpr std::size_t pendingLimit = 64 * 1024;
 
 constexpr std::uint32_t largestVarLen = (1u << 28) - 1;
+static_assert(ZKMidiFileWriter::largestSysexSize - 1 == largestVarLen, "the length after F0 is one quantity");
 constexpr std::uint16_t largestDivision = 1562; // the last division with at least one byte time per tick
 
 constexpr std::uint8_t sysexStatus = 0xF0;
@@ -47,10 +48,27 @@ std::uint32_t varLenValue(std::uint64_t value)
 ZKMidiFileWriter::ZKMidiFileWriter(const std::string& path, std::uint16_t division)
     : ZKofstream(path.c_str()), m_division(division)
 {
+    start();
+}
+
+ZKMidiFileWriter::ZKMidiFileWriter(int descriptor, std::uint16_t division)
+    : ZKofstream(descriptor), m_division(division)
+{
+    start();
+}
+
+void ZKMidiFileWriter::start()
+{
     m_pending.reserve(pendingLimit);
-    if (division >= 1 && division <= largestDivision) m_bytesPerTick = 3125u / (2u * division);
-    if (!is_open() || m_bytesPerTick == 0) m_failed = true;
+    if (m_division >= 1 && m_division <= largestDivision) m_bytesPerTick = 3125u / (2u * m_division);
+    if (!is_open()) fail(Failure::file);
+    if (m_bytesPerTick == 0) fail(Failure::division);
     writeHeader();
+}
+
+void ZKMidiFileWriter::fail(Failure cause)
+{
+    if (m_failure == Failure::none) m_failure = cause;
 }
 
 ZKMidiFileWriter::~ZKMidiFileWriter()
@@ -81,13 +99,17 @@ void ZKMidiFileWriter::beginTrack()
 
 void ZKMidiFileWriter::addToTrack(std::size_t written)
 {
-    if (written > std::numeric_limits<std::uint32_t>::max() - m_trackLength) m_failed = true; // chunk length cannot hold it
+    if (written > largestTrackLength - m_trackLength) fail(Failure::trackTooLong); // chunk length cannot hold it
     m_trackLength += static_cast<std::uint32_t>(written);
 }
 
 void ZKMidiFileWriter::writeMetaEvent(std::uint8_t type, const buffer& data, bool withDelta)
 {
     if (m_bytesPerTick == 0) return;
+    if (data.size() > largestVarLen) {
+        fail(Failure::tooLong);
+        return;
+    }
     std::size_t written = withDelta ? writeVarLen(varLenValue(ceilDiv(m_carry, m_bytesPerTick))) : writeByte(0);
     written += writeByte(0xFF);
     written += writeByte(type);
@@ -100,6 +122,10 @@ void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
 {
     const std::size_t size = event.size();
     if (size == 0 || m_bytesPerTick == 0) return;
+    if (event[0] == sysexStatus && size > largestSysexSize) {
+        fail(Failure::tooLong);
+        return;
+    }
 
     // The pause in byte times plus the time the previous event needs on the cable.
     // Delta time, status byte and SysEx length go out as one piece.
@@ -113,7 +139,7 @@ void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
         fits = fits && lengthBytes != 0;
         headLength += lengthBytes;
     }
-    if (!fits) m_failed = true; // a time or length too large for the file
+    if (!fits) fail(Failure::tooLong); // a time or length too large for the file
     std::size_t written = writeBytes(head, headLength);
     written += writeBytes(event.data() + 1, size - 1);
     addToTrack(written);
@@ -136,7 +162,7 @@ void ZKMidiFileWriter::endTrack()
 
 bool ZKMidiFileWriter::good() const
 {
-    return !m_failed;
+    return m_failure == Failure::none;
 }
 
 bool ZKMidiFileWriter::close()
@@ -144,12 +170,12 @@ bool ZKMidiFileWriter::close()
     if (!m_closed) {
         flushPending();
         if (is_open()) {
-            std::ofstream::close(); // flushes the stream's own buffer
-            if (std::ofstream::fail()) m_failed = true;
+            ZKofstream::close(); // flushes the stream's own buffer
+            if (std::ostream::fail()) fail(Failure::file);
         }
         m_closed = true;
     }
-    return !m_failed;
+    return good();
 }
 
 std::uint64_t ZKMidiFileWriter::tell() const
@@ -162,15 +188,15 @@ bool ZKMidiFileWriter::seek(std::uint64_t position)
     flushPending();
     if (streamUsable()) {
         seekp(static_cast<std::streamoff>(position), std::ios::beg);
-        if (std::ofstream::fail()) m_failed = true;
+        if (std::ostream::fail()) fail(Failure::file);
     }
     m_pendingStart = position;
-    return !m_failed;
+    return good();
 }
 
 bool ZKMidiFileWriter::streamUsable() const
 {
-    return !m_closed && !std::ofstream::fail();
+    return !m_closed && !std::ostream::fail();
 }
 
 void ZKMidiFileWriter::flushPending()
@@ -178,7 +204,7 @@ void ZKMidiFileWriter::flushPending()
     if (m_pending.empty()) return;
     if (streamUsable()) {
         write(reinterpret_cast<const char*>(m_pending.data()), static_cast<std::streamsize>(m_pending.size()));
-        if (std::ofstream::fail()) m_failed = true;
+        if (std::ostream::fail()) fail(Failure::file);
     }
     m_pendingStart += m_pending.size();
     m_pending.clear();
@@ -216,14 +242,14 @@ std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t
 {
     if (source == nullptr || n == 0) return 0;
     if (!streamUsable()) { // like the stream itself: once failed, every write does nothing
-        m_failed = true;
+        fail(Failure::file);
         return 0;
     }
     if (n >= pendingLimit) {
         flushPending();
         if (streamUsable()) {
             write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(n));
-            if (std::ofstream::fail()) m_failed = true;
+            if (std::ostream::fail()) fail(Failure::file);
         }
         m_pendingStart += n;
     } else {
@@ -238,7 +264,7 @@ std::size_t ZKMidiFileWriter::writeVarLen(std::uint32_t value)
     std::uint8_t bytes[maxVarLenBytes];
     const std::size_t count = encodeVarLen(value, bytes);
     if (count == 0) {
-        m_failed = true; // the file would lose this value
+        fail(Failure::tooLong); // the file would lose this value
         return 0;
     }
     return writeBytes(bytes, count);

@@ -17,12 +17,31 @@
 // file order; endTrack(); close() or destroy.
 //
 // The writer never throws and its operations answer nothing; good() and
-// close() tell the caller whether every byte reached the file.
+// close() tell the caller whether every byte reached the file, failure()
+// why not.
 class ZKMidiFileWriter : public ZKofstream {
 public:
+    // The longest SysEx message a file can hold: the length field after F0
+    // is a variable-length quantity, at most 2^28 - 1.
+    static constexpr std::size_t largestSysexSize = std::size_t{1} << 28;
+    // A track's chunk length is a 32-bit field.
+    static constexpr std::uint64_t largestTrackLength = 0xFFFFFFFFu;
+
+    // Why the writer failed; the first cause is kept.
+    enum class Failure {
+        none,
+        division,      // the division lies outside 1 to 1562
+        file,          // the file could not be created, written or closed: error() says why
+        tooLong,       // an event or a meta event too long for its length field
+        trackTooLong,  // the track outgrew largestTrackLength
+    };
+
     // `division`: ticks per quarter note, 1 to 1562. Any other value leaves
     // the writer failed: it writes the chunk heads and no events.
     ZKMidiFileWriter(const std::string& path, std::uint16_t division);
+    // Writes to a file that is already open for writing, through a duplicate
+    // of `descriptor`; the caller keeps the original.
+    ZKMidiFileWriter(int descriptor, std::uint16_t division);
     ~ZKMidiFileWriter() override;
 
     ZKMidiFileWriter(const ZKMidiFileWriter&) = delete;
@@ -32,12 +51,14 @@ public:
     // Delta time 0, or with `withDelta` the transmission time of the last event.
     void writeMetaEvent(std::uint8_t type, const buffer& data, bool withDelta);
     // Writes `event` after `pause` seconds; the event's own offset is not used.
+    // A SysEx longer than largestSysexSize writes nothing and fails the writer.
     void writeEvent(const midi::event& event, std::uint16_t pause);
     // Writes the end of track and completes the chunk ids and lengths.
     void endTrack();
 
     // False once any write, seek or flush has failed (or the division was unusable).
     bool good() const;
+    Failure failure() const { return m_failure; }
     // Flushes and closes the file; true when everything was written.
     bool close();
 
@@ -56,6 +77,8 @@ public:
     std::uint32_t bytesPerTick() const { return m_bytesPerTick; }
 
 private:
+    void start();
+    void fail(Failure cause);
     void writeHeader();
     // Counts bytes into the open track; a track longer than its length field can hold fails.
     void addToTrack(std::size_t written);
@@ -70,7 +93,7 @@ private:
     std::uint32_t m_carry = 0;
     std::uint64_t m_trackStart = 0;
 
-    bool m_failed = false;
+    Failure m_failure = Failure::none;
     bool m_closed = false;
     // Small writes are staged here and reach the stream in large blocks.
     std::vector<std::uint8_t> m_pending;

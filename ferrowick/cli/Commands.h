@@ -58,6 +58,9 @@ std::optional<int> readCommandLine(const Terminal& terminal, const char* command
 // A usage error when the name of a file to write does not tell its format.
 std::optional<int> refuseUnknownFormat(const Terminal& terminal, const char* command, const std::string& path);
 
+// Opens a dump file into the window's document; "-" reads standard input.
+bool openDump(const Terminal& terminal, Window& window, const std::string& path);
+
 // The --backend option of the commands that use MIDI ports.
 constexpr companion::Option kBackendOption{"backend", 0, true};
 // Selects the backend named after the command or before it; false when the
@@ -67,6 +70,7 @@ bool selectBackend(const Terminal& terminal, const char* command, const companio
 int portsCommand(std::span<const std::string> arguments, const Terminal& terminal);
 int infoCommand(std::span<const std::string> arguments, const Terminal& terminal);
 int convertCommand(std::span<const std::string> arguments, const Terminal& terminal);
+int compareCommand(std::span<const std::string> arguments, const Terminal& terminal);
 int receiveCommand(std::span<const std::string> arguments, const Terminal& terminal);
 int sendCommand(std::span<const std::string> arguments, const Terminal& terminal);
 

@@ -31,6 +31,10 @@ void CompanionDumpView::showMessage(const std::string& caption, const std::strin
 
 void CompanionDumpView::setStatus(const std::string& text)
 {
+    if (!m_cueStatus.empty() && text == m_cueStatus) {
+        m_line.print(m_cueLine);
+        m_cueStatus.clear();
+    }
     if (!text.empty())
         m_line.print(text);
 }

@@ -27,6 +27,14 @@ public:
     void showProgress(bool visible) override { m_progressShown = visible; }
     void setTimerPeriod(int milliseconds) override { m_timerPeriod = milliseconds; }
 
+    // Prints `line` just before the status text `status`, the first time it
+    // is shown.
+    void printBeforeStatus(const std::string& status, const std::string& line)
+    {
+        m_cueStatus = status;
+        m_cueLine = line;
+    }
+
     bool progressShown() const { return m_progressShown; }
     int timerPeriod() const { return m_timerPeriod; }
     // Error and warning boxes shown so far.
@@ -40,6 +48,8 @@ private:
     bool m_progressShown = false;
     int m_timerPeriod = 40;
     int m_problems = 0;
+    std::string m_cueStatus;
+    std::string m_cueLine;
 };
 
 } // namespace ferrowick

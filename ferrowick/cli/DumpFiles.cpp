@@ -1,9 +1,17 @@
 #include "ferrowick/cli/DumpFiles.h"
 
+#include <algorithm>
+#include <random>
 #include <filesystem>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <system_error>
+#include <vector>
 
 #include "ferrowick/SysexFile.h"
 #include "smf/FileNames.h"
+#include "smf/InputFileCheck.h"
 
 namespace ferrowick {
 
@@ -13,6 +21,54 @@ bool isDumpFileName(const std::string& path)
     return extension == ".mid" || extension == ".midi" || extension == ".syx";
 }
 
+namespace {
+
+constexpr const char* kStandardInputName = "standard input";
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+// The document after a .syx file was read into its list (or refused).
+bool showSysexDump(DumpDocument& document, DumpView& view, const std::string& name, bool read,
+                   const std::string& error)
+{
+    if (!read)
+        view.showMessage(kApplicationCaption, error, MessageIcon::Error);
+    document.reclassify();
+    document.updateView(document.m_events.empty() ? kStateEmpty : kStateLoaded);
+    // An empty file read well keeps its own name as the title.
+    if (read) {
+        document.m_title = name;
+        view.showCaption(name);
+    }
+    return read;
+}
+
+std::size_t readPiece(std::istream& in, std::vector<std::uint8_t>& piece)
+{
+    piece.resize(kPieceSize);
+    in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+    piece.resize(static_cast<std::size_t>(in.gcount()));
+    return piece.size();
+}
+
+bool readSysexStream(std::istream& in, std::vector<std::uint8_t> first, EventList& events, std::string& error)
+{
+    SysexSplitter splitter(kStandardInputName, events);
+    std::uint64_t total = 0;
+    for (std::vector<std::uint8_t> piece = std::move(first); !piece.empty(); readPiece(in, piece)) {
+        total += piece.size();
+        if (total > smf::kMaxDumpFileBytes) {
+            error = smf::tooLargeRefusal(kStandardInputName);
+            events.clear();
+            return false;
+        }
+        if (!splitter.add(piece, error))
+            return false;
+    }
+    return splitter.finish(error);
+}
+
+} // namespace
+
 bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path)
 {
     if (!isSysexPath(path))
@@ -20,12 +76,74 @@ bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
 
     std::string error;
     const bool read = readSysexFile(path, document.m_events, error);
-    if (!read)
-        view.showMessage(kApplicationCaption, error, MessageIcon::Error);
-    document.reclassify();
-    document.m_title = utf8FileName(path);
-    document.updateView(document.m_events.empty() ? kStateEmpty : kStateLoaded);
-    return read;
+    return showSysexDump(document, view, smf::fileNameOf(path), read, error);
+}
+
+bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
+{
+    std::vector<std::uint8_t> first;
+    readPiece(in, first);
+    static constexpr std::uint8_t kMidiFileId[] = {'M', 'T', 'h', 'd'};
+    if (first.size() >= 4 && std::equal(first.begin(), first.begin() + 4, kMidiFileId)) {
+        std::vector<std::uint8_t> bytes = std::move(first);
+        std::vector<std::uint8_t> piece;
+        while (readPiece(in, piece) > 0) {
+            if (bytes.size() + piece.size() > smf::kMaxDumpFileBytes) {
+                view.showMessage(kApplicationCaption, smf::tooLargeRefusal(kStandardInputName), MessageIcon::Error);
+                document.updateView(kStateEmpty);
+                return false;
+            }
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+        }
+        return document.openDumpBytes(std::move(bytes), kStandardInputName);
+    }
+    std::string error;
+    if (!first.empty() && first.front() != 0xF0) {
+        error = std::string("\"") + kStandardInputName +
+                "\" holds neither a Standard MIDI File (MThd ...) nor SysEx messages (F0 ... F7).";
+        return showSysexDump(document, view, kStandardInputName, false, error);
+    }
+    const bool read = readSysexStream(in, std::move(first), document.m_events, error);
+    return showSysexDump(document, view, kStandardInputName, read, error);
+}
+
+bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& out, bool asSysex)
+{
+    // The MIDI file is completed by going back to its head, which a pipe
+    // cannot do: the file is written in a private folder, then copied out.
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::string folder;
+    std::random_device random;
+    // create_directory is false for a folder that exists: another name then.
+    for (int attempt = 0; attempt < 100 && !error && folder.empty(); ++attempt) {
+        const std::filesystem::path candidate = temporary / ("ferrowick-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate, error)) {
+            folder = utf8FromPath(candidate);
+            // The dump is nobody else's business.
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
+        }
+    }
+    if (folder.empty()) {
+        view.showMessage(kApplicationCaption, "Cannot write to standard output: no temporary folder.",
+                         MessageIcon::Error);
+        return false;
+    }
+    const std::string title = document.m_title;
+    const std::string file = folder + (asSysex ? "/dump.syx" : "/dump.mid");
+    bool written = saveAnyDumpFile(document, view, file);
+    if (written) {
+        std::ifstream in(pathFromUtf8(file), std::ios::binary);
+        out << in.rdbuf();
+        out.flush();
+        written = static_cast<bool>(out);
+        if (!written)
+            view.showMessage(kApplicationCaption, "Cannot write to standard output.", MessageIcon::Error);
+    }
+    std::filesystem::remove_all(pathFromUtf8(folder), error);
+    document.m_title = title;
+    return written;
 }
 
 bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path)
@@ -38,7 +156,7 @@ bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
         return false;
     }
-    document.m_title = utf8FileName(path);
+    document.m_title = smf::fileNameOf(path);
     view.showCaption(document.m_title);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <ostream>
 
+#include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/cli/DumpFiles.h"
 #include "ferrowick/cli/PortChoice.h"
@@ -26,11 +27,17 @@ constexpr const char* kHelp =
     "  receive    record the dump an instrument sends and save it\n"
     "  send       play a dump file to an instrument\n"
     "  convert    convert a dump file between .syx and .mid\n"
+    "  compare    tell whether two dump files hold the same messages\n"
     "\n"
     "  -h, --help            this help; 'ferrowick-cli COMMAND --help' for a command\n"
-    "      --backend=NAME    alsa (the default) or simulated: a cable inside the\n"
-    "                        program from output 0 to input 0, for trying it out\n"
+    "      --backend=NAME    alsa (the default) or simulated: a Korvel inside the\n"
+    "                        program, for trying it out; it sends a sample dump\n"
+    "                        2 s after receive starts and checks what send sends\n"
     "      --verbose         also show the MIDI classes' diagnostic lines\n"
+    "\n"
+    "A file name '-' stands for standard input or output. A MIDI file that is cut\n"
+    "off is incomplete: info says how many messages could be read and exits 1,\n"
+    "convert and send refuse it; redo the dump or use a complete copy.\n"
     "\n"
     "Exit status: 0 on success, 1 when the command failed, 2 for a mistake on the\n"
     "command line.\n"
@@ -48,7 +55,7 @@ struct Command {
 constexpr std::array kCommands{
     Command{"ports", cli::portsCommand},   Command{"info", cli::infoCommand},
     Command{"receive", cli::receiveCommand}, Command{"send", cli::sendCommand},
-    Command{"convert", cli::convertCommand},
+    Command{"convert", cli::convertCommand}, Command{"compare", cli::compareCommand},
 };
 
 } // namespace
@@ -114,10 +121,21 @@ std::optional<int> refuseUnknownFormat(const Terminal& terminal, const char* com
                       "cannot tell the format of '" + path + "' from its name: end it in .mid or .syx");
 }
 
+bool openDump(const Terminal& terminal, Window& window, const std::string& path)
+{
+    if (path == kStandardStream)
+        return openStandardInput(window.document, window.view, terminal.in);
+    return openAnyDumpFile(window.document, window.view, path);
+}
+
 bool selectBackend(const Terminal& terminal, const char* command, const companion::CommandLine& line, int& status)
 {
     std::string error;
     const std::optional<std::string> name = line.value("backend") ? line.value("backend") : terminal.backend;
+    if (name == "simulated") {
+        installSimulatedKorvel();
+        return true;
+    }
     if (companion::selectBackend(name, kFerrowickCli, error))
         return true;
     status = usageError(terminal, command, error);

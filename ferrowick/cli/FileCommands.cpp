@@ -1,8 +1,11 @@
-// ferrowick-cli info and convert: the document's file operations, no MIDI.
+// ferrowick-cli info, convert and compare: the document's file operations, no MIDI.
 
 #include <array>
+#include <charconv>
 #include <ostream>
 
+#include "ferrowick/ByteRows.h"
+#include "ferrowick/DumpComparison.h"
 #include "ferrowick/SysexFile.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/cli/DumpFiles.h"
@@ -12,34 +15,71 @@ namespace ferrowick::cli {
 namespace {
 
 constexpr const char* kInfoHelp =
-    "Usage: ferrowick-cli info FILE\n"
+    "Usage: ferrowick-cli info FILE [--bytes N]\n"
     "\n"
     "Shows what Ferrowick's window shows for a dump file (.mid or .syx): the\n"
     "title, Trackname, Instrument, Dump Type, and a row per message with its\n"
-    "number, its first bytes and its length.\n"
+    "number, its first bytes and its length. With --bytes N, shows the bytes of\n"
+    "message N instead, as the window's byte view does: 16 to a row, with the\n"
+    "offset, the bytes in hexadecimal and the printable ones as characters.\n"
+    "FILE '-' reads standard input; its content tells the format.\n"
+    "\n"
+    "A MIDI file that is cut off, or holds no readable message, is incomplete:\n"
+    "info says how many messages could be read, shows them and exits 1. Such a\n"
+    "file is not converted or sent; redo the dump, or use a complete copy.\n"
+    "\n"
+    "  -h, --help       this help\n"
+    "  -b, --bytes=N    the bytes of message N (numbered from 0, as in the list)\n"
+    "\n"
+    "Exit status: 0 when the file was read whole, 1 when it cannot be read, is\n"
+    "incomplete or has no message N, 2 for a mistake on the command line.\n"
+    "\n"
+    "Examples:\n"
+    "  ferrowick-cli info korvel-presets.mid\n"
+    "  ferrowick-cli info korvel-presets.mid --bytes 0\n";
+
+constexpr const char* kCompareHelp =
+    "Usage: ferrowick-cli compare A B\n"
+    "\n"
+    "Tells whether the dump files A and B (.mid or .syx, in any mix) hold the same\n"
+    "messages, byte for byte, and where they differ, the first message and byte\n"
+    "that differ (both numbered from 0). Pauses, track name and instrument are\n"
+    "not compared. A MIDI file keeps channel 1 in the messages that carry a MIDI\n"
+    "channel, so compare it with a .syx file that 'convert' made from it.\n"
     "\n"
     "  -h, --help    this help\n"
     "\n"
+    "Exit status: 0 when they hold the same messages, 1 when they differ or a\n"
+    "file cannot be read, 2 for a mistake on the command line.\n"
+    "\n"
     "Example:\n"
-    "  ferrowick-cli info korvel-presets.mid\n";
+    "  ferrowick-cli compare korvel-presets.mid backup.syx\n";
 
 constexpr const char* kConvertHelp =
-    "Usage: ferrowick-cli convert IN OUT\n"
+    "Usage: ferrowick-cli convert IN OUT [--format mid|syx]\n"
     "\n"
     "Converts a dump between a MIDI file (.mid) and raw SysEx messages (.syx),\n"
-    "either way; the extensions tell the formats. The MIDI file is written as\n"
+    "either way; the extensions tell the formats. '-' for IN reads standard\n"
+    "input (its content tells the format); '-' for OUT writes standard output\n"
+    "in the format --format names, or else in that of IN's name. The MIDI file is written as\n"
     "Ferrowick's Save As writes it: messages that carry a MIDI channel are kept\n"
     "with channel 1, and 'send' puts the chosen one back. A .syx file holds no\n"
     "pauses: a MIDI file made from one waits 2 seconds before its first message\n"
     "and not at all between messages. Track name, instrument and pauses are not\n"
     "kept in a .syx file.\n"
-    "OUT is replaced only by a complete file.\n"
+    "OUT is replaced only by a complete file: after a failure, or Ctrl-C during\n"
+    "the save, OUT is as it was and no temporary file is left. Through a symbolic\n"
+    "link the file it points to is replaced; a link to no file is refused.\n"
+    "An incomplete IN is refused.\n"
     "\n"
-    "  -h, --help    this help\n"
+    "  -h, --help             this help\n"
+    "  -f, --format=FORMAT    mid or syx: the format of OUT '-'\n"
     "\n"
     "Examples:\n"
     "  ferrowick-cli convert korvel-presets.syx korvel-presets.mid\n"
-    "  ferrowick-cli convert korvel-presets.mid korvel-presets.syx\n";
+    "  ferrowick-cli convert korvel-presets.mid korvel-presets.syx\n"
+    "  amidi -p hw:1 -r /dev/stdout -t 5 | ferrowick-cli convert - dump.mid\n"
+    "  ferrowick-cli convert dump.mid - --format syx | amidi -p hw:1 -s /dev/stdin\n";
 
 constexpr std::array kHelpOnly{companion::Option{"help", 'h', false}};
 
@@ -57,36 +97,102 @@ bool losesSomethingAsSysex(const DumpDocument& document)
 
 int infoCommand(std::span<const std::string> arguments, const Terminal& terminal)
 {
+    constexpr std::array kOptions{companion::Option{"help", 'h', false}, companion::Option{"bytes", 'b', true}};
     companion::CommandLine line;
-    if (const auto done = readCommandLine(terminal, "info", kInfoHelp, arguments, kHelpOnly, {"FILE"}, line))
+    if (const auto done = readCommandLine(terminal, "info", kInfoHelp, arguments, kOptions, {"FILE"}, line))
         return *done;
+    std::size_t message = 0;
+    const std::optional<std::string> number = line.value("bytes");
+    if (number) {
+        const auto [end, failure] = std::from_chars(number->data(), number->data() + number->size(), message);
+        if (number->empty() || failure != std::errc() || end != number->data() + number->size())
+            return usageError(terminal, "info", "bad message number '" + *number + "'");
+    }
 
     Window window(terminal, false, false);
     auto& [output, view, document] = window;
-    if (!openAnyDumpFile(document, view, line.operands()[0]))
+    const std::string& path = line.operands()[0];
+    const bool read = openDump(terminal, window, path);
+    // An incomplete file still shows what could be read; the view has said why.
+    if (!read && document.m_events.empty())
+        return kFailure;
+    const int status = read ? kSuccess : kFailure;
+    if (!number) {
+        view.printWindow();
+        return status;
+    }
+    const std::size_t count = document.m_events.size();
+    if (message >= count)
+        return fail(terminal, "'" + path + "' has no message " + *number + ": " +
+                                  (count == 0 ? std::string("it holds no messages")
+                                              : "its messages are 0 to " + std::to_string(count - 1)));
+    terminal.out << byteRows(document.m_events[message]);
+    return status;
+}
+
+int compareCommand(std::span<const std::string> arguments, const Terminal& terminal)
+{
+    companion::CommandLine line;
+    if (const auto done = readCommandLine(terminal, "compare", kCompareHelp, arguments, kHelpOnly, {"A", "B"}, line))
+        return *done;
+    const std::string& pathA = line.operands()[0];
+    const std::string& pathB = line.operands()[1];
+    Window windowA(terminal, false, false);
+    Window windowB(terminal, false, false);
+    if (!openDump(terminal, windowA, pathA) ||
+        !openDump(terminal, windowB, pathB))
         return kFailure;  // the view has said why
-    view.printWindow();
-    return kSuccess;
+    const EventList& a = windowA.document.m_events;
+    const EventList& b = windowB.document.m_events;
+    const auto difference = firstDifference(a, b);
+    if (!difference) {
+        terminal.out << "'" << pathA << "' and '" << pathB << "' hold the same messages (" << messagesAndBytes(a)
+                     << ").\n";
+        return kSuccess;
+    }
+    terminal.out << "'" << pathA << "' and '" << pathB << "' differ: "
+                 << describeDifference(*difference, a, b, "'" + pathA + "'", "'" + pathB + "'") << ".\n";
+    return kFailure;
 }
 
 int convertCommand(std::span<const std::string> arguments, const Terminal& terminal)
 {
+    constexpr std::array kOptions{companion::Option{"help", 'h', false}, companion::Option{"format", 'f', true}};
     companion::CommandLine line;
-    if (const auto done = readCommandLine(terminal, "convert", kConvertHelp, arguments, kHelpOnly, {"IN", "OUT"}, line))
+    if (const auto done = readCommandLine(terminal, "convert", kConvertHelp, arguments, kOptions, {"IN", "OUT"}, line))
         return *done;
     const std::string& in = line.operands()[0];
     const std::string& out = line.operands()[1];
-    if (const auto refused = refuseUnknownFormat(terminal, "convert", out))
-        return *refused;
+    const bool toStandardOutput = out == kStandardStream;
+    std::optional<bool> asSysex;
+    if (const auto format = line.value("format")) {
+        if (*format != "mid" && *format != "syx")
+            return usageError(terminal, "convert", "unknown format '" + *format + "' (use mid or syx)");
+        asSysex = *format == "syx";
+        if (!toStandardOutput && (isDumpFileName(out) && isSysexPath(out) != *asSysex))
+            return usageError(terminal, "convert", "'" + out + "' is not a ." + *format + " file name");
+    }
+    if (toStandardOutput && !asSysex) {
+        if (!isDumpFileName(in))
+            return usageError(terminal, "convert", "give --format mid or --format syx for OUT '-'");
+        asSysex = isSysexPath(in);
+    }
+    if (!toStandardOutput) {
+        if (const auto refused = refuseUnknownFormat(terminal, "convert", out))
+            return *refused;
+        asSysex = isSysexPath(out);
+    }
 
     Window window(terminal, false, false);
     auto& [output, view, document] = window;
-    if (!openAnyDumpFile(document, view, in))
+    if (!openDump(terminal, window, in))
         return kFailure;
     if (document.m_events.empty())
         return fail(terminal, "'" + in + "' holds no messages to convert");
-    if (isSysexPath(out) && losesSomethingAsSysex(document))
+    if (*asSysex && losesSomethingAsSysex(document))
         note(terminal, "'" + out + "' keeps the messages only, without track name, instrument and pauses");
+    if (toStandardOutput)
+        return saveToStandardOutput(document, view, terminal.out, *asSysex) ? kSuccess : kFailure;
     if (!saveAnyDumpFile(document, view, out))
         return kFailure;
     output.print("Wrote " + std::to_string(document.m_events.size()) + " messages to '" + out + "'.");

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -10,6 +11,7 @@
 
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ReplacingFile.h"
+#include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/cli/Commands.h"
@@ -38,28 +40,46 @@ constexpr const char* kReceiveHelp =
     "\n"
     "Records the SysEx dump that an instrument sends to input port N and saves\n"
     "it as FILE: a MIDI file, or raw SysEx messages when FILE ends in .syx.\n"
-    "Start the dump on the instrument within 10 seconds; the recording ends when\n"
-    "the data stops. FILE is written only when the whole dump came.\n"
+    "Start the dump on the instrument within 10 seconds of the line that asks\n"
+    "for it; the recording ends when no data has come for 0.3 seconds (see\n"
+    "--silence). FILE is written only when the whole dump came, and replaced\n"
+    "only by a complete file, as 'convert' replaces OUT.\n"
     "\n"
     "  -h, --help              this help\n"
     "  -i, --in=N              input port number (see 'ferrowick-cli ports')\n"
-    "  -o, --output=FILE       the file to write, .mid or .syx\n"
+    "  -o, --output=FILE       the file to write, .mid or .syx; '-' for standard\n"
+    "                          output, in the format --format names\n"
+    "  -f, --format=FORMAT     mid or syx: the format of -o -\n"
     "  -t, --track-name=T      track name to keep in the MIDI file\n"
     "  -n, --instrument=I      instrument name to keep in the MIDI file\n"
+    "  -s, --silence=SECONDS   the silence that ends the recording, 0.3 to 60\n"
+    "                          (default 0.3); instruments that pause between the\n"
+    "                          messages of a dump need more than their longest\n"
+    "                          pause\n"
     "      --backend=NAME      alsa (the default) or simulated\n"
     "\n"
-    "Exit status: 0 when a dump came whole and was saved; 1 when nothing came\n"
-    "within 10 seconds, the port could not be opened, bytes were lost or FILE\n"
-    "could not be written; 2 for a mistake on the command line.\n"
+    "Warnings: 'N bytes of the received data were lost' means that messages\n"
+    "came cut off, without their start or too long; 'Data still came after ...\n"
+    "of silence' means that the instrument paused for longer than --silence and\n"
+    "the rest of its dump was not recorded. Nothing is saved then: receive the\n"
+    "dump again, in the second case with a longer --silence (for example 2).\n"
     "\n"
-    "Example:\n"
-    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n";
+    "Exit status: 0 when a dump came whole and was saved; 1 when nothing came\n"
+    "within 10 seconds, the port could not be opened, bytes were lost or came\n"
+    "after the end of the recording, or FILE could not be written; 2 for a\n"
+    "mistake on the command line.\n"
+    "\n"
+    "Examples:\n"
+    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n"
+    "  ferrowick-cli receive --in 1 -o soundbank.mid --silence 2\n";
 
 constexpr const char* kSendHelp =
     "Usage: ferrowick-cli send FILE --out N [OPTION]...\n"
     "\n"
     "Plays the dump in FILE (.mid or .syx) to output port N. It first shows what\n"
     "to do on the instrument so that it accepts the dump, and waits for Enter.\n"
+    "FILE '-' reads the dump from standard input (then nothing waits for Enter).\n"
+    "An incomplete file (cut off, or a message without its end) is not sent.\n"
     "Dumps whose messages carry a MIDI channel are sent on the chosen channel.\n"
     "\n"
     "  -h, --help            this help\n"
@@ -68,14 +88,32 @@ constexpr const char* kSendHelp =
     "  -y, --yes             send without waiting for Enter\n"
     "      --backend=NAME    alsa (the default) or simulated\n"
     "\n"
-    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read or the\n"
-    "port could not be opened, 2 for a mistake on the command line.\n"
+    "With --backend simulated, the simulated instrument says whether it received\n"
+    "every byte.\n"
+    "\n"
+    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read, is\n"
+    "incomplete, the port could not be opened or the simulated instrument\n"
+    "missed a byte, 2 for a mistake on the command line.\n"
     "\n"
     "Example:\n"
     "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
 
 constexpr const char* kPortsCommand = "ferrowick-cli ports";
 constexpr int kChannelCount = 16;
+constexpr double kShortestSilence = 0.3;  // seconds: the receiver's default window
+constexpr double kLongestSilence = 60;
+
+// --silence in whole milliseconds; false when the text is no number in range.
+bool parseSilence(const std::string& text, std::chrono::milliseconds& silence)
+{
+    double seconds = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (failure != std::errc() || end != text.data() + text.size() || !(seconds >= kShortestSilence) ||
+        seconds > kLongestSilence)
+        return false;
+    silence = std::chrono::milliseconds(std::llround(seconds * 1000));
+    return true;
+}
 
 std::string quoted(const std::string& text)
 {
@@ -141,33 +179,48 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     constexpr std::array kOptions{
         companion::Option{"help", 'h', false},      companion::Option{"in", 'i', true},
         companion::Option{"output", 'o', true},     companion::Option{"track-name", 't', true},
-        companion::Option{"instrument", 'n', true}, kBackendOption,
+        companion::Option{"instrument", 'n', true}, companion::Option{"silence", 's', true},
+        kBackendOption,                             companion::Option{"format", 'f', true},
     };
     companion::CommandLine line;
     if (const auto done = readCommandLine(terminal, "receive", kReceiveHelp, arguments, kOptions, {}, line))
         return *done;
+    std::chrono::milliseconds silence = ZKMidiInterfaceReceiver::defaultQuietWindow;
+    if (const auto text = line.value("silence"); text && !parseSilence(*text, silence))
+        return usageError(terminal, "receive", "bad silence '" + *text + "' (use 0.3 to 60 seconds)");
     const std::optional<std::string> target = line.value("output");
     if (!target)
         return usageError(terminal, "receive", "missing -o FILE, the file to save the dump in");
-    if (const auto refused = refuseUnknownFormat(terminal, "receive", *target))
-        return *refused;
+    // "-o -": the dump goes to standard output, and the lines of the window to standard error.
+    const bool toStandardOutput = *target == kStandardStream;
+    const std::optional<std::string> format = line.value("format");
+    if (toStandardOutput && format != "mid" && format != "syx")
+        return usageError(terminal, "receive", "give --format mid or --format syx for -o -");
+    if (!toStandardOutput)
+        if (const auto refused = refuseUnknownFormat(terminal, "receive", *target))
+            return *refused;
     int status = kSuccess;
     std::uint16_t port = 0;
     if (!choosePort(terminal, "receive", line, "in", companion::PortDirection::Input, port, status))
         return status;
     // A dump that takes minutes to come must not be lost for want of a place to save it.
-    if (const ReplacingFile probe(*target); !probe.isOpen())
-        return fail(terminal, "cannot write '" + *target + "': " + std::strerror(probe.error()));
+    if (!toStandardOutput)
+        if (const ReplacingFile probe(*target); !probe.isOpen())
+            return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
 
-    Window window(terminal, false, true);
+    const Terminal linesOnError{terminal.in, terminal.err, terminal.err, terminal.interactive, terminal.backend};
+    Window window(toStandardOutput ? linesOnError : terminal, false, true);
     auto& [output, view, document] = window;
     view.setSelectedInputPort(port);
     SystemTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
+    procedures.setQuietWindow(silence);
 
-    output.print("Receiving at input port " + std::to_string(port) + " " +
-                 quoted(companion::portName(companion::PortDirection::Input, port)) +
-                 ": start the dump on the instrument within 10 seconds.");
+    // Asked for only once input runs: a dump started earlier would lose its start.
+    view.printBeforeStatus(kWaitingForDataStatus,
+                          "Receiving at input port " + std::to_string(port) + " " +
+                              quoted(companion::portName(companion::PortDirection::Input, port)) +
+                              ": start the dump on the instrument within 10 seconds.");
     runProcedure(procedures, &DumpProcedures::receiveProcedure, view, output,
                  [&] { return receiveProgress(procedures, view); });
 
@@ -176,13 +229,16 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     if (document.m_events.empty())
         return fail(terminal, "no complete SysEx message arrived at input port " + std::to_string(port) +
                                   " within 10 seconds; nothing was saved");
-    if (isSysexPath(*target) && (line.has("track-name") || line.has("instrument")))
+    const bool asSysex = toStandardOutput ? format == "syx" : isSysexPath(*target);
+    if (asSysex && (line.has("track-name") || line.has("instrument")))
         note(terminal, "'" + *target + "' keeps the messages only, without track name and instrument");
     if (const auto name = line.value("track-name"))
         document.m_trackName = *name;
     if (const auto name = line.value("instrument"))
         document.m_instrument = *name;
     output.print("Received " + dumpSummary(document) + ".");
+    if (toStandardOutput)
+        return saveToStandardOutput(document, view, terminal.out, asSysex) ? kSuccess : kFailure;
     if (!saveAnyDumpFile(document, view, *target))
         return kFailure;
     output.print("Saved '" + *target + "'.");
@@ -212,7 +268,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
     Window window(terminal, !line.has("yes"), true);
     auto& [output, view, document] = window;
     const std::string& path = line.operands()[0];
-    if (!openAnyDumpFile(document, view, path))
+    if (!openDump(terminal, window, path))
         return kFailure;
     if (document.m_events.empty())
         return fail(terminal, "'" + path + "' holds no messages to send");
@@ -229,12 +285,19 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
                  quoted(companion::portName(companion::PortDirection::Output, port)) +
                  (carriesChannel ? " on MIDI channel " + std::to_string(channel) : std::string()) + ", about " +
                  std::to_string(seconds) + " s.");
+    forgetWhatSimulatedKorvelReceived();
     runProcedure(procedures, &DumpProcedures::transmitProcedure, view, output, [&] {
         return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh());
     });
     if (view.problemsShown() > 0)
         return kFailure;  // the view has said why
     output.print("Sent.");
+    if (simulatedKorvelInstalled()) {
+        const InstrumentCheck check = checkSimulatedKorvel(document, channel - 1);
+        if (!check.everyByte)
+            return fail(terminal, check.text);
+        output.print(check.text);
+    }
     return kSuccess;
 }
 

@@ -15,7 +15,8 @@ enum class PortDirection { Input, Output };
 
 // Makes the named backend the process's MIDI system: "alsa" (also when no
 // name is given) or "simulated", an in-process cable from output 0 to input 0
-// at the MIDI wire rate. Call it before any other MIDI operation.
+// at the MIDI wire rate (ferrowick-cli puts its simulated Korvel there
+// instead). Call it before any other MIDI operation.
 bool selectBackend(const std::optional<std::string>& name, const char* programName, std::string& error);
 
 // The input ports and the output ports, each with the number that --in and

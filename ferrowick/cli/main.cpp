@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ferrowick/ReplacingFile.h"
 #include "ferrowick/cli/Console.h"
 #include "ferrowick/cli/DiagnosticLines.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 int runProgram(int argc, char** argv)
 {
+    ferrowick::guardSavesAgainstSignals(ferrowick::kFerrowickCli);
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
     companion::DiagnosticLines diagnostics(arguments);

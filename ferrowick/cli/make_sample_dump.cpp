@@ -1,31 +1,14 @@
-// make-sample-dump PATH: writes a small Korvel preset dump, made up by us, as
-// a Standard MIDI File for trying out ferrowick-cli info and the dialog.
+// make-sample-dump PATH: writes the sample Korvel preset dump as a Standard
+// MIDI File, for trying out ferrowick-cli info and the dialog.
 
-#include <cstdint>
 #include <iostream>
 #include <string>
 
+#include "dumps/SampleDump.h"
 #include "midi/buffer.h"
-#include "midi/event.h"
 #include "smf/ZKMidiFileWriter.h"
 
 namespace {
-
-constexpr int kPresetCount = 4;
-constexpr int kPresetDataBytes = 64;
-
-// F0 31 00 59 00 (Korvel, presets, channel 1), the preset number, its data, F7.
-midi::event presetMessage(int preset)
-{
-    midi::event message;
-    for (std::uint8_t byte : {0xF0, 0x31, 0x00, 0x59, 0x00})
-        message.push_back(byte);
-    message.push_back(static_cast<std::uint8_t>(preset));
-    for (int i = 0; i < kPresetDataBytes; ++i)
-        message.push_back(static_cast<std::uint8_t>((preset * 17 + i * 5) & 0x7F));
-    message.push_back(0xF7);
-    return message;
-}
 
 buffer textBytes(const std::string& text)
 {
@@ -42,10 +25,10 @@ int main(int argc, char** argv)
     }
     ZKMidiFileWriter writer(argv[1], 24);
     writer.beginTrack();
-    writer.writeMetaEvent(0x03, textBytes("Sample presets"), false);
-    writer.writeMetaEvent(0x04, textBytes("Korvel"), false);
-    for (int preset = 0; preset < kPresetCount; ++preset)
-        writer.writeEvent(presetMessage(preset), preset == 0 ? 2 : 0);
+    writer.writeMetaEvent(0x03, textBytes(dumps::kSampleTrackName), false);
+    writer.writeMetaEvent(0x04, textBytes(dumps::kSampleInstrument), false);
+    for (const midi::event& message : dumps::sampleKorvelPresetDump())
+        writer.writeEvent(message, message.offset());
     writer.endTrack();
     if (!writer.close()) {
         std::cerr << "make-sample-dump: cannot write " << argv[1] << "\n";

@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "ferrowick/dump_view.h"
 #include "qt/DialogUnits.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget* parent) : AboutBox(parent)
 {
     setFont(dialogFont(QStringLiteral("MS Shell Dlg")));
     const DialogUnits du(font());
@@ -16,11 +18,14 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Ferrowick"));
 
     auto* picture = new QLabel(this);
-    picture->setPixmap(midiPlugPicture());
+    picture->setObjectName(QStringLiteral("picture"));
     picture->setAlignment(Qt::AlignCenter);
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picture->setLineWidth(1);
     picture->setGeometry(du.rect(58, 7, 43, 39));
+    // Drawn for the space inside the edge, so that none of it is cut off.
+    const QSize inside = picture->contentsRect().size();
+    picture->setPixmap(midiPlugPicture(std::min(inside.width(), inside.height()), devicePixelRatioF()));
 
     auto centred = [&](const QString& text, int y, int height) {
         auto* label = new QLabel(text, this);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "qt/AboutBox.h"
 
 class QLabel;
 
 // The about box: the plug picture, the program's name, its version and the
-// maker's notice. It closes with Escape or its close box.
-class CAboutDlg : public QDialog {
+// maker's notice. It closes with Enter, Escape or its close box.
+class CAboutDlg : public AboutBox {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);

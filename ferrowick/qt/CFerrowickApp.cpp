@@ -1,11 +1,34 @@
 #include "ferrowick/qt/CFerrowickApp.h"
 
+#include <cstdio>
+
+#include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/qt/Controller.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
+#include "ports/layer/port_layer.h"
+#include "qt/BackendOption.h"
+#include "qt/MainDialog.h"
 
 CFerrowickApp::CFerrowickApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+}
+
+bool CFerrowickApp::chooseBackend()
+{
+    QString error;
+    switch (readBackendOption(arguments(), error)) {
+    case BackendChoice::Alsa:
+        portlayer::setClientName("Ferrowick");
+        return true;
+    case BackendChoice::Simulated:
+        ferrowick::installSimulatedKorvel();
+        return true;
+    case BackendChoice::Invalid:
+        break;
+    }
+    std::fprintf(stderr, "ferrowick: %s\n", qPrintable(error));
+    return false;
 }
 
 bool CFerrowickApp::InitInstance()
@@ -16,6 +39,6 @@ bool CFerrowickApp::InitInstance()
     setDesktopFileName(QStringLiteral("ferrowick"));
     setWindowIcon(ferrowickIcon());
     Controller dialog;
-    dialog.exec();
+    runMainDialog(dialog);
     return false;
 }

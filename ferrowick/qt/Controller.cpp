@@ -14,13 +14,18 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
 #include <QTreeView>
 
 #include <algorithm>
 
+#include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/qt/ByteView.h"
 #include "ferrowick/qt/CAboutDlg.h"
+#include "qt/BackendOption.h"
 #include "qt/DialogUnits.h"
+#include "qt/MainDialog.h"
 #include "ferrowick/qt/EventsTableModel.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
@@ -32,6 +37,8 @@ namespace {
 
 constexpr int kDialogWidth = 322;   // dialog units
 constexpr int kDialogHeight = 234;
+constexpr int kNumberColumnWidth = 35;  // pixels
+constexpr int kRowsThatFitTheNumberColumn = 1000;
 
 // Texts of the document fields are 8-bit; Latin-1 keeps every byte as it is.
 QString fromBytes(const std::string& text)
@@ -80,7 +87,7 @@ void Controller::createControls()
     const DialogUnits du(font());
     setFixedSize(du.x(kDialogWidth), du.y(kDialogHeight));
     setWindowTitle(QString::fromLatin1(kApplicationCaption));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(mainDialogWindowFlags());
 
     auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
         widget->setGeometry(du.rect(x, y, w, h));
@@ -108,12 +115,11 @@ void Controller::createControls()
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };
-    // A drop-down list is as high as its text field; `dropHeight` is the
-    // height of its open list.
+    // A drop-down list is as high as the buttons beside it; `dropHeight`
+    // is the height of its open list.
     auto choice = [&](int id, int x, int y, int w, int dropHeight) {
         auto* c = new QComboBox(this);
         place(c, id, x, y, w, 12);
-        c->resize(c->width(), std::max(du.y(12), c->sizeHint().height()));
         c->setMaxVisibleItems(std::max(1, dropHeight / 8 - 2));
         return c;
     };
@@ -152,9 +158,9 @@ void Controller::createControls()
         m_channelChoice->addItem(QString::number(channel));
     label("Events", 18, 84, 48, 8);
     frame(6, 144, 312, 72);
-    label("Input", 108, 158, 30, 8);
-    label("Channel", 108, 182, 30, 8);
-    label("Output", 108, 200, 30, 8);
+    centreLabelOn(label("Input", 108, 158, 30, 8), m_inputPortChoice);
+    centreLabelOn(label("Channel", 108, 182, 30, 8), m_channelChoice);
+    centreLabelOn(label("Output", 108, 200, 30, 8), m_outputPortChoice);
     m_progressBar = new QProgressBar(this);
     m_progressBar->setTextVisible(false);
     place(m_progressBar, kProgressBar, 162, 220, 156, 8);
@@ -177,6 +183,8 @@ void Controller::createControls()
     m_eventsList->header()->setStretchLastSection(false);
     m_eventsList->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     place(m_eventsList, kEventsList, 72, 84, 180, 56);
+    // A double click on a row, or Enter on the selected row, shows its bytes.
+    connect(m_eventsList, &QAbstractItemView::activated, this, &Controller::showBytes);
 
     // The edit fields are the document's texts from the moment the user types.
     connect(m_trackNameField, &QLineEdit::textEdited, this,
@@ -198,7 +206,7 @@ void Controller::OnInitDialog()
     m_statusText->setText(QString());
     m_progressBar->hide();
     m_channelChoice->setCurrentIndex(0);
-    m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, 35);
+    m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, kNumberColumnWidth);
     m_eventsList->setColumnWidth(EventsTableModel::HeaderColumn, 140);
     m_eventsList->setColumnWidth(EventsTableModel::LengthColumn, 70);
     m_document.updateView(kStateEmpty);
@@ -248,7 +256,33 @@ void Controller::OnReceive()
 
 void Controller::OnTransmit()
 {
+    // On the simulated Korvel, the end of the transmission says whether it got every byte.
+    m_checkInstrument = simulatedKorvelInstalled();
+    if (m_checkInstrument)
+        forgetWhatSimulatedKorvelReceived();
     m_procedures.OnTransmit();
+}
+
+void Controller::procedureFinished()
+{
+    if (!m_checkInstrument)
+        return;
+    m_checkInstrument = false;
+    const InstrumentCheck check = checkSimulatedKorvel(m_document, selectedChannel());
+    setStatus(check.status);
+    if (!check.everyByte)
+        showMessage(kApplicationCaption, check.text, MessageIcon::Warning);
+}
+
+void Controller::showBytes(const QModelIndex& index)
+{
+    if (!index.isValid() || !m_eventsList->selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        return;
+    const auto row = static_cast<std::size_t>(index.row());
+    if (row >= m_document.m_events.size())
+        return;
+    ByteView view(m_document.m_events[row], row, this);
+    view.exec();
 }
 
 void Controller::OnOpen()
@@ -331,7 +365,11 @@ void Controller::contextMenuEvent(QContextMenuEvent* event)
 
 void Controller::showCaption(const std::string& title)
 {
-    setWindowTitle(QString::fromLocal8Bit(title.data(), static_cast<qsizetype>(title.size())));
+    QString caption = QString::fromLocal8Bit(title.data(), static_cast<qsizetype>(title.size()));
+    // Nobody is to take the simulated ports for real ones.
+    if (simulatedKorvelInstalled())
+        caption += QString::fromLatin1(kSimulatedCaptionSuffix);
+    setWindowTitle(caption);
 }
 
 void Controller::showTrackName(const std::string& text)
@@ -359,6 +397,15 @@ void Controller::setControlEnabled(int controlId, bool enabled)
 void Controller::showEvents(BrelkinDumptype& rows)
 {
     m_eventsModel->setRows(&rows);
+    // "No." grows to fit the largest row number; short lists keep their 35 pixels.
+    const int rowCount = m_eventsModel->rowCount(QModelIndex());
+    if (rowCount >= kRowsThatFitTheNumberColumn) {
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_eventsList) + 1;
+        const int needed = m_eventsList->fontMetrics().horizontalAdvance(QString::number(rowCount - 1)) + 2 * margin + 2;
+        m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, std::max(kNumberColumnWidth, needed));
+    } else {
+        m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, kNumberColumnWidth);
+    }
 }
 
 void Controller::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QModelIndex;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -62,6 +63,7 @@ public:
     int selectedOutputPort() override;
     int selectedChannel() override;
     void setTimerPeriod(int milliseconds) override;
+    void procedureFinished() override;
     void runOnUi(const std::function<void()>& work) override;
 
     bool isTimerActive() const { return m_timer.isActive(); }
@@ -75,6 +77,7 @@ private:
     void createControls();
     void OnInitDialog();
     void fillPortLists();
+    void showBytes(const QModelIndex& index);
 
     ferrowick::SystemTonePlayer m_tones;
     ferrowick::DumpDocument m_document;
@@ -97,4 +100,5 @@ private:
     int m_progressLow = 0;
     int m_progressHigh = 100;
     int m_progressPosition = 0;
+    bool m_checkInstrument = false;  // a transmission to the simulated Korvel runs
 };

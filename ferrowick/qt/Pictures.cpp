@@ -20,13 +20,17 @@ QPointF pinCentre(QPointF centre, double radius, int pin)
 
 } // namespace
 
-QPixmap midiPlugPicture()
+QPixmap midiPlugPicture(int side, qreal devicePixelRatio)
 {
-    constexpr int size = 64;
-    QPixmap picture(size, size);
+    // Drawn in a 64 x 64 design square, scaled to the pixels it gets.
+    constexpr qreal kDesign = 64;
+    const int pixels = qRound(side * devicePixelRatio);
+    QPixmap picture(pixels, pixels);
+    picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(QColor(236, 236, 236));
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / kDesign, side / kDesign);
     const QPointF centre(32, 30);
 
     // The cable leaving the plug's back, downwards.

@@ -1,6 +1,5 @@
 #include "loopwarden/qt/CAboutDlg.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -22,7 +21,7 @@ QLabel* addCentredText(QWidget* parent, const QRect& geometry, const QString& te
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget* parent) : AboutBox(parent)
 {
     setWindowTitle(QStringLiteral("About Loopwarden"));
     setFont(dialogFont());
@@ -41,7 +40,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     addCentredText(this, du.rect(7, 78, 146, 18),
                    QStringLiteral("Checks a MIDI interface with a loopback cable\nbefore Brelkin instruments are updated."));
 
-    // The default OK button stays hidden; Enter reaches it through keyPressEvent.
+    // The default OK button stays hidden; Enter ends the box all the same (AboutBox).
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setGeometry(du.rect(7, 7, 48, 16));
@@ -55,13 +54,4 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 void CAboutDlg::OnInitDialog()
 {
     m_version->setText(QStringLiteral("Version 1.2"));
-}
-
-void CAboutDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,19 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "qt/AboutBox.h"
 
 class QLabel;
 
 // The about box: the small picture, the program's name, its version and a
 // short notice. Enter, Escape and the close box end it.
-class CAboutDlg : public QDialog {
+class CAboutDlg : public AboutBox {
     Q_OBJECT
 
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnInitDialog();

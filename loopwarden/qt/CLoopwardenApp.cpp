@@ -1,8 +1,13 @@
 #include "loopwarden/qt/CLoopwardenApp.h"
 
+#include <cstdio>
+
 #include "loopwarden/qt/Controller.h"
 #include "loopwarden/qt/InterfacePicture.h"
 #include "ports/layer/port_layer.h"
+#include "ports/layer/simulated/SimulatedBackend.h"
+#include "qt/BackendOption.h"
+#include "qt/MainDialog.h"
 
 CLoopwardenApp::CLoopwardenApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -12,14 +17,32 @@ CLoopwardenApp::CLoopwardenApp(int& argc, char** argv) : QApplication(argc, argv
     setWindowIcon(loopwarden::applicationIcon());
 }
 
+bool CLoopwardenApp::chooseBackend()
+{
+    QString error;
+    switch (readBackendOption(arguments(), error)) {
+    case BackendChoice::Alsa:
+        // Before the first MIDI operation: the sequencer client's name.
+        portlayer::setClientName("Loopwarden");
+        return true;
+    case BackendChoice::Simulated:
+        portlayer::simulated::installLoopback();
+        m_simulated = true;
+        return true;
+    case BackendChoice::Invalid:
+        break;
+    }
+    std::fprintf(stderr, "loopwarden: %s\n", qPrintable(error));
+    return false;
+}
+
 bool CLoopwardenApp::InitInstance()
 {
     // The settings key name; nothing is ever stored under it.
     setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
-    // Before the first MIDI operation: the sequencer client's name.
-    portlayer::setClientName("Loopwarden");
-
     Controller dialog;
-    dialog.exec();
+    if (m_simulated)
+        dialog.setWindowTitle(dialog.windowTitle() + QString::fromLatin1(kSimulatedCaptionSuffix));
+    runMainDialog(dialog);
     return false;
 }

@@ -10,6 +10,14 @@ class CLoopwardenApp : public QApplication {
 public:
     CLoopwardenApp(int& argc, char** argv);
 
+    // Makes the MIDI system that the command line names the process's own
+    // (--backend alsa, the default, or simulated); false, said on the error
+    // stream, for any other command line. Call it before InitInstance.
+    bool chooseBackend();
+
     // Runs the dialog; returns false once it has closed, so that the process ends.
     bool InitInstance();
+
+private:
+    bool m_simulated = false;
 };

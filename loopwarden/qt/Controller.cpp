@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 
 #include "loopwarden/qt/CAboutDlg.h"
 #include "qt/DialogUnits.h"
+#include "qt/MainDialog.h"
 #include "loopwarden/qt/InterfacePicture.h"
 #include "ports/port_lists.h"
 
@@ -63,13 +65,25 @@ QComboBox* addDropDownList(QWidget* parent, const DialogUnits& du, QRect units, 
 Controller::Controller(QWidget* parent) : QDialog(parent), m_test(*this)
 {
     setWindowTitle(QStringLiteral("Loopwarden"));
+    setWindowFlags(mainDialogWindowFlags());
     setWindowIcon(applicationIcon());
     setFont(dialogFont());
     createControls();
     OnInitDialog();
 }
 
-Controller::~Controller() = default;
+// The dialog does not close while a test runs, so a worker is still there
+// only when a window test tears the dialog down early. Waiting for it while
+// it waits for a display request on this thread would hang for ever: the
+// requests still coming are answered here, each doing nothing.
+Controller::~Controller()
+{
+    m_closing = true;
+    while (m_test.isRunning()) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QThread::msleep(5);
+    }
+}
 
 void Controller::createControls()
 {
@@ -95,10 +109,12 @@ void Controller::createControls()
     const int side = std::min({256, pictureArea.width(), pictureArea.height()});
     picture->setPixmap(QPixmap::fromImage(interfacePicture(side, devicePixelRatioF())));
 
-    addText(this, du, {133, 201, 60, 8}, QStringLiteral("MIDI Output Port"), Qt::AlignRight);
+    auto* outputLabel = addText(this, du, {133, 201, 60, 8}, QStringLiteral("MIDI Output Port"), Qt::AlignRight);
     m_outputPorts = addDropDownList(this, du, {199, 199, 156, 108}, kOutputPortList);
-    addText(this, du, {139, 218, 54, 8}, QStringLiteral("MIDI Input Port"), Qt::AlignRight);
+    centreLabelOn(outputLabel, m_outputPorts);
+    auto* inputLabel = addText(this, du, {139, 218, 54, 8}, QStringLiteral("MIDI Input Port"), Qt::AlignRight);
     m_inputPorts = addDropDownList(this, du, {199, 217, 156, 108}, kInputPortList);
+    centreLabelOn(inputLabel, m_inputPorts);
     m_inputPorts->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_inputPorts->view()->setTextElideMode(Qt::ElideNone);
 
@@ -198,11 +214,20 @@ auto Controller::onDialogThread(Work work)
 {
     const auto connection = QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
     using Result = std::invoke_result_t<Work>;
+    // Once the dialog goes away a request does nothing, and one already
+    // posted finds that out when the destructor carries it out.
+    const auto unlessClosing = [this, &work] {
+        if (m_closing)
+            return Result();
+        return work();
+    };
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(this, work, connection);
+        if (!m_closing)
+            QMetaObject::invokeMethod(this, unlessClosing, connection);
     } else {
         Result result{};
-        QMetaObject::invokeMethod(this, work, connection, &result);
+        if (!m_closing)
+            QMetaObject::invokeMethod(this, unlessClosing, connection, &result);
         return result;
     }
 }

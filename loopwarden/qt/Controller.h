@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <atomic>
+
 #include "loopwarden/LoopbackTest.h"
 #include "loopwarden/TesterView.h"
 
@@ -70,6 +72,9 @@ private:
     QLabel* m_version = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_manual = nullptr;
+    // Set when the dialog goes away: display requests are then no longer
+    // carried out, so that a worker still running can finish.
+    std::atomic<bool> m_closing{false};
     // The test, with the message, transmitter and receiver of a running one.
     // Last, so that it goes first: its worker may still be finishing.
     loopwarden::LoopbackTest m_test;

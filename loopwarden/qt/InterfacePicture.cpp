@@ -120,6 +120,54 @@ void paintCable(QPainter& p)
     p.translate(1.5, 1.5);
 }
 
+// The icon's small sizes (up to 32 pixels), in a 32 x 32 design square: the
+// panel fills the square, the three sockets fill its width, and a light
+// cable loops from MIDI OUT (the middle one) to MIDI IN (the left one).
+constexpr qreal kSmallDesign = 32;
+constexpr int kLargestSmallIcon = 32;
+
+void paintSmallIcon(QPainter& p, qreal side)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / kSmallDesign, side / kSmallDesign);
+
+    const QRectF panel(0.5, 0.5, 31, 31);
+    QLinearGradient metal(panel.topLeft(), panel.bottomLeft());
+    metal.setColorAt(0, QColor(96, 102, 114));
+    metal.setColorAt(1, QColor(34, 37, 42));
+    p.setPen(QPen(QColor(20, 22, 26), 1));
+    p.setBrush(metal);
+    p.drawRoundedRect(panel, 5, 5);
+
+    const QPointF in(6.5, 10);
+    const QPointF out(16, 10);
+    const QPointF thru(25.5, 10);
+    for (const QPointF& socket : {in, out, thru}) {
+        p.setPen(QPen(QColor(20, 22, 26), 0.8));
+        p.setBrush(QColor(226, 229, 235));
+        p.drawEllipse(socket, 5, 5);
+        p.setBrush(QColor(16, 16, 18));
+        p.drawEllipse(socket, 3, 3);
+    }
+
+    QPainterPath cable;
+    cable.moveTo(out + QPointF(0, 3));
+    cable.cubicTo(QPointF(out.x() + 2, 31), QPointF(in.x() - 5, 29), in + QPointF(0, 3));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(14, 14, 16), 4.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(cable);
+    p.setPen(QPen(QColor(200, 206, 218), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(cable);
+    // The plugs' heads in MIDI IN and MIDI OUT.
+    for (const QPointF& plug : {in, out}) {
+        p.setPen(QPen(QColor(200, 206, 218), 1));
+        p.setBrush(QColor(60, 62, 68));
+        p.drawEllipse(plug, 3, 3);
+    }
+    p.restore();
+}
+
 } // namespace
 
 void paintInterfacePicture(QPainter& painter, const QRectF& square)
@@ -159,6 +207,17 @@ QImage interfacePicture(int side, qreal devicePixelRatio)
     return image;
 }
 
+QImage iconPicture(int side)
+{
+    if (side > kLargestSmallIcon)
+        return interfacePicture(side);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintSmallIcon(painter, side);
+    return image;
+}
+
 const QList<int>& applicationIconSizes()
 {
     static const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256};
@@ -169,7 +228,7 @@ QIcon applicationIcon()
 {
     QIcon icon;
     for (int side : applicationIconSizes())
-        icon.addPixmap(QPixmap::fromImage(interfacePicture(side)));
+        icon.addPixmap(QPixmap::fromImage(iconPicture(side)));
     return icon;
 }
 

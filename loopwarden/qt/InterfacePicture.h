@@ -17,6 +17,10 @@ void paintInterfacePicture(QPainter& painter, const QRectF& square);
 // the about box).
 QImage interfacePicture(int side, qreal devicePixelRatio = 1.0);
 
+// The application icon at one size: the picture, or for 32 pixels and less
+// a simpler drawing whose panel fills the square.
+QImage iconPicture(int side);
+
 // The application icon in its usual sizes, and those sizes.
 QIcon applicationIcon();
 const QList<int>& applicationIconSizes();

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     for (int side : loopwarden::applicationIconSizes()) {
         const QString file = folder.filePath(QStringLiteral("loopwarden-%1.png").arg(side));
-        if (!loopwarden::interfacePicture(side).save(file)) {
+        if (!loopwarden::iconPicture(side).save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;
         }

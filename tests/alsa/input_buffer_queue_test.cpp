@@ -116,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"ExactlyABuffer", 4, {{0xF0, 1, 2}, {0xF7}}, {{0xF0, 1, 2, 0xF7}}},
         StreamCase{"NewF0EndsAnUnfinishedMessage", 16, {{0xF0, 1, 2}, {0xF0, 3, 0xF7}},
                    {{0xF0, 1, 2}, {0xF0, 3, 0xF7}}},
-        StreamCase{"F0InsideAChunk", 16, {{0xF0, 1, 0xF0, 2, 0xF7}}, {{0xF0, 1}, {0xF0, 2, 0xF7}}}),
+        StreamCase{"F0InsideAChunk", 16, {{0xF0, 1, 0xF0, 2, 0xF7}}, {{0xF0, 1}, {0xF0, 2, 0xF7}}},
+        // The rest of a message whose start came before input started: its
+        // owner gets it, and can count it as lost.
+        StreamCase{"TailWithoutItsF0", 16, {{3, 4, 0xF7, 0xF0, 5, 0xF7}}, {{3, 4, 0xF7}, {0xF0, 5, 0xF7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputBufferQueueTest, BytesWithNoBufferQueuedWaitForOneInOrder)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,15 +20,25 @@ namespace {
 
 class RecordingSink final : public portlayer::alsa::SysexSink {
 public:
+    // A write that takes this long, as on a slow hardware port.
+    std::chrono::microseconds writeTime{0};
+    // The one write (by its number, from 0) that stalls for stallTime.
+    std::size_t stallAt = SIZE_MAX;
+    std::chrono::milliseconds stallTime{0};
+
     struct Chunk {
         Clock::time_point when;
         std::vector<std::uint8_t> bytes;
     };
     void sendChunk(const std::uint8_t* data, std::size_t size) override
     {
-        std::lock_guard lock(m_mutex);
-        m_chunks.push_back({Clock::now(), {data, data + size}});
+        {
+            std::lock_guard lock(m_mutex);
+            m_chunks.push_back({Clock::now(), {data, data + size}});
+        }
+        std::this_thread::sleep_for(m_chunks.size() - 1 == stallAt ? writeTime + stallTime : writeTime);
     }
+
     void flush() override
     {
         std::lock_guard lock(m_mutex);
@@ -129,6 +140,54 @@ TEST_F(PacedSysexSenderTest, SendsTheMessageInChunksOfAtMost256BytesAtTheWireRat
     // Done only once the last chunk has had its time on the wire too.
     EXPECT_GE(releasedAt - queuedAt, message.size() * 320us);
     EXPECT_EQ(header.dwFlags & (MHDR_DONE | MHDR_INQUEUE), MHDR_DONE);
+}
+
+// Each chunk is due when the bytes before it have had their wire time,
+// counted from the message's start: slow writes do not add up.
+TEST_F(PacedSysexSenderTest, SlowWritesDoNotSlowTheMessageDown)
+{
+    sink.writeTime = 5ms; // 40 chunks: 200 ms more if each due time counted from the write's end
+    auto sender = makeSender(31250); // ten times the wire: the message takes 328 ms
+    std::vector<std::uint8_t> message = sysex(40 * 256);
+    const auto queuedAt = Clock::now();
+    sender->queue(&prepared(message));
+    const auto releasedAt = waitUntilReleased();
+
+    const auto chunks = sink.chunks();
+    ASSERT_EQ(chunks.size(), 40u);
+    std::size_t before = 0;
+    for (const auto& chunk : chunks) {
+        EXPECT_GE(chunk.when - chunks.front().when, before * 32us) << "faster than the wire";
+        before += chunk.bytes.size();
+    }
+    EXPECT_GE(releasedAt - queuedAt, message.size() * 32us);
+    EXPECT_LT(releasedAt - queuedAt, message.size() * 32us + 120ms);
+}
+
+// A long stall is caught up only as far as the hardware port's buffer
+// allows: the chunks after it never run more than catchUpBytes ahead of the
+// wire, however far behind the schedule fell.
+TEST_F(PacedSysexSenderTest, CatchingUpAfterAStallStaysWithinTheLimit)
+{
+    sink.stallAt = 2;
+    sink.stallTime = 400ms; // 12,500 bytes' time at ten times the wire
+    auto sender = makeSender(31250);
+    std::vector<std::uint8_t> message = sysex(60 * 256);
+    sender->queue(&prepared(message));
+    waitUntilReleased();
+
+    const auto chunks = sink.chunks();
+    ASSERT_EQ(chunks.size(), 60u);
+    const auto resumedAt = chunks[3].when;
+    std::size_t ahead = 0;
+    for (std::size_t i = 3; i < chunks.size(); ++i) {
+        ahead += chunks[i].bytes.size();
+        const auto wireBytes = static_cast<std::size_t>((chunks[i].when - resumedAt) / 32us);
+        EXPECT_LE(ahead, wireBytes + PacedSysexSender::catchUpBytes + PacedSysexSender::maxChunkBytes)
+            << "chunk " << i;
+    }
+    // And it did catch up some: the chunk after the stall came at once.
+    EXPECT_LT(chunks[4].when - chunks[3].when, 20ms);
 }
 
 TEST_F(PacedSysexSenderTest, ReportsOpenThenDoneThenCloseOnItsOwnThread)

@@ -90,12 +90,15 @@ protected:
 
     // ferrowick-cli receive ARGUMENTS, with an instrument that sends `bytes`
     // once the receive waits for data.
-    int receive(std::vector<std::string> arguments, const Bytes& bytes)
+    // With `linesOnError` the status lines are awaited on the error stream
+    // (watchedErr), as with -o -.
+    int receive(std::vector<std::string> arguments, const Bytes& bytes, bool linesOnError = false)
     {
         arguments.insert(arguments.begin(), "receive");
         int status = -1;
-        std::thread command([&] { status = runFerrowickCli(arguments, in, out, err, false); });
-        if (out.waitFor("waiting for sysex data...\n"))
+        std::ostream& errors = linesOnError ? static_cast<std::ostream&>(watchedErr) : err;
+        std::thread command([&] { status = runFerrowickCli(arguments, in, out, errors, false); });
+        if ((linesOnError ? watchedErr : out).waitFor("waiting for sysex data...\n"))
             backend.inject(0, bytes, portlayer::simulated::wireBytesPerSecond * 4);
         command.join();
         return status;
@@ -105,7 +108,17 @@ protected:
     std::istringstream in;
     WatchedStream out;
     std::ostringstream err;
+    WatchedStream watchedErr;
 };
+
+TEST_F(InProcess, ReceiveToStandardOutputWritesOnlyTheDumpThere)
+{
+    const int status = receive({"--in", "0", "-o", "-", "--format", "syx"}, concat({kPreset0, kPreset1}), true);
+    ASSERT_EQ(status, 0) << out.text() << watchedErr.text();
+    const Bytes sent = concat({kPreset0, kPreset1});
+    EXPECT_EQ(out.text(), std::string(sent.begin(), sent.end()));
+    EXPECT_NE(watchedErr.text().find("Received 2 messages (17 bytes)"), std::string::npos) << watchedErr.text();
+}
 
 TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
 {
@@ -153,6 +166,61 @@ TEST_F(InProcess, ReceiveWithLostBytesFailsAndKeepsTheOldFile)
         << err.str();
     EXPECT_NE(err.str().find("\nferrowick-cli: nothing was saved\n"), std::string::npos) << err.str();
     EXPECT_EQ(readFile(old), kPreset1);
+}
+
+// The user is asked to start the dump only once input runs: a dump begun
+// before would lose its start.
+TEST_F(InProcess, ReceiveAsksForTheDumpOnceInputHasStarted)
+{
+    const int status = receive({"--in", "0", "-o", pathOf("presets.mid")}, kPreset0);
+    ASSERT_EQ(status, 0) << out.text() << err.str();
+    EXPECT_NE(out.text().find("record On\nReceiving at input port 0 \"Simulated MIDI In\": start the dump on "
+                              "the instrument within 10 seconds.\nwaiting for sysex data...\n"),
+              std::string::npos)
+        << out.text();
+}
+
+// An instrument that pauses for longer than --silence: the rest of its dump
+// comes after the end of the recording, and nothing is saved.
+TEST_F(InProcess, ReceiveOfDataAfterTheSilenceFailsAndSaysWhatToDo)
+{
+    const std::string path = pathOf("presets.mid");
+    int status = -1;
+    std::thread command([&] {
+        status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", path, "--silence", "1"}, in,
+                                 out, err, false);
+    });
+    if (out.waitFor("waiting for sysex data...\n"))
+        backend.inject(0, kPreset0);
+    if (out.waitFor("recording...\n")) {
+        // The end comes after one quiet second; the watch goes on after it.
+        std::this_thread::sleep_for(1650ms);
+        backend.inject(0, kPreset1);
+    }
+    command.join();
+
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("ferrowick-cli: warning: 8 bytes of the received data were lost"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("Data still came after 1 s of silence had ended the reception"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("\nferrowick-cli: nothing was saved\n"), std::string::npos) << err.str();
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+// The one slow case of receive: the procedure waits its 10 s.
+TEST_F(InProcess, ReceiveOfNothingFailsAndWritesNoFile)
+{
+    const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in, out,
+                                       err, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.text().find("waiting for sysex data...\nrecord off\nrelease receiver\n"), std::string::npos)
+        << out.text();
+    EXPECT_NE(err.str().find("ferrowick-cli: no complete SysEx message arrived at input port 0 within 10 seconds; "
+                             "nothing was saved\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(folderEntries().empty());
 }
 
 TEST_F(InProcess, ReceiveFromAPortThatDoesNotOpenSaysSo)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dumps/SampleDump.h"
 #include "smf/ZKMidiFileReader.h"
 #include "tests/cli/Subprocess.h"
 #include "tests/ferrowick/DocumentFixture.h"
@@ -86,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{kFerrowick, "ReceiveFromNoPortNumber",
                   {"receive", "--backend", "simulated", "-i", "first", "-o", "x.mid"},
                   "bad input port number 'first'"},
+        UsageCase{kFerrowick, "ReceiveWithTooShortASilence",
+                  {"receive", "--backend", "simulated", "--in", "0", "-o", "x.mid", "--silence", "0.1"},
+                  "bad silence '0.1' (use 0.3 to 60 seconds)"},
+        UsageCase{kFerrowick, "ReceiveWithNoSilenceNumber",
+                  {"receive", "--backend", "simulated", "--in", "0", "-o", "x.mid", "-s", "long"},
+                  "bad silence 'long' (use 0.3 to 60 seconds)"},
         UsageCase{kFerrowick, "SendWithoutPort", {"send", "--backend", "simulated", "x.mid"},
                   "missing --out, the output port number (see 'ferrowick-cli ports')"},
         UsageCase{kFerrowick, "SendToAbsentPort", {"send", "--backend", "simulated", "x.mid", "--out=7"},
@@ -304,18 +311,96 @@ TEST_F(Programs, DiagnosticLinesShowOnlyWithVerbose)
     }
 }
 
-// The one slow case of receive: the procedure waits its 10 s.
-TEST_F(Programs, ReceiveOfNothingFailsAndWritesNoFile)
+// What a user without hardware does: the simulated Korvel sends the sample
+// dump 2 s after receive starts, and checks every byte that send sends it.
+TEST_F(Programs, TheSimulatedKorvelSendsTheSampleDumpAndChecksWhatItGetsBack)
 {
-    const Outcome outcome = ferrowick({"receive", "--backend", "simulated", "--in", "0", "-o", pathOf("dump.mid")});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.out.find("waiting for sysex data...\nrecord off\nrelease receiver\n"), std::string::npos)
+    Outcome outcome = ferrowick({"receive", "--backend", "simulated", "--in", "0", "-o", pathOf("dump.mid")});
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("Received 4 messages (284 bytes) of \"Korvel Presets\".\n"), std::string::npos)
         << outcome.out;
-    EXPECT_NE(outcome.err.find("ferrowick-cli: no complete SysEx message arrived at input port 0 within 10 seconds; "
-                               "nothing was saved\n"),
+    Bytes sample;
+    for (const midi::event& message : dumps::sampleKorvelPresetDump())
+        sample.insert(sample.end(), message.begin(), message.end());
+    EXPECT_EQ(ferrowick({"compare", pathOf("dump.mid"), writeFile("sample.syx", sample)}).status, 0);
+
+    outcome = ferrowick({"send", pathOf("dump.mid"), "--backend", "simulated", "--out", "0", "-c", "7", "--yes"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\nSent.\nThe simulated Korvel received every byte (4 messages, 284 bytes).\n"),
+              std::string::npos)
+        << outcome.out;
+}
+
+TEST_F(Programs, InfoShowsTheBytesOfOneMessage)
+{
+    Outcome outcome = ferrowick({"info", presetsMid(), "--bytes", "1"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "00000000  f0 31 00 59 00 01 33 f7                           |.1.Y..3.|\n");
+
+    outcome = ferrowick({"info", presetsSyx(), "-b", "2"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "ferrowick-cli: '" + pathOf("presets.syx") + "' has no message 2: its messages are 0 to 1\n");
+    EXPECT_EQ(outcome.out, "");
+
+    for (const char* bad : {"-1", "one", ""}) {
+        outcome = ferrowick({"info", presetsSyx(), std::string("--bytes=") + bad});
+        EXPECT_EQ(outcome.status, 2) << bad;
+        EXPECT_EQ(outcome.err.rfind("ferrowick-cli: bad message number '" + std::string(bad) + "'\n", 0), 0u)
+            << outcome.err;
+    }
+}
+
+struct CompareCase {
+    const char* name;
+    Bytes second;  // as a .syx file, compared with presets.mid
+    int status;
+    std::string verdict;
+};
+
+class Compare : public Programs, public ::testing::WithParamInterface<CompareCase> {};
+
+// A .mid file against a .syx file: the same messages, or the first place
+// where they differ.
+TEST_P(Compare, NamesTheFirstDifferingMessageAndByte)
+{
+    const CompareCase& c = GetParam();
+    const std::string mid = presetsMid();
+    const std::string syx = writeFile("other.syx", c.second);
+    const Outcome outcome = ferrowick({"compare", mid, syx});
+    std::string verdict = c.verdict;
+    for (const auto& [placeholder, path] : {std::pair{"@MID", mid}, std::pair{"@SYX", syx}})
+        for (std::size_t at; (at = verdict.find(placeholder)) != std::string::npos;)
+            verdict.replace(at, 4, path);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, "'" + mid + "' and '" + syx + "' " + verdict + "\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Compare,
+    ::testing::Values(
+        CompareCase{"Same", concat({kPreset0, kPreset1}), 0, "hold the same messages (2 messages, 17 bytes)."},
+        CompareCase{"OneByte", concat({kPreset0, {0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x34, 0xF7}}), 1,
+                    "differ: message 1, byte 6: 0x33 in '@MID', 0x34 in '@SYX'."},
+        CompareCase{"Shorter", concat({{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0xF7}, kPreset1}), 1,
+                    "differ: message 0, byte 7: 0x22 in '@MID', 0xf7 in '@SYX'."},
+        CompareCase{"EndsEarlier", concat({kPreset0, {0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x33, 0x01, 0xF7}}), 1,
+                    "differ: message 1, byte 7: 0xf7 in '@MID', 0x01 in '@SYX'."},
+        CompareCase{"MissingMessage", kPreset0, 1,
+                    "differ: message 1 is in '@MID' only ('@MID' holds 2 messages, '@SYX' 1 message)."},
+        CompareCase{"ExtraMessage", concat({kPreset0, kPreset1, kPreset1}), 1,
+                    "differ: message 2 is in '@SYX' only ('@MID' holds 2 messages, '@SYX' 3 messages)."}),
+    [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Programs, CompareOfAFileItCannotReadFails)
+{
+    const Outcome outcome = ferrowick({"compare", presetsSyx(), pathOf("absent.mid")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("ferrowick-cli: Cannot open \"absent.mid\": No such file or directory.\n"),
               std::string::npos)
         << outcome.err;
-    EXPECT_TRUE(folderEntries().empty());
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(ferrowick({"compare", presetsSyx()}).status, 2);
 }
 
 TEST_F(Programs, ReceiveRefusesATargetItCannotWriteBeforeItListens)

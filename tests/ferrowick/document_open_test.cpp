@@ -56,14 +56,35 @@ TEST_F(DocumentOpen, LastTextWinsAndForeignSequencerBlockIsDropped)
     EXPECT_EQ(document.m_state, kStateLoaded);  // format 1 with one track is read like format 0
 }
 
-TEST_F(DocumentOpen, FileOfMetaEventsOnlyLeavesTheDocumentEmpty)
+// A file with no readable message is refused like a cut one: a backup that
+// holds nothing must not pass for one.
+TEST_F(DocumentOpen, FileOfMetaEventsOnlyLeavesTheDocumentEmptyWithAWarning)
 {
     const std::string path = writeFile("names-only.mid", midiFile(0, 1, concat({textMeta(3, "Bass"), kEndOfTrack})));
 
-    EXPECT_TRUE(document.openDumpFile(path));
+    EXPECT_FALSE(document.openDumpFile(path));
 
     expectEmptyDocumentShown();
-    EXPECT_TRUE(view.messages.empty());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(view.messages[0].text, incompleteFileWarning("names-only.mid", 0));
+}
+
+TEST_F(DocumentOpen, CutFileKeepsWhatCouldBeReadAndWarns)
+{
+    const Bytes whole = midiFile(0, 1, concat({sysexEvent(0, kKorvelPreset), sysexEvent(0, kKorvelPreset), kEndOfTrack}));
+    const std::string path = writeFile("cut.mid", Bytes(whole.begin(), whole.end() - 8));
+
+    EXPECT_FALSE(document.openDumpFile(path));
+
+    EXPECT_EQ(document.m_events.size(), 1u);
+    EXPECT_EQ(document.m_state, kStateLoaded);
+    EXPECT_EQ(document.m_title, "cut.mid");
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(view.messages[0].text, incompleteFileWarning("cut.mid", 1));
+    EXPECT_NE(view.messages[0].text.find("only 1 message could be read"), std::string::npos);
+    EXPECT_NE(view.messages[0].text.find("is incomplete"), std::string::npos);
 }
 
 struct RefusedFile {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/ferrowick/DocumentFixture.h"
@@ -84,6 +85,56 @@ TEST_F(DocumentSave, KeepsByte4WhenTheDumpCarriesNoChannel)
     EXPECT_EQ(reopened.m_events[0], eventOf(gralto));
 }
 
+// In a five-byte message byte 4 is the closing F7; clearing the channel
+// there would run the message into the next one.
+TEST_F(DocumentSave, FiveByteMessageKeepsItsEnd)
+{
+    const Bytes first{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7};
+    const Bytes fiveBytes{0xF0, 0x31, 0x00, 0x59, 0xF7};
+    const Bytes third{0xF0, 0x31, 0x00, 0x59, 0x00, 0x03, 0x04, 0xF7};
+    document.m_events = {eventOf(first), eventOf(fiveBytes), eventOf(third)};
+    document.reclassify();
+    ASSERT_TRUE(document.m_dumptype->hasMidiChannel());
+
+    ASSERT_TRUE(document.saveDumpFile(pathOf("k.mid")));
+
+    reopen(pathOf("k.mid"));
+    ASSERT_EQ(reopened.m_events.size(), 3u);
+    EXPECT_EQ(reopened.m_events[0], eventOf(first));
+    EXPECT_EQ(reopened.m_events[1], eventOf(fiveBytes));
+    EXPECT_EQ(reopened.m_events[2], eventOf(third));
+}
+
+// The first message of a soundbank dump names the bank in byte 4: every
+// value of it comes back from the file, and so does the dump's name.
+TEST_F(DocumentSave, SoundbankKeepsItsBankThroughSaveAndReopen)
+{
+    int soundbanks = 0;
+    for (std::uint8_t model : {std::uint8_t{0x00}, std::uint8_t{0x59}}) {
+        for (int bank = 0; bank < 0x80; ++bank) {
+            const Bytes first{0xF0, 0x31, 0x0D, model, static_cast<std::uint8_t>(bank), 0x01, 0xF7};
+            document.m_events = {eventOf(first), eventOf({0xF0, 0x31, 0x00, 0x59, 0x05, 0x02, 0xF7})};
+            document.reclassify();
+            const std::string name(document.m_dumptype->name());
+            const bool soundbank = name.rfind("Korvel Soundbank", 0) == 0;
+            soundbanks += soundbank ? 1 : 0;
+
+            ASSERT_TRUE(document.saveDumpFile(pathOf("bank.mid")));
+            reopen(pathOf("bank.mid"));
+            ASSERT_EQ(reopened.m_events.size(), 2u);
+            EXPECT_EQ(std::string(reopened.m_dumptype->name()), name) << "byte 4 = " << bank;
+            if (soundbank) {
+                EXPECT_EQ(reopened.m_events[0], eventOf(first)) << "byte 4 = " << bank;
+                EXPECT_EQ(reopened.m_events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x02, 0xF7}));
+            }
+            reopened.clearDump();
+        }
+    }
+    // Byte 3 0x00 names no model: every value is a soundbank. With Korvel's
+    // 0x59, values with bit 4 set are its OS and 0x00 and 0x40 its presets.
+    EXPECT_EQ(soundbanks, 128 + 62);
+}
+
 TEST_F(DocumentSave, LeavesOutPlaceholderAndEmptyTexts)
 {
     loadKorvelDump();
@@ -148,6 +199,10 @@ class FailedSave : public DocumentSave {
 protected:
     void expectFailureReported(const std::string& path, int error)
     {
+        expectFailureReported(path, std::string(std::strerror(error)));
+    }
+    void expectFailureReported(const std::string& path, const std::string& reason)
+    {
         const std::size_t captionsBefore = view.captions.size();
         EXPECT_FALSE(document.saveDumpFile(path));
         EXPECT_EQ(document.m_title, "untitled.mid");
@@ -156,7 +211,7 @@ protected:
         EXPECT_EQ(view.messages[0].caption, "Ferrowick");
         EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
         const std::string name = std::filesystem::path(path).filename().string();
-        EXPECT_EQ(view.messages[0].text, "Cannot save \"" + name + "\": " + std::strerror(error) + ".");
+        EXPECT_EQ(view.messages[0].text, "Cannot save \"" + name + "\": " + reason + ".");
     }
 };
 
@@ -240,10 +295,53 @@ TEST_F(FailedSave, WriteThatFailsPartWayLeavesTheOldFileAsItWas)
     document.m_title = "untitled.mid";
     {
         FileSizeLimit limit(4096);
-        expectFailureReported(path, EFBIG);
+        expectFailureReported(path, "the file would exceed the size limit");
     }
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+}
+
+// The length after F0 holds at most 2^28 - 1; the message is named, and
+// nothing of it is written.
+TEST_F(FailedSave, MessageTooLongForAMidiFileIsNamedWithTheLimit)
+{
+    const Bytes before = midiFile(0, 1, kEndOfTrack);
+    const std::string path = writeFile("old.mid", before);
+    midi::event huge;
+    huge.assign((std::size_t{1} << 28) + 1, 0x01);
+    huge.front() = 0xF0;
+    huge[4] = 0x00;  // on channel 1 already: saving makes no copy of it
+    huge.back() = 0xF7;
+    document.m_events = {eventOf(kPresetFirst), std::move(huge)};
+    document.reclassify();
+    document.m_title = "untitled.mid";
+
+    expectFailureReported(path, "message 1 is 268435457 bytes long, and a MIDI file holds SysEx messages of at most "
+                                "268435456 bytes");
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+}
+
+// Root saving over a user's file gives the new file back to that user.
+TEST_F(DocumentSave, KeepsTheOwnerAndGroupOfAnotherUsersFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    const std::string path = writeFile("theirs.mid", Bytes(10, 0x55));
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    loadKorvelDump();
+
+    ASSERT_TRUE(document.saveDumpFile(path));
+
+    struct stat saved {};
+    ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_uid, kNobody);
+    EXPECT_EQ(saved.st_gid, kNogroup);
+    EXPECT_EQ(saved.st_mode & 07777, 0640u);
+    EXPECT_NE(readFile(path), Bytes(10, 0x55));
 }
 
 } // namespace

@@ -14,7 +14,17 @@
 namespace ferrowick::testing {
 namespace {
 
-using InterruptDuringSave = DocumentFixture;
+class InterruptDuringSave : public DocumentFixture {
+protected:
+    // The temporary file beside `target`, the folder's only other entry.
+    std::filesystem::path temporaryFile(const std::string& target) const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path() != pathFromUtf8(target))
+                return entry.path();
+        return {};
+    }
+};
 
 TEST_F(InterruptDuringSave, RemovesTheTemporaryFileAndKeepsTheTarget)
 {
@@ -42,9 +52,9 @@ TEST_F(InterruptDuringSave, FileStillBeingWrittenIsLeftToItsOwner)
     ReplacingFile file(target);
     ASSERT_TRUE(file.isOpen());
     {
-        // The writers open the temporary file by name, which keeps
-        // Windows from removing it meanwhile.
-        std::ofstream writer(pathFromUtf8(file.temporaryPath()), std::ios::binary);
+        // Another program that opens the temporary file by name, without
+        // sharing it for removal, keeps Windows from removing it meanwhile.
+        std::ofstream writer(temporaryFile(target), std::ios::binary);
         writer << "new content";
         EXPECT_FALSE(interrupts::cleanUpForInterrupt(std::chrono::milliseconds(50)));
         EXPECT_TRUE(interrupts::interruptPending());
@@ -58,7 +68,7 @@ TEST_F(InterruptDuringSave, OwnerThatGivesUpLetsTheHandlerFinish)
 {
     const std::string target = writeFile("old.mid", Bytes(10, 0x42));
     auto file = std::make_unique<ReplacingFile>(target);
-    std::ofstream writer(pathFromUtf8(file->temporaryPath()), std::ios::binary);
+    std::ofstream writer(temporaryFile(target), std::ios::binary);
     EXPECT_FALSE(interrupts::cleanUpForInterrupt(std::chrono::milliseconds(0)));
     writer.close();
     file.reset();  // gives up: removes and releases its file

@@ -7,6 +7,7 @@
 
 #include "ferrowick/ReplacingFile.h"
 #include "smf/FileNames.h"
+#include "smf/InputFileCheck.h"
 #include "tests/ferrowick/DocumentFixture.h"
 
 namespace ferrowick::testing {
@@ -31,7 +32,7 @@ protected:
         EXPECT_EQ(document.m_title, "untitled.mid");
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].text,
-                  "Cannot save \"" + utf8FileName(path) + "\": " + std::strerror(error) + ".");
+                  "Cannot save \"" + smf::fileNameOf(path) + "\": " + std::strerror(error) + ".");
     }
 
     std::vector<std::string> utf8Entries() const

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../ferrowick_qt/SampleDump.h"
@@ -72,11 +73,13 @@ TEST(TransmitEstimate, CountsPausesAndWireTime)
 TEST(MidiChannel, OnlyTheLowNibbleOfByteFourChanges)
 {
     EventList events = {eventOf({0xF0, 0x31, 0x00, 0x59, 0x20, 0x11, 0xF7}),
-                        eventOf({0xF0, 0x31, 0x00, 0x59, 0x7F, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0xF7})};
-    writeMidiChannel(events, 9);  // channel "10"
+                        eventOf({0xF0, 0x31, 0x00, 0x59, 0x7F, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0xF7}),
+                        eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7})};
+    writeMidiChannel(events, MidiChannelRule(true, false), 9);  // channel "10"
     EXPECT_EQ(events[0], eventOf({0xF0, 0x31, 0x00, 0x59, 0x29, 0x11, 0xF7}));
     EXPECT_EQ(events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x79, 0xF7}));
-    EXPECT_EQ(events[2], eventOf({0xF0, 0x31, 0x00, 0xF7}));  // too short: untouched
+    EXPECT_EQ(events[2], eventOf({0xF0, 0x31, 0x00, 0xF7}));        // too short: untouched
+    EXPECT_EQ(events[3], eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7}));  // byte 4 is the F7: untouched
 }
 
 #ifndef _WIN32
@@ -174,6 +177,28 @@ protected:
 
     std::vector<std::string> calls() { return view.onUi([&] { return view.calls; }); }
 
+    bool waitForStatus(const std::string& status)
+    {
+        return view.waitUntil(
+            [&] { return std::find(view.statuses.begin(), view.statuses.end(), status) != view.statuses.end(); });
+    }
+
+    void startReceive()
+    {
+        view.onUi([&] {
+            procedures.OnReceive();
+            return true;
+        });
+    }
+
+    void expectIncompleteDumpWarning(const std::string& part)
+    {
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
+        EXPECT_NE(view.messages[0].text.find(part), std::string::npos) << view.messages[0].text;
+        EXPECT_NE(view.messages[0].text.find("The dump is incomplete"), std::string::npos) << view.messages[0].text;
+    }
+
     SimulatedBackend& backend;
     TickingView view;
     RecordingTones tones;
@@ -259,6 +284,46 @@ TEST_F(ProceduresTest, ReceiveWarnsHowManyBytesWereLost)
     EXPECT_EQ(allCalls[allCalls.size() - 2], "showEvents");
 }
 
+// The instrument pauses for longer than the silence that ends a reception:
+// what it sends after the pause is lost, and the user is told.
+TEST_F(ProceduresTest, ReceiveWarnsWhenDataCameAfterTheEnd)
+{
+    procedures.setQuietWindow(std::chrono::seconds(1));
+    const EventList first = korvelPresetDump(2, 200);
+    startReceive();
+    ASSERT_TRUE(waitForStatus(kWaitingForDataStatus));
+    backend.inject(kGoodPort, bytesOf(first));
+    ASSERT_TRUE(waitForStatus("recording..."));
+    // The end is found one quiet second after "recording..."; the watch
+    // goes on for a pause and another second after that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1650));
+    backend.inject(kGoodPort, bytesOf(korvelPresetDump(1, 200)));
+    waitForEnd();
+
+    EXPECT_EQ(document.m_events, first);
+    expectIncompleteDumpWarning("200 bytes of the received data were lost");
+    expectIncompleteDumpWarning("Data still came after 1 s of silence had ended the reception");
+}
+
+// The instrument was already sending when input started: the first
+// message's start is gone, and its tail counts as lost.
+TEST_F(ProceduresTest, ReceiveWarnsWhenTheDumpBeganBeforeInputStarted)
+{
+    const EventList dump = korvelPresetDump(2, 4000);  // 1.3 s a message on the wire
+    startReceive();
+    ASSERT_TRUE(waitForStatus("record On"));  // input starts 600 ms later
+    backend.inject(kGoodPort, bytesOf(dump), portlayer::simulated::wireBytesPerSecond);
+    waitForEnd();
+
+    EXPECT_EQ(document.m_events, EventList{dump[1]});
+    ASSERT_FALSE(view.messages.empty());
+    const std::string& text = view.messages[0].text;
+    const std::size_t lost = std::stoul(text);
+    EXPECT_GT(lost, 0u);
+    EXPECT_LT(lost, 4000u);
+    expectIncompleteDumpWarning("bytes of the received data were lost");
+}
+
 TEST_F(ProceduresTest, ReceiveFromAPortThatDoesNotOpenEndsAtOnceWithAnError)
 {
     view.inputPort = kBrokenPort;
@@ -280,10 +345,17 @@ struct TransmitCase {
     const char* what;
     EventList dump;
     int channel;
-    std::uint8_t sentByte4;
+    EventList sent;
     bool correctsChannel;
     bool asksReady;
 };
+
+EventList withByte4(EventList events, std::uint8_t value)
+{
+    for (midi::event& e : events)
+        e[4] = value;
+    return events;
+}
 
 void PrintTo(const TransmitCase& c, std::ostream* os)
 {
@@ -301,9 +373,7 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
 
     EXPECT_EQ(document.m_events, c.dump);  // the document keeps its bytes
     EXPECT_EQ(document.m_state, kStateLoaded);
-    EventList expected = c.dump;
-    for (midi::event& e : expected)
-        e[4] = c.sentByte4;
+    const EventList& expected = c.sent;
     std::vector<std::vector<std::uint8_t>> sysex;
     for (const auto& message : backend.sentMessages(kGoodPort))
         if (!message.empty() && message[0] == 0xF0)
@@ -335,17 +405,35 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
     }
 }
 
-EventList soundbankDump()
-{
-    return {eventOf({0xF0, 0x31, 0x0D, 0x00, 0x25, 0x01, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0x59, 0x25, 0x02, 0xF7})};
-}
+const midi::event kBankMessage = eventOf({0xF0, 0x31, 0x0D, 0x00, 0x25, 0x01, 0xF7});
+const midi::event kKorvelPreset = eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7});
+const midi::event kFiveBytes = eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7});
 
 INSTANTIATE_TEST_SUITE_P(
     Dumps, TransmitTest,
-    ::testing::Values(TransmitCase{"KorvelChannel10", brelkinDump(kKorvel, 3, 40, 0x40), 9, 0x49, true, true},
-                      TransmitCase{"OmbrelHasNoChannel",
-                                   {eventOf({0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7})}, 9, 0x20, false, true},
-                      TransmitCase{"SoundbankWithoutPrompt", soundbankDump(), 15, 0x2F, true, false}),
+    ::testing::Values(
+        TransmitCase{"KorvelChannel10", brelkinDump(kKorvel, 3, 40, 0x40), 9,
+                     withByte4(brelkinDump(kKorvel, 3, 40, 0x40), 0x49), true, true},
+        TransmitCase{"OmbrelHasNoChannel",
+                     {eventOf({0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7})},
+                     9,
+                     {eventOf({0xF0, 0x31, 0x00, 0x55, 0x20, 0x01, 0xF7})},
+                     false,
+                     true},
+        // The first message names the bank: it goes out byte for byte as received.
+        TransmitCase{"SoundbankWithoutPrompt",
+                     {kBankMessage, eventOf({0xF0, 0x31, 0x00, 0x59, 0x25, 0x02, 0xF7})},
+                     15,
+                     {kBankMessage, eventOf({0xF0, 0x31, 0x00, 0x59, 0x2F, 0x02, 0xF7})},
+                     true,
+                     false},
+        // Byte 4 of a five-byte message is its F7: it must still end the message.
+        TransmitCase{"FiveByteMessageKeepsItsEnd",
+                     {kKorvelPreset, kFiveBytes, kKorvelPreset},
+                     9,
+                     {withByte4({kKorvelPreset}, 0x09)[0], kFiveBytes, withByte4({kKorvelPreset}, 0x09)[0]},
+                     true,
+                     true}),
     [](const ::testing::TestParamInfo<TransmitCase>& info) { return std::string(info.param.what); });
 
 TEST_F(ProceduresTest, TransmitToAPortThatDoesNotOpenEndsWithAnErrorAndSendsNothing)

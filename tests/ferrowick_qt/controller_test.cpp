@@ -3,12 +3,16 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTextBlock>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,9 +25,13 @@
 
 #include "SampleDump.h"
 #include "ferrowick/DumpDocument.h"
+#include "ferrowick/ByteRows.h"
+#include "ferrowick/qt/ByteView.h"
 #include "ferrowick/qt/CAboutDlg.h"
 #include "ferrowick/qt/Controller.h"
+#include "Controls.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "qt/MainDialog.h"
 
 using namespace ferrowick;
 using portlayer::simulated::PortSetup;
@@ -92,10 +100,7 @@ private:
     template <typename T = QWidget>
     T* control(int id)
     {
-        T* widget = m_dialog->findChild<T*>(QString::number(id));
-        if (!widget)
-            qFatal("control %d missing", id);
-        return widget;
+        return findControl<T>(m_dialog.get(), id);
     }
     bool enabled(int id) { return control(id)->isEnabled(); }
     QAbstractItemModel* rows() { return control<QTreeView>(kEventsList)->model(); }
@@ -318,6 +323,142 @@ private slots:
         QCOMPARE(cell(0, 1), QStringLiteral("f0 31 00 59 40"));
         QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
         QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());
+    }
+
+    // Five-digit row numbers fit the "No." column; short lists keep its width.
+    void numberColumnGrowsForLongLists()
+    {
+        auto* list = control<QTreeView>(kEventsList);
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (const int count : {12345, 999, 100000}) {
+            load(brelkinDump(kKorvel, static_cast<std::size_t>(count), 8));
+            const QString largest = QString::number(count - 1);
+            QCOMPARE(cell(count - 1, 0), largest);
+            if (count < 1000) {
+                QCOMPARE(list->columnWidth(0), 35);
+                continue;
+            }
+            const int room = list->columnWidth(0) - 2 * margin;
+            QVERIFY2(list->fontMetrics().elidedText(largest, Qt::ElideRight, room) == largest,
+                     qPrintable(QStringLiteral("%1 in %2 pixels").arg(largest).arg(list->columnWidth(0))));
+        }
+    }
+
+    // Each label stands level with the control it names, and the port and
+    // channel choices are no taller than the buttons beside them.
+    void labelsAreLevelWithTheirControls()
+    {
+        const std::pair<const char*, int> pairs[] = {
+            {"Input", kInputPortChoice}, {"Channel", kChannelChoice}, {"Output", kOutputPortChoice}};
+        for (const auto& [text, id] : pairs) {
+            QLabel* label = nullptr;
+            for (QLabel* candidate : m_dialog->findChildren<QLabel*>())
+                if (candidate->text() == QString::fromLatin1(text))
+                    label = candidate;
+            QVERIFY2(label, text);
+            QCOMPARE(label->geometry().center().y(), control(id)->geometry().center().y());
+            QVERIFY(label->alignment() & Qt::AlignVCenter);
+            QVERIFY(control(id)->height() <= control(kReceiveButton)->height());
+        }
+    }
+
+    // A double click on a row, or Enter on the selected row, shows the
+    // message's bytes; Enter anywhere else still does nothing.
+    void rowsOpenTheirBytes()
+    {
+        const EventList dump = brelkinDump(kKorvel, 3, 40);
+        load(dump);
+        auto* list = control<QTreeView>(kEventsList);
+        QString title;
+        QString text;
+        auto readAndClose = [&](QWidget* window) {
+            auto* view = qobject_cast<ByteView*>(window);
+            QVERIFY(view);
+            title = view->windowTitle();
+            QVERIFY(view->text()->isReadOnly());
+            // Selected and copied as a user does it.
+            QApplication::clipboard()->clear();
+            QTest::keyClick(view->text(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(view->text(), Qt::Key_C, Qt::ControlModifier);
+            text = QApplication::clipboard()->text();
+            view->close();
+        };
+
+        {
+            // Enter without a selected row, and Enter in a field.
+            NextWindow unexpected([](QWidget* window) { window->close(); });
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
+            QTest::keyClick(control(kTrackNameField), Qt::Key_Return);
+            QTest::qWait(100);
+            QVERIFY(!unexpected.seen);
+        }
+
+        {
+            NextWindow view(readAndClose);
+            list->setCurrentIndex(rows()->index(2, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(view.seen, 5000);
+        }
+        QCOMPARE(title, QStringLiteral("Message 2: 40 bytes"));
+        const std::string expected = byteRows(dump[2]);
+        QCOMPARE(text + QLatin1Char('\n'), QString::fromLatin1(expected.c_str()));
+        QCOMPARE(m_dialog->document().m_state, kStateLoaded);
+        QVERIFY(m_dialog->isVisible());
+
+        {
+            NextWindow view(readAndClose);
+            const QRect row0 = list->visualRect(rows()->index(0, 1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row0.center());
+            QTRY_VERIFY_WITH_TIMEOUT(view.seen, 5000);
+        }
+        QCOMPARE(title, QStringLiteral("Message 0: 40 bytes"));
+    }
+
+    // The largest message the receiver keeps opens with all its rows.
+    void byteViewHoldsTheLongestMessage()
+    {
+        EventList dump = brelkinDump(kKorvel, 1, 262144);
+        ByteView view(dump[0], 0, m_dialog.get());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.text()->document()->blockCount(), 16384);
+        QVERIFY(view.text()->document()->lastBlock().text().startsWith(QStringLiteral("0003fff0  ")));
+    }
+
+    void aboutBoxClosesOnEnterAndItsPictureFits()
+    {
+        CAboutDlg about(m_dialog.get());
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        auto* picture = about.findChild<QLabel*>(QStringLiteral("picture"));
+        QVERIFY(picture);
+        const QPixmap pixmap = picture->pixmap();
+        QCOMPARE(pixmap.devicePixelRatio(), about.devicePixelRatioF());
+        const QSize shown = pixmap.deviceIndependentSize().toSize();
+        QVERIFY(shown.width() <= picture->contentsRect().width() && shown.height() <= picture->contentsRect().height());
+        QVERIFY(shown.height() >= picture->contentsRect().height() - 1);
+        QTest::keyClick(&about, Qt::Key_Return);
+        QVERIFY(!about.isVisible());
+        QCOMPARE(about.result(), int(QDialog::Accepted));
+    }
+
+    // A normal top-level window, not a dialog window; not modal, so that
+    // the window manager does not take it for a dialog box.
+    void mainDialogIsANormalWindowThatKeepsItsSize()
+    {
+        QCOMPARE(m_dialog->windowType(), Qt::Window);
+        QVERIFY(!(m_dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
+        m_dialog->hide();
+        Qt::WindowModality modality = Qt::ApplicationModal;
+        QTimer::singleShot(0, m_dialog.get(), [&] {
+            modality = m_dialog->windowModality();
+            QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+        });
+        QCOMPARE(runMainDialog(*m_dialog), int(QDialog::Rejected));
+        QCOMPARE(modality, Qt::NonModal);
     }
 
     void contextMenuOpensTheAboutBox()

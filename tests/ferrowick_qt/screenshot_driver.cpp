@@ -1,41 +1,93 @@
 // Shows Ferrowick's windows for the screenshot script: the main dialog empty
 // ("empty"), with a loaded dump ("loaded"), waiting for data after Receive
-// ("receiving"), with the about box ("about"), or the application icon at
-// four sizes ("icon"), on the simulated MIDI ports.
+// ("receiving"), with the about box ("about", "about2x" when the script
+// scales the screen), the application icon at four sizes ("icon"), the
+// bytes of a message ("bytes"), a list of 12,345 messages scrolled to its
+// end ("longlist"), on the simulated MIDI ports; or, on the simulated
+// Korvel, after Receive, Save As, Open and Transmit ("simulated").
 // It runs until it is killed.
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
+#include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/qt/ByteView.h"
 #include "ferrowick/qt/CAboutDlg.h"
 #include "ferrowick/qt/Controller.h"
 #include "ferrowick/qt/Pictures.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "tests/qt/WhenUp.h"
 #include "SampleDump.h"
 
 // Tells the screenshot script, on standard output, that the windows are
 // drawn; a receive needs a moment to show its first status.
-void sayReadySoon(QObject* context)
+void sayReadySoon(QObject* context, int milliseconds = 1500)
 {
-    QTimer::singleShot(1500, context, [] {
+    QTimer::singleShot(milliseconds, context, [] {
         std::printf("ready\n");
         std::fflush(stdout);
     });
 }
 
+void load(Controller& dialog, const EventList& events, const char* title)
+{
+    ferrowick::DumpDocument& doc = dialog.document();
+    doc.m_events = events;
+    doc.reclassify();
+    doc.m_trackName = "Factory presets";
+    doc.m_instrument = "Korvel";
+    doc.m_title = title;
+    doc.updateView(ferrowick::kStateLoaded);
+}
+
+// Receive from the simulated Korvel, Save As, Open and Transmit (answering
+// the "Ready?" box), then say ready.
+void runSimulatedRound(Controller& dialog, const QString& file)
+{
+    auto* receive = dialog.findChild<QPushButton*>(QString::number(ferrowick::kReceiveButton));
+    auto* transmit = dialog.findChild<QPushButton*>(QString::number(ferrowick::kTransmitButton));
+    QTimer::singleShot(300, receive, &QPushButton::click);
+    whenUp(&dialog, [&dialog] { return dialog.document().m_state == ferrowick::kStateLoaded; },
+           [&dialog, transmit, file] {
+               dialog.saveDumpFile(file);
+               dialog.OnClear();
+               dialog.openDumpFile(file);
+               auto* answer = new QTimer(&dialog);
+               QObject::connect(answer, &QTimer::timeout, [] {
+                   if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                       box->accept();
+               });
+               answer->start(50);
+               transmit->click();
+               whenUp(&dialog, [&dialog] { return dialog.document().m_state == ferrowick::kStateLoaded; },
+                      [&dialog] { sayReadySoon(&dialog, 500); });
+           });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s empty|loaded|receiving|about|icon\n", argv[0]);
+        std::fprintf(stderr, "usage: %s empty|loaded|receiving|incomplete|about|about2x|icon|bytes|longlist|simulated\n", argv[0]);
         return 2;
     }
     const char* mode = argv[1];
-    portlayer::simulated::installLoopback();
+    const bool simulatedRound = std::strcmp(mode, "simulated") == 0;
+    if (simulatedRound)
+        ferrowick::installSimulatedKorvel();
+    else
+        portlayer::simulated::installLoopback();
     QApplication app(argc, argv);
 
     if (std::strcmp(mode, "icon") == 0) {
@@ -55,21 +107,58 @@ int main(int argc, char** argv)
     Controller dialog;
     dialog.move(20, 20);
     dialog.show();
-    if (std::strcmp(mode, "loaded") == 0) {
-        ferrowick::DumpDocument& doc = dialog.document();
-        doc.m_events = korvelPresetDump(24);
-        doc.reclassify();
-        doc.m_trackName = "Factory presets";
-        doc.m_instrument = "Korvel";
-        doc.m_title = "korvel-presets.mid";
-        doc.updateView(ferrowick::kStateLoaded);
+    if (std::strcmp(mode, "loaded") == 0 || std::strcmp(mode, "bytes") == 0)
+        load(dialog, korvelPresetDump(24), "korvel-presets.mid");
+    if (std::strcmp(mode, "longlist") == 0) {
+        load(dialog, korvelPresetDump(12345, 20), "many.mid");
+        auto* list = dialog.findChild<QTreeView*>(QString::number(ferrowick::kEventsList));
+        list->scrollToBottom();
+        list->setCurrentIndex(list->model()->index(12344, 0));
     }
     if (std::strcmp(mode, "receiving") == 0)
         QTimer::singleShot(0, &dialog, &Controller::OnReceive);
+    // Opening a dump file that was cut off after its first messages: the warning box.
+    const std::string cutFile = "/tmp/ferrowick-screenshot-cut.mid";
+    if (std::strcmp(mode, "incomplete") == 0) {
+        ferrowick::DumpDocument& doc = dialog.document();
+        doc.m_events = korvelPresetDump(24);
+        doc.reclassify();
+        doc.saveDumpFile(cutFile);
+        std::filesystem::resize_file(cutFile, std::filesystem::file_size(cutFile) / 2);
+        doc.clearDump();
+        QTimer::singleShot(0, &dialog, [&dialog, cutFile] { dialog.document().openDumpFile(cutFile); });
+    }
     CAboutDlg about(&dialog);
     if (std::strcmp(mode, "about") == 0) {
         about.move(dialog.x() + dialog.width() + 20, 20);
         about.show();
+    }
+    if (std::strcmp(mode, "about2x") == 0) {
+        // The scaled dialog fills the screen: the box goes over it.
+        about.move(dialog.x() + (dialog.width() - about.width()) / 2, 120);
+        about.show();
+    }
+    if (std::strcmp(mode, "bytes") == 0) {
+        // A double click on row 1 of the list.
+        auto* list = dialog.findChild<QTreeView*>(QString::number(ferrowick::kEventsList));
+        QTimer::singleShot(300, list, [list] {
+            list->setCurrentIndex(list->model()->index(1, 0));
+            emit list->activated(list->currentIndex());
+        });
+        whenUp(&dialog, [] { return qobject_cast<ByteView*>(QApplication::activeModalWidget()) != nullptr; },
+               [&dialog] {
+                   auto* view = qobject_cast<ByteView*>(QApplication::activeModalWidget());
+                   // Over the right of the dialog, leaving the list's selected row in sight.
+                   view->move(dialog.x() + dialog.width() - view->width() / 3, 40);
+                   view->text()->selectAll();  // as a user selects the text to copy it
+                   sayReadySoon(&dialog, 500);
+               });
+        return app.exec();
+    }
+    const QTemporaryDir folder;
+    if (simulatedRound) {
+        runSimulatedRound(dialog, folder.filePath(QStringLiteral("korvel-presets.mid")));
+        return app.exec();
     }
     sayReadySoon(&app);
     return app.exec();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,17 @@ int main(int argc, char** argv)
     };
     bool ok = true;
     for (const Seed& seed : seeds) ok = writeSeed(dir, seed) && ok;
+
+    // A SysEx stored as packets, as arecordmidi writes it (our writer never
+    // does): F0 without F7, F7 continuations, the last ending in F7; then a
+    // whole message.
+    const std::vector<std::uint8_t> packets{
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 27,
+        0x00, 0xF0, 0x03, 0x31, 0x00, 0x59, 0x10, 0xF7, 0x02, 0x01, 0x02, 0x05, 0xF7, 0x03, 0x03, 0x04, 0xF7,
+        0x40, 0xF0, 0x03, 0x31, 0x05, 0xF7, 0x00, 0xFF, 0x2F, 0x00};
+    std::ofstream out(dir / "packets.mid", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(packets.data()), static_cast<std::streamsize>(packets.size()));
+    out.close();
+    ok = static_cast<bool>(out) && ok;
     return ok ? 0 : 1;
 }

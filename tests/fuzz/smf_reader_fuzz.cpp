@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as a MIDI file, read in the order Open uses.
+// libFuzzer target: any bytes as a MIDI file, read in the order Open uses,
+// from the file and from memory alike; SysEx packets are joined on the way.
 // What was read is then saved in the order Save As uses and opened again; it
 // must come back unchanged. The reader works on files, so each input goes to
 // a scratch file first, in memory-backed /dev/shm where there is one.
@@ -56,15 +57,15 @@ void require(bool condition)
 
 struct Contents {
     bool readable = false;
+    bool incomplete = false;
     std::uint16_t division = 0;
     std::vector<std::pair<std::uint8_t, buffer>> metas;
     EventList events;
 };
 
-Contents open(const std::string& path)
+Contents read(ZKMidiFileReader& reader)
 {
     Contents contents;
-    ZKMidiFileReader reader(path);
     (void)reader.trackCount();
     contents.division = reader.division();
     contents.readable = reader.readTrackHeader();
@@ -73,7 +74,14 @@ Contents open(const std::string& path)
     buffer data;
     while (reader.readMetaEvent(type, data)) contents.metas.emplace_back(type, data);
     reader.readEvents(contents.events);
+    contents.incomplete = reader.incomplete();
     return contents;
+}
+
+Contents open(const std::string& path)
+{
+    ZKMidiFileReader reader(path);
+    return read(reader);
 }
 
 void save(const std::string& path, const Contents& contents)
@@ -102,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input.write(data, size)) return 0;
 
     Contents contents = open(input.path());
+    // The same bytes from memory (standard input) read the same.
+    ZKMidiFileReader fromMemory(std::vector<std::uint8_t>(data, data + size));
+    const Contents inMemory = read(fromMemory);
+    require(inMemory.readable == contents.readable && inMemory.incomplete == contents.incomplete);
+    require(inMemory.metas == contents.metas && inMemory.events == contents.events);
     if (!contents.readable) return 0;
     std::size_t total = 0;
     for (const auto& meta : contents.metas) {
@@ -119,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     contents.events.erase(whole, contents.events.end());
     save(saved.path(), contents);
     const Contents reopened = open(saved.path());
-    require(reopened.readable && reopened.division == contents.division);
+    require(reopened.readable && reopened.division == contents.division && !reopened.incomplete);
     require(reopened.metas == contents.metas && reopened.events == contents.events);
     for (std::size_t i = 0; i < contents.events.size(); ++i)
         require(reopened.events[i].offset() == contents.events[i].offset());

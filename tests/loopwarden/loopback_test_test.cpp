@@ -122,6 +122,15 @@ const FaultCase kFaultCases[] = {
      {"received 100,000 bytes", "came back incomplete: 100,000 bytes arrived"}},
     {"ClosingF7Lost", {.faults = {Fault::alterByte(131077, 0x00)}}, false,
      {"came back incomplete: 131,078 bytes arrived"}},
+    // Without its F0 the rest is a tail outside any message: counted, not
+    // taken for silence.
+    {"FirstByteDropped", {.faults = {Fault::dropByte(0)}}, false,
+     {"received 131,077 bytes", "came back without its start (F0): 131,077 bytes arrived and were discarded."}},
+    {"FirstByteAltered", {.faults = {Fault::alterByte(0, 0x31)}}, false,
+     {"received 131,078 bytes", "came back without its start (F0): 131,078 bytes arrived and were discarded."}},
+    // A note-on status: the data bytes become notes, only the F7 is left over.
+    {"FirstByteAlteredToANoteOn", {.faults = {Fault::alterByte(0, 0x90)}}, false,
+     {"received 1 byte.", "came back without its start (F0): 1 byte arrived and was discarded."}},
     {"NoCable", {.cabled = false}, false, {"received 0 bytes", "No data came back"}},
     {"OutputPortCannotBeOpened", {.outputOpens = false}, false,
      {"The MIDI output port \"Loop Out\" could not be opened"}},

@@ -12,8 +12,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "loopwarden/qt/CAboutDlg.h"
 #include "loopwarden/qt/Controller.h"
@@ -140,6 +143,7 @@ private slots:
     void failingTestShowsTheErrorBox();
     void portThatCannotBeOpenedIsNamed();
     void doubleClickStartsOneTest();
+    void teardownDuringATestDoesNotHang();
     void aboutItemShowsTheAboutBox();
     void testUsesTheDialogsSelections();
 };
@@ -302,6 +306,33 @@ void ControllerTest::doubleClickStartsOneTest()
     QTest::qWait(300);
 
     QCOMPARE(run.watcher.seen().size(), std::size_t{1});
+    QCOMPARE(sysexSent(backend, 0), std::size_t{1});
+}
+
+// Only a window test tears the dialog down while a test runs. The worker's
+// next display request then waits for this thread, which must not simply
+// wait for the worker: the dialog answers the requests and lets it finish.
+void ControllerTest::teardownDuringATestDoesNotHang()
+{
+    backend.configure(sim::loopbackSetup(sim::instant));
+    auto dialog = std::make_unique<Controller>();
+    dialog->show();
+    control<QPushButton>(*dialog, 1003)->click();
+    QVERIFY(dialog->isTestRunning());
+
+    // A hang ends the case at once rather than at CTest's time-out.
+    std::atomic<bool> tornDown{false};
+    std::thread watchdog([&tornDown] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!tornDown && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!tornDown)
+            qFatal("tearing down a dialog with a running test hung");
+    });
+    dialog.reset();
+    tornDown = true;
+    watchdog.join();
+    // The test ran to its end on the cable.
     QCOMPARE(sysexSent(backend, 0), std::size_t{1});
 }
 

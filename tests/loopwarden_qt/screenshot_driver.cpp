@@ -1,10 +1,16 @@
 // Shows Loopwarden's windows on simulated ports for
 // tests/screenshots.sh, and prints "ready" once the window to be
 // shot is up:
-//   loopwarden_screenshot_driver idle|noports|testing|verdict|failed|menu|about
+//   loopwarden_screenshot_driver idle|noports|testing|verdict|failed|menu|about|about2x|icon|simulated
+// ("about2x" when the script scales the screen; "icon": the application icon
+// at its sizes, the small ones also four times enlarged; "simulated": the
+// caption that the program shows with --backend simulated, for a window
+// manager to show).
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,23 +22,12 @@
 #include "loopwarden/qt/Controller.h"
 #include "loopwarden/qt/InterfacePicture.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "tests/qt/WhenUp.h"
+#include "qt/BackendOption.h"
 
 namespace sim = portlayer::simulated;
 
 namespace {
-
-// Calls `ready` once `isUp` holds, checking every 100 ms.
-void whenUp(QObject* context, std::function<bool()> isUp, std::function<void()> ready)
-{
-    auto* timer = new QTimer(context);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, isUp, ready] {
-        if (!isUp())
-            return;
-        timer->stop();
-        ready();
-    });
-    timer->start(100);
-}
 
 void announce()
 {
@@ -64,7 +59,30 @@ int main(int argc, char** argv)
         backend.configure(sim::loopbackSetup(slow ? sim::wireBytesPerSecond : sim::instant));
     }
 
+    if (std::strcmp(mode, "icon") == 0) {
+        QWidget sheet;
+        auto* row = new QHBoxLayout(&sheet);
+        for (int side : loopwarden::applicationIconSizes()) {
+            if (side > 64)
+                break;
+            auto* picture = new QLabel(&sheet);
+            picture->setPixmap(QPixmap::fromImage(loopwarden::iconPicture(side)));
+            row->addWidget(picture);
+        }
+        for (int side : {16, 24, 32}) {
+            auto* enlarged = new QLabel(&sheet);
+            enlarged->setPixmap(QPixmap::fromImage(loopwarden::iconPicture(side).scaled(side * 4, side * 4)));
+            row->addWidget(enlarged);
+        }
+        sheet.move(20, 20);
+        sheet.show();
+        QTimer::singleShot(800, &sheet, announce);
+        return app.exec();
+    }
+
     Controller dialog;
+    if (std::strcmp(mode, "simulated") == 0)
+        dialog.setWindowTitle(dialog.windowTitle() + QString::fromLatin1(kSimulatedCaptionSuffix));
     dialog.show();
     auto* startTest = dialog.findChild<QPushButton*>(QStringLiteral("1003"));
 
@@ -85,7 +103,7 @@ int main(int argc, char** argv)
         });
         whenUp(&dialog, [] { return QApplication::activePopupWidget() != nullptr; },
                [] { QTimer::singleShot(500, announce); });
-    } else if (std::strcmp(mode, "about") == 0) {
+    } else if (std::strcmp(mode, "about") == 0 || std::strcmp(mode, "about2x") == 0) {
         auto* about = dialog.findChild<QAction*>(QStringLiteral("about"));
         QTimer::singleShot(300, &dialog, [about] { about->trigger(); });
         whenUp(&dialog, [&dialog] { return dialog.findChild<CAboutDlg*>() != nullptr; },

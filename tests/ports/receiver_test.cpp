@@ -184,6 +184,92 @@ TEST_F(ReceiverTest, LostInputIsKnownUntilTheNextRecording)
     EXPECT_FALSE(receiver->inputLost());
 }
 
+// Bytes outside a message count as lost: a dump that was already arriving
+// when input started, and stray bytes.
+TEST_F(ReceiverTest, TailOfAMessageBegunBeforeInputStartedIsCountedAsLost)
+{
+    backend().configure(loopbackSetup(instant));
+    receiver = std::make_unique<ZKMidiInterfaceReceiver>(0);
+    const Bytes first = makeSysex(40, 1);
+    // The port is open but input has not started: the start is dropped.
+    backend().inject(0, Bytes(first.begin(), first.begin() + 15));
+    ASSERT_TRUE(backend().waitIdle());
+    receiver->recordOn(list);
+    const Bytes second = makeSysex(30, 2);
+    const Bytes stray = {0x01, 0x02, 0xF7};
+    backend().inject(0, joined(joined(Bytes(first.begin() + 15, first.end()), second), stray));
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(bytesOf(list[0]), second);
+    EXPECT_EQ(receiver->discardedBytes(), 25u + 3u);
+    EXPECT_EQ(receiver->bytesWithoutStart(), 25u + 3u);
+    EXPECT_FALSE(receiver->lateData());
+}
+
+// The rest of a message longer than a record buffer has no F0 of its own,
+// but its start was there.
+TEST_F(ReceiverTest, RestOfAnOverlongMessageIsNotTakenForAMissingStart)
+{
+    startRecording();
+    backend().inject(0, makeSysex(recordBufferSize + 100));
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(receiver->discardedBytes(), recordBufferSize + 100);
+    EXPECT_EQ(receiver->bytesWithoutStart(), 0u);
+}
+
+struct PauseCase {
+    const char* name;
+    std::chrono::milliseconds quietWindow;
+    bool secondRecorded;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReceiverPauseTest : public ReceiverTest, public ::testing::WithParamInterface<PauseCase> {};
+
+// A sender that pauses 0.7 s between two messages. The default quiet
+// window ends the reception in the pause; the second message is then
+// counted as lost, not dropped in silence. A longer window takes it in.
+TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
+{
+    startRecording();
+    receiver->setQuietWindow(GetParam().quietWindow);
+    const Bytes first = makeSysex(200, 1);
+    const Bytes second = makeSysex(200, 2);
+    backend().inject(0, first);
+    ASSERT_TRUE(backend().waitIdle());
+    std::thread instrument([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        backend().inject(0, second);
+    });
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    instrument.join();
+
+    if (GetParam().secondRecorded) {
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(bytesOf(list[1]), second);
+        EXPECT_EQ(receiver->discardedBytes(), 0u);
+        EXPECT_FALSE(receiver->lateData());
+    } else {
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(receiver->discardedBytes(), second.size());
+        EXPECT_TRUE(receiver->lateData());
+    }
+    EXPECT_EQ(bytesOf(list[0]), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, ReceiverPauseTest,
+                         ::testing::Values(PauseCase{"DefaultWindow", ZKMidiInterfaceReceiver::defaultQuietWindow, false},
+                                           PauseCase{"TwoSecondWindow", std::chrono::seconds(2), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
 {
     startRecording();

@@ -60,14 +60,20 @@ protected:
         return *m_buffers.back();
     }
 
+    // Points `header` at `storage` and hands the long message to the port.
+    static void handOver(HMIDIOUT port, Bytes& storage, MIDIHDR& header)
+    {
+        header.lpData = storage.data();
+        header.dwBufferLength = static_cast<DWORD>(storage.size());
+        ASSERT_EQ(midiOutPrepareHeader(port, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+        ASSERT_EQ(midiOutLongMsg(port, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    }
+
     // Sends one long message and waits until the port lets go of it.
     void sendLong(HMIDIOUT port, Bytes message)
     {
         MIDIHDR header;
-        header.lpData = message.data();
-        header.dwBufferLength = static_cast<DWORD>(message.size());
-        ASSERT_EQ(midiOutPrepareHeader(port, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
-        ASSERT_EQ(midiOutLongMsg(port, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+        handOver(port, message, header);
         while (midiOutUnprepareHeader(port, &header, MIDIHDR_SIZE) == MIDIERR_STILLPLAYING)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -218,10 +224,7 @@ TEST_F(SimulatedBackendTest, OutputHeaderIsHeldUntilTheBytesHaveGone)
     HMIDIOUT out = openOutput();
     Bytes storage = message;
     MIDIHDR header;
-    header.lpData = storage.data();
-    header.dwBufferLength = static_cast<DWORD>(storage.size());
-    ASSERT_EQ(midiOutPrepareHeader(out, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
-    ASSERT_EQ(midiOutLongMsg(out, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    handOver(out, storage, header);
     EXPECT_EQ(midiOutUnprepareHeader(out, &header, MIDIHDR_SIZE), MIDIERR_STILLPLAYING);
     EXPECT_LT(backend().sentBytes(0).size(), message.size());
 
@@ -231,6 +234,22 @@ TEST_F(SimulatedBackendTest, OutputHeaderIsHeldUntilTheBytesHaveGone)
     ASSERT_TRUE(outputReports.waitFor(MOM_DONE, 1));
     EXPECT_EQ(outputReports.reports(MOM_DONE).front().header, &header);
     EXPECT_EQ(sentAtDone, message.size());
+}
+
+// The transmitter tries to release a long message 1 ms after handing it
+// over and otherwise waits a third of a millisecond per byte: on a loaded
+// machine an instant cable must not leave that to the engine thread's luck.
+TEST_F(SimulatedBackendTest, AnInstantCableLetsGoOfALongMessageAtOnce)
+{
+    configure(loopbackSetup(instant));
+    HMIDIOUT out = openOutput();
+    Bytes storage = makeSysex(131078);
+    MIDIHDR header;
+    handOver(out, storage, header);
+    EXPECT_EQ(midiOutUnprepareHeader(out, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+    EXPECT_EQ(backend().sentBytes(0), storage);
+    ASSERT_TRUE(outputReports.waitFor(MOM_DONE, 1));
+    EXPECT_NE(outputReports.reports(MOM_DONE).front().thread, std::this_thread::get_id());
 }
 
 struct FaultCase {

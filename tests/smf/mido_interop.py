@@ -2,6 +2,8 @@
 
   mido_interop.py ours-to-mido TOOL   a dump written by our writer loads in mido
   mido_interop.py mido-to-ours TOOL   single-track SysEx files written by mido open here
+  mido_interop.py packets TOOL        SysEx stored as packets (F0 without F7, then F7
+                                      continuations) reads as mido's packets joined
 
 TOOL is smf_interop_tool (see smf_interop_tool.cpp), after the program that
 runs it in a cross build (wine64).
@@ -114,11 +116,64 @@ def mido_to_ours(tool, folder):
             check(found[0] == expected[0], f"division {division}: event {index} pause {found[0]}, expected {expected[0]}")
 
 
+def variable_length(value):
+    groups = [value & 0x7F]
+    value >>= 7
+    while value:
+        groups.append(0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(reversed(groups))
+
+
+# (message size, packet size, pause): arecordmidi writes 256-byte packets
+# from VirMIDI, aplaymidi's pieces are 2,840 bytes; 0 stores the message whole.
+PACKED_MESSAGES = [(10, 256, 2), (300, 256, 0), (2840 * 2 + 5, 2840, 1), (40, 0, 3), (65536, 256, 0), (257, 256, 1)]
+
+
+def packets_to_ours(tool, folder):
+    division = 96
+    bytes_per_tick = 3125 // (2 * division)
+    track = bytearray()
+    expected_pauses = []
+    groups = []  # how many of mido's SysEx messages make each of ours
+    previous_size = 0
+    for seed, (size, packet, pause) in enumerate(PACKED_MESSAGES):
+        rest = bytes(sysex_of(size, seed)) + b"\xf7"
+        pieces = [rest] if packet == 0 else [rest[i:i + packet] for i in range(0, len(rest), packet)]
+        delta = 2 * division * pause + math.ceil(previous_size / bytes_per_tick)
+        for index, piece in enumerate(pieces):
+            status = b"\xf0" if index == 0 else b"\xf7"
+            track += variable_length(delta if index == 0 else 1) + status + variable_length(len(piece)) + piece
+        groups.append(len(pieces))
+        expected_pauses.append(pause)
+        previous_size = 1 + len(pieces[-1])
+    track += b"\x00\xff\x2f\x00"
+    path = folder / "packets.mid"
+    head = b"MThd" + (6).to_bytes(4, "big") + (0).to_bytes(2, "big") + (1).to_bytes(2, "big")
+    head += division.to_bytes(2, "big") + b"MTrk" + len(track).to_bytes(4, "big")
+    path.write_bytes(head + bytes(track))
+
+    packets = [m for m in mido.MidiFile(str(path)).tracks[0] if m.type == "sysex"]
+    check(len(packets) == sum(groups), f"mido read {len(packets)} packets")
+    joined = []
+    for count in groups:
+        data = b"".join(bytes(m.data) for m in packets[:count])
+        packets = packets[count:]
+        joined.append(b"\xf0" + data + b"\xf7")
+
+    _, _, _, events = run_tool(tool, "read", path)
+    check(len(events) == len(joined), f"{len(events)} messages read, {len(joined)} stored")
+    for index, ((pause, found), expected, expected_pause) in enumerate(zip(events, joined, expected_pauses)):
+        check(found == expected, f"message {index}: {len(found)} bytes differ from mido's {len(expected)}")
+        check(pause == expected_pause, f"message {index}: pause {pause}, expected {expected_pause}")
+
+
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("ours-to-mido", "mido-to-ours"):
+    directions = {"ours-to-mido": ours_to_mido, "mido-to-ours": mido_to_ours, "packets": packets_to_ours}
+    if len(sys.argv) < 3 or sys.argv[1] not in directions:
         raise SystemExit(__doc__)
     with tempfile.TemporaryDirectory(prefix="smf_interop_") as folder:
-        {"ours-to-mido": ours_to_mido, "mido-to-ours": mido_to_ours}[sys.argv[1]](sys.argv[2:], Path(folder))
+        directions[sys.argv[1]](sys.argv[2:], Path(folder))
     print("ok")
 
 

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr double wireBytesPerSecond = 3125.0;
+using vmtest::wireBytesPerSecond;
 
 bool sameBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
 {

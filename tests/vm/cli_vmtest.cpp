@@ -15,6 +15,7 @@
 #include "../ferrowick_procedures/TickingView.h"
 #include "../ferrowick_qt/SampleDump.h"
 #include "ferrowick/DumpDocument.h"
+#include "companion_run.h"
 #include "sequencer_sender.h"
 #include "smf/ZKMidiFileWriter.h"
 #include "vm_helpers.h"
@@ -22,6 +23,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vmtest::CommandResult;
+using vmtest::listedPort;
+using vmtest::run;
 
 std::vector<std::uint8_t> bytesOf(const EventList& events)
 {
@@ -34,44 +38,6 @@ std::vector<std::uint8_t> bytesOf(const EventList& events)
 std::vector<std::uint8_t> asBytes(const std::string& text)
 {
     return {text.begin(), text.end()};
-}
-
-// The number that a port listing of the companions ("ferrowick-cli ports",
-// "loopwarden-cli --list") gives the first port of `section` ("Input" or
-// "Output") whose name contains `name`.
-std::optional<std::string> listedPort(const std::string& listing, const std::string& section, const std::string& name)
-{
-    std::istringstream lines(listing);
-    bool inSection = false;
-    const std::regex row(R"(^  (\d+)  (.*)$)");
-    std::smatch match;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(section + " ports", 0) == 0)
-            inSection = true;
-        else if (!line.empty() && line[0] != ' ')
-            inSection = false;
-        else if (inSection && std::regex_match(line, match, row) && match[2].str().find(name) != std::string::npos)
-            return match[1].str();
-    }
-    return std::nullopt;
-}
-
-// Runs a shell command; its exit status and what it wrote to both streams.
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult run(const std::string& command)
-{
-    const std::string text = vmtest::runCommand(command + " 2>&1; echo \"exit status $?\"");
-    CommandResult result;
-    const std::size_t last = text.rfind("exit status ");
-    if (last != std::string::npos) {
-        result.status = std::stoi(text.substr(last + 12));
-        result.output = text.substr(0, last);
-    }
-    return result;
 }
 
 // The sequencer address ("16:0") of the port whose name contains `name`,

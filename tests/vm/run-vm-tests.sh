@@ -4,11 +4,16 @@
 # devices (snd-virmidi) and a serial MIDI port looped back by qemu
 # (snd-serial-u16550). The build machine's kernel has no sound support.
 #
-# usage: run-vm-tests.sh [--kernel VMLINUZ] [--work DIR] [--tool PROGRAM]... TEST_PROGRAM...
+# usage: run-vm-tests.sh [--kernel VMLINUZ] [--work DIR] [--tool PROGRAM]... [--usb] TEST_PROGRAM...
 #   --kernel  the kernel to boot (default: the newest /boot/vmlinuz-*); its
 #             modules come from /lib/modules/<its version>
 #   --work    where the initramfs and the console log go (default: a temporary directory)
 #   --tool    a program of ours to put in /bin of the VM (terminal companions)
+#   --usb     a USB MIDI interface as well: dummy_hcd joins a virtual host
+#             controller to a device controller, where a configfs gadget
+#             with the USB MIDI function (4 cables) stands; snd-usb-audio
+#             enumerates it like any class-compliant interface. The gadget's
+#             own raw MIDI device is the far end of its cables.
 # Each TEST_PROGRAM is a GoogleTest program; they run one after the other
 # and the VM ends with the line "N passed, N failed" (test cases). The
 # script exits 0 only when that line says 0 failed and at least 1 passed.
@@ -18,11 +23,13 @@ kernel=""
 work=""
 tools=()
 tests=()
+usb=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --kernel) kernel=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --tool) tools+=("$2"); shift 2 ;;
+    --usb) usb=yes; shift ;;
     *) tests+=("$1"); shift ;;
   esac
 done
@@ -75,8 +82,18 @@ mkdir -p "$root/usr/share/alsa"
 (cd /usr/share/alsa && find . -path ./ucm -prune -o -path ./ucm2 -prune -o -print | cpio -pdm --quiet "$root/usr/share/alsa")
 
 # The modules in load order, with their options.
-modules=(soundcore snd snd-timer snd-hrtimer snd-seq-device snd-seq "snd-seq-dummy ports=1" snd-rawmidi
-         snd-seq-midi-event snd-seq-midi snd-seq-virmidi "snd-virmidi midi_devs=2")
+modules=(soundcore snd snd-timer snd-hrtimer snd-seq-device snd-seq "snd-seq-dummy ports=1" snd-rawmidi)
+if [ "$usb" = yes ]; then
+  modules=(usb-common usbcore udc-core dummy_hcd "${modules[@]}"
+           configfs libcomposite usb_f_midi mc snd-pcm snd-usbmidi-lib snd-hwdep snd-usb-audio)
+fi
+# snd-seq-midi reads a hardware port's input through a raw MIDI buffer of
+# input_buffer_size bytes (4 KiB by default), which a worker empties: at USB
+# speed it overflows, silently, and no sequencer client can tell. The USB
+# VM gives it the raw MIDI layer's largest buffer, as a user must.
+seq_midi="snd-seq-midi"
+[ "$usb" = yes ] && seq_midi="snd-seq-midi input_buffer_size=1048576"
+modules+=(snd-seq-midi-event "$seq_midi" snd-seq-virmidi "snd-virmidi midi_devs=2")
 : > "$root/modules/order"
 for entry in "${modules[@]}"; do
   name=${entry%% *}
@@ -87,12 +104,15 @@ for entry in "${modules[@]}"; do
 done
 
 # A hardware-style port as well: snd-serial-u16550 on the second UART,
-# whose bytes qemu sends to a UDP port and takes back from it, a cable from
-# MIDI Out to MIDI In. qemu's UART is faster than MIDI, so only paced
-# traffic passes it whole, as with a real interface.
+# whose bytes qemu writes to a unix socket where a host process sends them
+# straight back, a cable from MIDI Out to MIDI In. A stream keeps every
+# byte however late either side reads (a UDP loop drops datagrams, one per
+# byte, when qemu falls behind). qemu's UART is faster than MIDI, so only
+# paced traffic passes it whole, as with a real interface.
 serial_module=$(find "$moduledir" -name snd-serial-u16550.ko | head -n 1)
 [ -n "$serial_module" ] && cp "$serial_module" "$root/modules/"
-cable_port=$((20000 + RANDOM % 20000))
+cable_socket=$work/serial-cable.sock
+rm -f "$cable_socket"
 
 cat > "$root/init" <<'EOF'
 #!/bin/busybox sh
@@ -110,6 +130,24 @@ if [ -e /modules/snd-serial-u16550.ko ]; then
     grep -q "io 0x2f8" "$device/resources" && basename "$device" > /sys/bus/pnp/drivers/serial/unbind
   done
   insmod /modules/snd-serial-u16550.ko port=0x2f8 irq=3 || echo "insmod snd-serial-u16550 failed"
+fi
+if [ -e /modules/usb_f_midi.ko ]; then
+  # The gadget: one USB MIDI function with 4 cables on the device controller.
+  mount -t configfs configfs /sys/kernel/config
+  gadget=/sys/kernel/config/usb_gadget/midi
+  mkdir -p $gadget/strings/0x409 $gadget/configs/c.1 $gadget/functions/midi.cable
+  echo 0x1d6b > $gadget/idVendor
+  echo 0x0104 > $gadget/idProduct
+  echo "MIDI Gadget" > $gadget/strings/0x409/product
+  echo 4 > $gadget/functions/midi.cable/in_ports
+  echo 4 > $gadget/functions/midi.cable/out_ports
+  ln -s $gadget/functions/midi.cable $gadget/configs/c.1/
+  echo dummy_udc.0 > $gadget/UDC
+  # snd-usb-audio enumerates it within about a second, as a card of the host
+  # controller's (the gadget's own card hangs off dummy_udc.0).
+  usb_card() { for card in /sys/class/sound/card*; do readlink -f $card/device; done | grep -q dummy_hcd; }
+  for i in $(seq 100); do usb_card && break; sleep 0.1; done
+  usb_card || echo "snd-usb-audio did not take the USB MIDI gadget"
 fi
 
 passed=0
@@ -141,13 +179,38 @@ initramfs=$work/initramfs.gz
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1 > "$initramfs")
 echo "initramfs: $(du -h "$initramfs" | cut -f1), kernel $version"
 
+# One emulated CPU, but two with USB: snd-seq-midi hands a hardware port's
+# input on from a kernel worker that does not yield, so on one CPU a burst
+# at USB speed overflows any sequencer client's input pool before its
+# reader thread can run; user machines have several cores. With
+# thread=single the two still take turns, never in parallel.
+cpus=1
+[ "$usb" = yes ] && cpus=2
 log=$work/console.log
+# The cable: connects once qemu listens, and echoes until qemu ends.
+python3 - "$cable_socket" <<'PYTHON' &
+import socket, sys, time
+for attempt in range(600):
+    try:
+        cable = socket.socket(socket.AF_UNIX)
+        cable.connect(sys.argv[1])
+        break
+    except OSError:
+        time.sleep(0.05)
+else:
+    sys.exit("run-vm-tests.sh: the serial cable found no qemu")
+while data := cable.recv(4096):
+    cable.sendall(data)
+PYTHON
+cable_pid=$!
 set +e
-timeout 900 qemu-system-x86_64 -accel tcg,thread=single -smp 1 -m 1024 -nographic -no-reboot -nodefaults \
-  -serial stdio -chardev udp,id=cable,host=127.0.0.1,port=$cable_port,localaddr=127.0.0.1,localport=$cable_port \
+timeout 900 qemu-system-x86_64 -accel tcg,thread=single -smp $cpus -m 1024 -nographic -no-reboot -nodefaults \
+  -serial stdio -chardev socket,id=cable,path=$cable_socket,server=on,wait=off \
   -serial chardev:cable -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
   -kernel "$kernel" -initrd "$initramfs" -append 'console=ttyS0 quiet panic=-1' < /dev/null | tee "$log"
 qemu_status=${PIPESTATUS[0]}
+kill "$cable_pid" 2>/dev/null
+wait "$cable_pid" 2>/dev/null
 set -e
 
 summary=$(tr -d '\r' < "$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1 || true)

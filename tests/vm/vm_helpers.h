@@ -34,6 +34,17 @@ inline constexpr const char* virmidi1 = "VirMIDI 0-1";
 // snd-serial-u16550 on the second UART, which qemu loops back.
 inline constexpr const char* serialMidi = "Serial MIDI 1";
 
+// One byte takes 0.32 ms on a MIDI cable: 31,250 baud, 10 bits per byte.
+inline constexpr double wireBytesPerSecond = 3125.0;
+
+// The USB MIDI gadget (run-vm-tests.sh --usb) as snd-usb-audio shows it:
+// its cable k (1 to 4) is the port "MIDI Gadget MIDI k".
+inline std::string usbMidiPort(int cable)
+{
+    return "MIDI Gadget MIDI " + std::to_string(cable);
+}
+
+
 // The index of the first port in a list (count, name of index) whose name
 // contains `name`.
 inline std::optional<std::uint16_t> findPort(std::uint16_t (*count)(), const char* (*nameOf)(std::uint16_t),
@@ -87,13 +98,14 @@ inline std::string readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A shell command running beside the test (aseqdump, amidi -d), its
-// standard output and error going to a file. finish() stops it if it still
-// runs and returns what it wrote.
+// A shell command running beside the test (aseqdump, amidi -d, a companion
+// among others), its standard output and error going to a file. finish()
+// stops it if it still runs and returns what it wrote; then its exit status
+// and its time from start to end are known.
 class BackgroundCommand {
 public:
     explicit BackgroundCommand(const std::string& command, const std::string& outputName = "background.out")
-        : m_output(tempPath(outputName))
+        : m_output(tempPath(outputName)), m_start(std::chrono::steady_clock::now())
     {
         m_pid = fork();
         if (m_pid == 0) {
@@ -122,14 +134,23 @@ public:
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
+            m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             m_pid = -1;
         }
         return readFile(m_output);
     }
+    // After finish(): the exit status (-1 when it did not exit by itself)
+    // and the seconds it ran, to within the 20 ms of the polling.
+    int status() const { return m_status; }
+    double wallSeconds() const { return m_seconds; }
 
 private:
     std::string m_output;
+    std::chrono::steady_clock::time_point m_start;
     pid_t m_pid = -1;
+    int m_status = -1;
+    double m_seconds = 0;
 };
 
 // The raw MIDI device ("hw:C,D") behind a VirMIDI port: the sequencer
@@ -143,6 +164,19 @@ inline std::string rawDeviceOf(const std::string& portName)
         return {};
     const std::string device = "hw:" + match[1].str() + "," + match[2].str();
     return runCommand("amidi -l").find(device + " ") != std::string::npos ? device : std::string();
+}
+
+// The gadget's own raw MIDI device for cable k, the far end of that cable:
+// subdevice k - 1 of the card that hangs off the device controller (card
+// numbers shift with the other sound modules). Empty without a gadget.
+inline std::string usbGadgetRawDevice(int cable)
+{
+    const std::string card = runCommand(
+        "for card in /sys/class/sound/card*; do readlink -f $card/device | grep -q gadget && "
+        "echo ${card##*card}; done | head -n 1");
+    if (card.empty() || card[0] < '0' || card[0] > '9')
+        return {};
+    return "hw:" + std::to_string(std::stoi(card)) + ",0," + std::to_string(cable - 1);
 }
 
 // The bytes of a hex dump as `amidi -d` prints it ("B07B00" or "B0 7B 00"

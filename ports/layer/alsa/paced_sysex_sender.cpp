@@ -10,6 +10,7 @@ PacedSysexSender::PacedSysexSender(SysexSink& sink, Notify notify, double bytesP
     : m_sink(sink),
       m_notify(std::move(notify)),
       m_byteTime(static_cast<std::chrono::nanoseconds::rep>(1e9 / bytesPerSecond + 0.5)),
+      m_catchUpTime(m_byteTime * static_cast<long>(catchUpBytes)),
       m_wireFreeAt(Clock::now()),
       m_thread([this] { run(); })
 {
@@ -43,7 +44,11 @@ MMRESULT PacedSysexSender::queue(MIDIHDR* header)
 void PacedSysexSender::wireUsed(std::size_t bytes)
 {
     std::lock_guard lock(m_mutex);
-    m_wireFreeAt = std::max(Clock::now(), m_wireFreeAt) + m_byteTime * static_cast<long>(bytes);
+    // Between messages the wire may have been idle; during one, the bytes
+    // take their place in its schedule.
+    if (m_queue.empty())
+        m_wireFreeAt = std::max(Clock::now(), m_wireFreeAt);
+    m_wireFreeAt += m_byteTime * static_cast<long>(bytes);
 }
 
 void PacedSysexSender::stop()
@@ -79,12 +84,16 @@ void PacedSysexSender::sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>
 {
     const std::size_t total = header->dwBufferLength;
     std::size_t sent = 0;
+    // The schedule starts when the wire is free, and not before now.
+    m_wireFreeAt = std::max(Clock::now(), m_wireFreeAt);
     while (sent < total && waitForWire(lock)) {
         const std::size_t size = std::min(maxChunkBytes, total - sent);
+        limitLag(Clock::now());
         lock.unlock();
         m_sink.sendChunk(header->lpData + sent, size);
         lock.lock();
-        m_wireFreeAt = std::max(Clock::now(), m_wireFreeAt) + m_byteTime * static_cast<long>(size);
+        // Counted from the schedule, not from the end of the write.
+        m_wireFreeAt += m_byteTime * static_cast<long>(size);
         sent += size;
     }
     if (sent == total) {
@@ -94,6 +103,11 @@ void PacedSysexSender::sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>
         waitForWire(lock); // the last chunk's own wire time
     }
     giveBack(header, lock);
+}
+
+void PacedSysexSender::limitLag(Clock::time_point now)
+{
+    m_wireFreeAt = std::max(m_wireFreeAt, now - m_catchUpTime);
 }
 
 bool PacedSysexSender::waitForWire(std::unique_lock<std::mutex>& lock)

@@ -4,10 +4,18 @@
 // thread of their own in chunks of at most 256 bytes, never faster than the
 // MIDI wire (3,125 bytes per second). The kernel's bridge to a hardware port
 // buffers only 4 KiB and silently drops what overflows, so a chunk goes out
-// only when the bytes before it have had their time on the wire. A message
-// is done (MOM_DONE, no longer in the queue) once its last chunk is out and
-// its wire time has passed. Knows nothing of ALSA, so that it can be tested
-// on its own.
+// only when the bytes before it have had their time on the wire.
+//
+// The chunks keep to a schedule counted from the message's start: chunk k
+// is due when the bytes before it have had their wire time. A late wake-up
+// or a slow write is caught up by the next chunks instead of adding up, but
+// only within a lag of catchUpBytes, so that the catching up can never
+// overfill the bridge's buffer; beyond that the schedule starts afresh.
+// A message is done (MOM_DONE, no longer in the queue) once its last chunk
+// is out and its wire time has passed. (The sequencer delivers our events
+// at once and shows no client the bytes still buffered for a hardware port,
+// so the schedule is all there is to go by.)
+// Knows nothing of ALSA, so that it can be tested on its own.
 
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +46,9 @@ public:
 
     static constexpr double wireBytesPerSecond = 3125.0;
     static constexpr std::size_t maxChunkBytes = 256;
+    // How far the schedule may fall behind and still be caught up: half of
+    // the 4 KiB that the kernel buffers for a hardware port.
+    static constexpr std::size_t catchUpBytes = 2048;
 
     // Starts the thread, which reports MOM_OPEN first.
     PacedSysexSender(SysexSink& sink, Notify notify, double bytesPerSecond = wireBytesPerSecond);
@@ -60,6 +71,8 @@ private:
     void sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>& lock);
     // Waits until the wire is free; false when stopped meanwhile.
     bool waitForWire(std::unique_lock<std::mutex>& lock);
+    // Moves a schedule that has fallen too far behind up to the catch-up limit.
+    void limitLag(std::chrono::steady_clock::time_point now);
     void giveBack(MIDIHDR* header, std::unique_lock<std::mutex>& lock);
 
     SysexSink& m_sink;
@@ -70,7 +83,9 @@ private:
     std::condition_variable m_changed;
     std::deque<MIDIHDR*> m_queue;
     bool m_stopping = false;
-    // When the bytes handed over so far will have left on the wire.
+    const std::chrono::nanoseconds m_catchUpTime;
+    // When the bytes handed over so far will have left on the wire: the
+    // schedule's next due time.
     std::chrono::steady_clock::time_point m_wireFreeAt;
     std::thread m_thread; // last: it uses everything above
 };

@@ -393,6 +393,21 @@ struct SimulatedBackend::State {
         return run;
     }
 
+    // An open port whose input is not started drops what arrives, but its
+    // parser goes on knowing whether a SysEx is in progress: when input
+    // starts in the middle of one, the rest arrives as a tail. Short
+    // messages start afresh (no running status).
+    static void followSysexWhileStopped(OpenInput& port, const std::uint8_t* bytes, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t byte = bytes[i];
+            if (byte >= 0x80 && byte < 0xF8)
+                port.inSysex = byte == 0xF0;
+        }
+        port.status = 0;
+        port.shortCount = 0;
+    }
+
     // Hands on what has arrived at an input port, as a driver would.
     void parseInput(InputSide& side)
     {
@@ -401,6 +416,8 @@ struct SimulatedBackend::State {
         std::size_t& head = side.fifoHead;
         while (head < side.fifo.size()) {
             if (port == nullptr || !port->started) {
+                if (port != nullptr)
+                    followSysexWhileStopped(*port, fifo + head, side.fifo.size() - head);
                 side.lost += side.fifo.size() - head;
                 head = side.fifo.size();
                 break;
@@ -418,6 +435,13 @@ struct SimulatedBackend::State {
                 if (!port->buffers.empty() && port->buffers.front()->dwBytesRecorded > 0)
                     giveBack(*port, side.open);
             }
+            if (!port->inSysex && (byte == 0xF7 || (byte < 0x80 && port->status == 0))) {
+                // Bytes outside a message: the tail of a SysEx whose start
+                // was lost or came before input started. They go into a
+                // record buffer, as the sequencer's SysEx events do on ALSA,
+                // so that the owner sees them and counts them as lost.
+                port->inSysex = true;
+            }
             if (port->inSysex || byte == 0xF0) {
                 if (port->buffers.empty())
                     break;  // held until a buffer is queued
@@ -427,20 +451,16 @@ struct SimulatedBackend::State {
                 continue;
             }
             ++head;
-            if (byte == 0xF7)
-                continue;  // an end of SysEx without its start
             if (byte >= 0x80) {
                 port->status = byte;
                 port->shortMessage[0] = byte;
                 port->shortCount = 1;
-            } else if (port->status != 0) {
+            } else {
                 if (port->shortCount == 0) {
                     port->shortMessage[0] = port->status;  // running status
                     port->shortCount = 1;
                 }
                 port->shortMessage[port->shortCount++] = byte;
-            } else {
-                continue;  // a data byte without status
             }
             if (port->shortCount == 1 + dataBytesFor(port->status)) {
                 postShortMessage(*port, side.open, port->shortMessage, port->shortCount);
@@ -685,7 +705,13 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     }
     transmission.header = header;
     markQueued(header);
+    const bool instantAndFirst = transmission.bytesPerSecond == instant && side.queue.empty();
     side.queue.push_back(std::move(transmission));
+    // Bytes that take no time have gone before the call returns, so the
+    // first release attempt finds the header free however late the engine
+    // thread runs; MOM_DONE still comes from the engine thread.
+    if (instantAndFirst)
+        m_state->moveBytes(Clock::now());
     m_state->touched();
     return MMSYSERR_NOERROR;
 }

@@ -11,9 +11,14 @@
 // own thread, never inside the caller's call; a queued input buffer's
 // recorded count grows as a SysEx arrives; buffers come back on F7, when
 // full and on reset; SysEx bytes that find no queued buffer wait for one
-// (like a driver's FIFO); short messages and real-time bytes go to MIM_DATA;
+// (like a driver's FIFO); bytes outside a message (the tail of a SysEx
+// whose F0 was lost or came before input started, a lone F7, data bytes
+// without a status) are recorded like SysEx, as the ALSA sequencer's SysEx
+// events are, so that the buffer's owner sees and counts them; short
+// messages and real-time bytes go to MIM_DATA;
 // midiOutUnprepareHeader answers MIDIERR_STILLPLAYING until the bytes have
-// gone at the cable's rate, and MOM_DONE follows the last byte.
+// gone at the cable's rate (an instant cable takes them within
+// midiOutLongMsg), and MOM_DONE follows the last byte.
 // Bytes that reach an input port that is not open or not started are lost,
 // as on a real port. Closing a port stops what it still had in hand (queued
 // input buffers come back first) and returns once its last callback, the

@@ -1,0 +1,179 @@
+// ferrowick-cli given files that are not what they seem: FIFOs, folders and
+// devices with a dump's name, huge and cut files, standard input. Each case
+// runs the built program and checks its exit status, that the message is
+// ours and names the file, that the old target is intact and that no
+// temporary file is left beside it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "tests/cli/Subprocess.h"
+#include "tests/ferrowick/DocumentFixture.h"
+
+namespace ferrowick::testing {
+namespace {
+
+// Through timeout(1): a program that waits on a FIFO must fail the case, not hang the suite.
+::cli::testing::Outcome runFerrowick(const std::vector<std::string>& arguments, const std::string& input = "")
+{
+    std::vector<std::string> withTimeout{"--kill-after=5", "20", FERROWICK_CLI};
+    withTimeout.insert(withTimeout.end(), arguments.begin(), arguments.end());
+    return ::cli::testing::runProgram("/usr/bin/timeout", withTimeout, input);
+}
+
+const Bytes kPreset0{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
+const Bytes kPreset1{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x33, 0xF7};
+const Bytes kOldTarget{0xF0, 0x7D, 0x01, 0xF7};
+
+Bytes presetsMid()
+{
+    return midiFile(0, 1, concat({sysexEvent(0, kPreset0), sysexEvent(0, kPreset1), kEndOfTrack}));
+}
+
+struct HostileCase {
+    const char* label;
+    // Makes the input in the folder and answers the name to give the program.
+    std::function<std::string(class HostileFiles&)> make;
+    std::vector<std::string> command;  // "IN" and "OUT" stand for the input and the target
+    std::string input;                 // standard input
+    int status;
+    std::string words;  // in the error stream, with the file's name
+    std::string named;  // the name the message must quote; empty: none
+};
+
+class HostileFiles : public DocumentFixture, public ::testing::WithParamInterface<HostileCase> {
+public:
+    std::string absent(const std::string& name) const { return pathOf(name); }
+    std::string make(const std::string& name, const Bytes& bytes) { return writeFile(name, bytes); }
+    std::string fifo(const std::string& name)
+    {
+        const std::string path = pathOf(name);
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+    std::string folderNamed(const std::string& name)
+    {
+        std::filesystem::create_directory(pathOf(name));
+        return pathOf(name);
+    }
+    std::string sparse(const std::string& name, std::uintmax_t size, const Bytes& head = presetsMid())
+    {
+        const std::string path = writeFile(name, head);
+        std::filesystem::resize_file(path, size);
+        return path;
+    }
+};
+
+TEST_P(HostileFiles, RefusedClearlyAndNothingIsLeftOrChanged)
+{
+    const HostileCase& c = GetParam();
+    const std::string in = c.make(*this);
+    const std::string target = writeFile("target.syx", kOldTarget);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.command)
+        arguments.push_back(argument == "IN" ? in : argument == "OUT" ? target : argument);
+
+    const auto outcome = runFerrowick(arguments, c.input);
+
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("ferrowick-cli: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.words), std::string::npos) << outcome.err;
+    if (!c.named.empty())
+        EXPECT_NE(outcome.err.find("\"" + c.named + "\""), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("basic_"), std::string::npos) << "a library's message: " << outcome.err;
+    EXPECT_EQ(readFile(target), kOldTarget);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp") != std::string::npos || name.rfind(".target", 0) == 0)
+            left.push_back(name);
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+}
+
+const std::vector<std::string> kInfo{"info", "IN"};
+const std::vector<std::string> kConvert{"convert", "IN", "OUT"};
+const std::vector<std::string> kSend{"--backend", "simulated", "send", "IN", "--out", "0", "--yes"};
+
+Bytes cut(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, HostileFiles,
+    ::testing::Values(
+        HostileCase{"FifoMid", [](HostileFiles& f) { return f.fifo("f.mid"); }, kInfo, "", 1, "is a FIFO", "f.mid"},
+        HostileCase{"FifoSyx", [](HostileFiles& f) { return f.fifo("f.syx"); }, kConvert, "", 1, "is a FIFO",
+                    "f.syx"},
+        HostileCase{"FolderSyx", [](HostileFiles& f) { return f.folderNamed("d.syx"); }, kInfo, "", 1,
+                    "is a directory", "d.syx"},
+        HostileCase{"FolderMid", [](HostileFiles& f) { return f.folderNamed("d.mid"); }, kConvert, "", 1,
+                    "is a directory", "d.mid"},
+        HostileCase{"DeviceAsSyx", [](HostileFiles&) { return std::string("/dev/zero"); }, kConvert, "", 1,
+                    "is a device", "zero"},
+        HostileCase{"HugeSyx", [](HostileFiles& f) { return f.sparse("huge.syx", std::uintmax_t{2} << 30); },
+                    kConvert, "", 1, "larger than 256 MiB", "huge.syx"},
+        HostileCase{"HugeMid", [](HostileFiles& f) { return f.sparse("huge.mid", std::uintmax_t{300} << 20); },
+                    kInfo, "", 1, "larger than 256 MiB", "huge.mid"},
+        // Zeros: refused at the first byte, not after reading them all.
+        HostileCase{"ZerosSyx", [](HostileFiles& f) { return f.sparse("zeros.syx", std::uintmax_t{200} << 20, {}); },
+                    kConvert, "", 1, "byte 0x00 at offset 0", "zeros.syx"},
+        HostileCase{"CutMidInfo", [](HostileFiles& f) { return f.make("cut.mid", cut(presetsMid(), 36)); }, kInfo,
+                    "", 1, "is incomplete: only 1 message could be read", "cut.mid"},
+        HostileCase{"CutMidConvert", [](HostileFiles& f) { return f.make("cut.mid", cut(presetsMid(), 36)); },
+                    kConvert, "", 1, "is incomplete", "cut.mid"},
+        HostileCase{"CutMidSend", [](HostileFiles& f) { return f.make("cut.mid", cut(presetsMid(), 36)); }, kSend,
+                    "", 1, "is incomplete", "cut.mid"},
+        HostileCase{"HeaderOnly", [](HostileFiles& f) { return f.make("head.mid", cut(presetsMid(), 14)); },
+                    kConvert, "", 1, "is incomplete: no message could be read", "head.mid"},
+        HostileCase{"NoEvents",
+                    [](HostileFiles& f) { return f.make("none.mid", midiFile(0, 1, kEndOfTrack)); }, kInfo, "", 1,
+                    "is incomplete: no message could be read", "none.mid"},
+        HostileCase{"CutMidOnStandardInput", [](HostileFiles&) { return std::string("-"); }, kConvert,
+                    [] { const Bytes b = cut(presetsMid(), 36); return std::string(b.begin(), b.end()); }(), 1,
+                    "is incomplete", "standard input"},
+        HostileCase{"TextOnStandardInput", [](HostileFiles&) { return std::string("-"); }, kConvert,
+                    "hello\n", 1, "neither a Standard MIDI File", "standard input"},
+        HostileCase{"BrokenSyxOnStandardInput", [](HostileFiles&) { return std::string("-"); }, kConvert,
+                    std::string("\xF0\x31\x90\xF7", 4), 1, "broken by byte 0x90 at offset 2", "standard input"},
+        HostileCase{"Missing", [](HostileFiles& f) { return f.absent("absent.syx"); }, kConvert, "", 1,
+                    "Cannot open", "absent.syx"}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.label; });
+
+class StandardStreams : public DocumentFixture {};
+
+TEST_F(StandardStreams, DumpGoesThroughStandardInputAndOutputInBothFormats)
+{
+    const Bytes messages = concat({kPreset0, kPreset1});
+    const std::string syx(messages.begin(), messages.end());
+    const auto asMid = runFerrowick({"convert", "-", "-", "--format", "mid"}, syx);
+    ASSERT_EQ(asMid.status, 0) << asMid.err;
+    ASSERT_EQ(asMid.out.rfind("MThd", 0), 0u);
+    const auto back = runFerrowick({"convert", "-", "-", "--format", "syx"}, asMid.out);
+    ASSERT_EQ(back.status, 0) << back.err;
+    // Saved with the channel cleared, as Save As does; these two carry channel 0 already.
+    EXPECT_EQ(back.out, syx);
+    const auto info = runFerrowick({"info", "-"}, asMid.out);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Caption:    standard input"), std::string::npos) << info.out;
+    const auto noFormat = runFerrowick({"convert", "-", "-"}, syx);
+    EXPECT_EQ(noFormat.status, 2);
+    EXPECT_NE(noFormat.err.find("--format"), std::string::npos);
+}
+
+TEST_F(StandardStreams, EmptySyxShowsItsOwnName)
+{
+    const auto outcome = runFerrowick({"info", writeFile("empty.syx", {})});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Caption:    empty.syx"), std::string::npos) << outcome.out;
+}
+
+} // namespace
+} // namespace ferrowick::testing

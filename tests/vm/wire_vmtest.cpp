@@ -1,0 +1,177 @@
+// The exchanges at the MIDI wire rate on every port kind of the VM (Midi
+// Through, VirMIDI, the serial port, the USB MIDI gadget), run side by side
+// since they only wait on the wire: first loopwarden-cli, then
+// ferrowick-cli send, of 131,078 bytes each. Each prints its line of the
+// wire table (wire_table.h). The far end of a VirMIDI port and of each USB
+// cable is raw-midi-cable on the raw device; the same loopwarden-cli round
+// also checks its verdicts over USB, on cables of their own: the random
+// pattern, a dropped byte and an altered one.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "companion_run.h"
+#include "sequencer_watch.h"
+#include "vm_helpers.h"
+#include "wire_table.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace vmtest;
+
+constexpr std::size_t kMessageBytes = 131078;
+
+struct Exchange {
+    std::string portKind;   // in the wire table when not empty
+    std::string port;       // output and input, watched beside the program
+    std::string farEnd;     // raw-midi-cable's arguments, empty when the port loops back itself
+    std::string options;    // more options of the program
+    int expectedStatus = 0;
+    std::string expectedText;
+};
+
+struct Outcome {
+    CommandResult result;
+    double wallSeconds = 0;
+    double dataSeconds = 0;
+    std::size_t watchedBytes = 0;
+};
+
+// Starts the far ends, then every command at once (`command` gives the
+// program and its port options for an exchange), and waits for them all.
+template <typename Command>
+std::vector<Outcome> runSideBySide(const std::vector<Exchange>& exchanges, Command command)
+{
+    std::vector<std::unique_ptr<BackgroundCommand>> farEnds;
+    for (std::size_t i = 0; i < exchanges.size(); ++i)
+        if (!exchanges[i].farEnd.empty())
+            farEnds.push_back(std::make_unique<BackgroundCommand>("raw-midi-cable " + exchanges[i].farEnd,
+                                                                  "far-end-" + std::to_string(i) + ".txt"));
+    std::this_thread::sleep_for(500ms); // the far ends open their devices
+    std::vector<std::unique_ptr<SequencerWatch>> watches;
+    std::vector<std::unique_ptr<BackgroundCommand>> runs;
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        watches.push_back(std::make_unique<SequencerWatch>(exchanges[i].port));
+        EXPECT_TRUE(watches.back()->isConnected()) << exchanges[i].port;
+        runs.push_back(
+            std::make_unique<BackgroundCommand>(command(exchanges[i]), "exchange-" + std::to_string(i) + ".txt"));
+    }
+    std::vector<Outcome> outcomes;
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        Outcome outcome;
+        outcome.result.output = runs[i]->finish(std::chrono::minutes(3));
+        outcome.result.status = runs[i]->status();
+        outcome.wallSeconds = runs[i]->wallSeconds();
+        outcomes.push_back(outcome);
+    }
+    std::this_thread::sleep_for(200ms); // the last echoed bytes
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        outcomes[i].dataSeconds = watches[i]->dataSeconds();
+        outcomes[i].watchedBytes = watches[i]->sysexBytes();
+    }
+    for (auto& farEnd : farEnds)
+        farEnd->finish();
+    return outcomes;
+}
+
+// Prints the exchange's line of the wire table and checks its wall time.
+void tabulate(const Exchange& exchange, const std::string& name, const Outcome& outcome, double pauses)
+{
+    if (exchange.portKind.empty())
+        return;
+    std::printf("%s\n", wireLine({exchange.portKind, name, kMessageBytes, outcome.dataSeconds, outcome.wallSeconds})
+                            .c_str());
+    EXPECT_LE(outcome.wallSeconds, wallLimit(kMessageBytes, pauses)) << exchange.portKind << " " << name;
+    EXPECT_GT(outcome.dataSeconds, 0.99 * wireSeconds(kMessageBytes)) << "faster than the wire?";
+}
+
+class WireVm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(usbGadgetRawDevice(1).empty()) << "no USB MIDI gadget in this VM";
+        ASSERT_FALSE(rawDeviceOf(virmidi0).empty());
+    }
+    // The far end that loops a port back, when the port does not itself.
+    static std::string echo(const std::string& port, const std::string& options = "")
+    {
+        const std::string device = port == virmidi0 ? rawDeviceOf(port) : usbGadgetRawDevice(port.back() - '0');
+        return device + options;
+    }
+};
+
+TEST_F(WireVm, LoopwardenCliOnEveryPortKindAndItsVerdictsOverUsb)
+{
+    const std::string passed = "Sent 131,078 bytes, received 131,078 bytes.";
+    const std::vector<Exchange> exchanges = {
+        {"through", midiThrough, "", "", 0, passed},
+        {"virmidi", virmidi0, echo(virmidi0), "", 0, passed},
+        {"serial", serialMidi, "", "", 0, passed},
+        {"usb", usbMidiPort(1), echo(usbMidiPort(1)), "", 0, passed},
+        {"", usbMidiPort(2), echo(usbMidiPort(2)), "--random", 0, passed},
+        {"", usbMidiPort(3), echo(usbMidiPort(3), " --drop 1000"), "", 1, "The message came back 1 byte shorter"},
+        {"", usbMidiPort(4), echo(usbMidiPort(4), " --alter 1000"), "", 1, "First difference at byte 1,000: expected"},
+    };
+    const std::string ports = runCommand("loopwarden-cli --list");
+    const auto outcomes = runSideBySide(exchanges, [&](const Exchange& exchange) {
+        const auto output = listedPort(ports, "Output", exchange.port);
+        const auto input = listedPort(ports, "Input", exchange.port);
+        EXPECT_TRUE(output && input) << exchange.port << "\n" << ports;
+        return "loopwarden-cli --out " + output.value_or("x") + " --in " + input.value_or("x") + " " + exchange.options;
+    });
+
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        const Exchange& exchange = exchanges[i];
+        const Outcome& outcome = outcomes[i];
+        SCOPED_TRACE(exchange.port + " " + exchange.options + " " + exchange.farEnd);
+        EXPECT_EQ(outcome.result.status, exchange.expectedStatus) << outcome.result.output;
+        EXPECT_NE(outcome.result.output.find(exchange.expectedText), std::string::npos) << outcome.result.output;
+        const char* caption = exchange.expectedStatus == 0 ? "\nNo Problems with Brelkin SysEx Dumps\n"
+                                                           : "\nProblems with Brelkin SysEx Dumps\n";
+        EXPECT_NE(outcome.result.output.find(caption), std::string::npos) << outcome.result.output;
+        tabulate(exchange, "loopwarden-cli", outcome, loopwardenPauses);
+    }
+}
+
+TEST_F(WireVm, FerrowickCliSendOnEveryPortKindArrivesWhole)
+{
+    const buffer message = makeSysex(kMessageBytes, 7);
+    const std::string syx = tempPath("wire.syx");
+    writeFile(syx, message);
+    const std::string capture = tempPath("usb-send-capture.bin");
+    const std::vector<Exchange> exchanges = {
+        {"through", midiThrough, "", "", 0, "Sent."},
+        {"virmidi", virmidi0, echo(virmidi0), "", 0, "Sent."},
+        {"serial", serialMidi, "", "", 0, "Sent."},
+        {"usb", usbMidiPort(1), echo(usbMidiPort(1), " --capture " + capture), "", 0, "Sent."},
+    };
+    const std::string ports = runCommand("ferrowick-cli ports");
+    const auto outcomes = runSideBySide(exchanges, [&](const Exchange& exchange) {
+        const auto output = listedPort(ports, "Output", exchange.port);
+        EXPECT_TRUE(output) << exchange.port << "\n" << ports;
+        return "ferrowick-cli send " + syx + " --out " + output.value_or("x") + " --yes";
+    });
+
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        SCOPED_TRACE(exchanges[i].port);
+        EXPECT_EQ(outcomes[i].result.status, 0) << outcomes[i].result.output;
+        EXPECT_NE(outcomes[i].result.output.find("Sent.\n"), std::string::npos) << outcomes[i].result.output;
+        EXPECT_EQ(outcomes[i].watchedBytes, kMessageBytes);
+        tabulate(exchanges[i], "send", outcomes[i], sendPauses);
+    }
+    // At the gadget, byte for byte: opening the port silences all channels first.
+    std::vector<std::uint8_t> expected;
+    for (unsigned channel : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 0u})
+        expected.insert(expected.end(), {static_cast<std::uint8_t>(0xB0 | channel), 0x7B, 0x00});
+    expected.insert(expected.end(), message.begin(), message.end());
+    const std::string captured = readFile(capture);
+    EXPECT_TRUE(std::vector<std::uint8_t>(captured.begin(), captured.end()) == expected)
+        << captured.size() << " bytes captured, " << expected.size() << " expected";
+}
+
+} // namespace
