@@ -26,6 +26,11 @@ private:
     unsigned m_savedCodePage = 0;
 };
 
+// Standard input and output carry dumps byte for byte ('-'). On Windows
+// they leave text mode, which turns 0A into 0D 0A and ends input at 1A;
+// text lines then end in LF alone, which consoles show just as well.
+void standardStreamsCarryBytes();
+
 // True when standard output is an interactive terminal (progress lines).
 bool standardOutputIsTerminal();
 

@@ -14,6 +14,9 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
 
+// POSIX streams have no text mode.
+void standardStreamsCarryBytes() {}
+
 bool standardOutputIsTerminal()
 {
     return ::isatty(STDOUT_FILENO) == 1;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
 #include <io.h>
 #include <cstdio>
 
@@ -44,6 +45,13 @@ Utf8Console::~Utf8Console()
 {
     if (m_savedCodePage != 0)
         ::SetConsoleOutputCP(m_savedCodePage);
+}
+
+void standardStreamsCarryBytes()
+{
+    std::fflush(stdout);
+    ::_setmode(_fileno(stdin), _O_BINARY);
+    ::_setmode(_fileno(stdout), _O_BINARY);
 }
 
 bool standardOutputIsTerminal()

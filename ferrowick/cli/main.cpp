@@ -18,6 +18,7 @@ int runProgram(int argc, char** argv)
     ferrowick::guardSavesAgainstSignals(ferrowick::kFerrowickCli);
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
+    companion::standardStreamsCarryBytes();
     companion::DiagnosticLines diagnostics(arguments);
     std::ostream& errors = diagnostics.errors();
     try {
