@@ -22,7 +22,8 @@ rm -rf "$work"
 mkdir -p "$work/root"/{bin,dev,proc,sys,modules,host}
 prefix=$work/prefix
 # The prefix is about 700 MB; the console log stays.
-trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null; rm -rf "$prefix" "$work/root"' EXIT
+# The run's own status stays: with no server left to end, wineserver -k fails.
+trap 'status=$?; WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$prefix" "$work/root"; exit $status' EXIT
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
 WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
 
