@@ -1,13 +1,11 @@
-// Saving on Windows, through ReplacingFile's Windows half (MoveFileExW).
+// Saving on Windows, through ReplacingFile's Windows half (MoveFileExW):
+// what only Windows has. document_save_test.cpp runs on both systems.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "ferrowick/ReplacingFile.h"
 #include "smf/FileNames.h"
-#include "smf/InputFileCheck.h"
 #include "tests/ferrowick/DocumentFixture.h"
 
 namespace ferrowick::testing {
@@ -24,15 +22,6 @@ protected:
         document.reclassify();
         document.m_title = "untitled.mid";
         document.updateView(kStateLoaded);
-    }
-
-    void expectFailureReported(const std::string& path, int error)
-    {
-        EXPECT_FALSE(document.saveDumpFile(path));
-        EXPECT_EQ(document.m_title, "untitled.mid");
-        ASSERT_EQ(view.messages.size(), 1u);
-        EXPECT_EQ(view.messages[0].text,
-                  "Cannot save \"" + smf::fileNameOf(path) + "\": " + std::strerror(error) + ".");
     }
 
     std::vector<std::string> utf8Entries() const
@@ -74,27 +63,6 @@ TEST_F(WindowsSave, NameOutsideTheCodePageSavesAndReopens)
     EXPECT_EQ(utf8Entries(), std::vector<std::string>{name});
     ASSERT_TRUE(reopened.openDumpFile(path));
     EXPECT_EQ(reopened.m_events.size(), 3u);
-}
-
-TEST_F(WindowsSave, ReadOnlyFileIsNotReplaced)
-{
-    const Bytes before(10, 0x42);
-    const std::string path = writeFile("old.mid", before);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    loadKorvelDump();
-
-    expectFailureReported(path, EACCES);
-
-    EXPECT_EQ(readFile(path), before);
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
-
-TEST_F(WindowsSave, FolderThatVanished)
-{
-    loadKorvelDump();
-    expectFailureReported(pathOf("gone/dump.mid"), ENOENT);
-    EXPECT_TRUE(folderEntries().empty());
 }
 
 TEST_F(WindowsSave, TemporaryFileGoesWhenNotCommitted)
