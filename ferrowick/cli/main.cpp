@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
+#include "companion/DiagnosticLines.h"
 #include "ferrowick/ReplacingFile.h"
-#include "ferrowick/cli/DiagnosticLines.h"
 
 #include "ferrowick/cli/FerrowickCli.h"
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "ferrowick/cli/DiagnosticLines.h"
+#include "companion/DiagnosticLines.h"
 
 #include "loopwarden/cli/LoopwardenCli.h"
 

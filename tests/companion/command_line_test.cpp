@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ferrowick/cli/CommandLine.h"
-#include "ferrowick/cli/TerminalLine.h"
+#include "companion/CommandLine.h"
+#include "companion/TerminalLine.h"
 
 namespace companion {
 namespace {

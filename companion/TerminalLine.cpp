@@ -1,4 +1,4 @@
-#include "ferrowick/cli/TerminalLine.h"
+#include "companion/TerminalLine.h"
 
 #include <algorithm>
 #include <cstdio>
