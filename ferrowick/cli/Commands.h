@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 
+#include "companion/CommandLine.h"
+#include "companion/TerminalLine.h"
 #include "ferrowick/DumpDocument.h"
-#include "ferrowick/cli/CommandLine.h"
 #include "ferrowick/cli/CompanionDumpView.h"
-#include "ferrowick/cli/TerminalLine.h"
 
 namespace ferrowick::cli {
 

@@ -3,8 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "companion/TerminalLine.h"
 #include "ferrowick/cli/TerminalDumpView.h"
-#include "ferrowick/cli/TerminalLine.h"
 
 namespace ferrowick {
 

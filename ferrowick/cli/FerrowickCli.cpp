@@ -3,10 +3,10 @@
 #include <array>
 #include <ostream>
 
+#include "companion/PortChoice.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/cli/DumpFiles.h"
-#include "ferrowick/cli/PortChoice.h"
 #include "ports/port_lists.h"
 
 namespace ferrowick {

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <ostream>
 
+#include "companion/PortChoice.h"
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ReplacingFile.h"
 #include "ferrowick/SimulatedKorvel.h"
@@ -16,7 +17,6 @@
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/cli/DumpFiles.h"
-#include "ferrowick/cli/PortChoice.h"
 #include "ferrowick/cli/ProcedureRunner.h"
 
 namespace ferrowick::cli {

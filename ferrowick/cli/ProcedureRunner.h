@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "companion/TerminalLine.h"
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/cli/CompanionDumpView.h"
-#include "ferrowick/cli/TerminalLine.h"
 
 namespace ferrowick {
 

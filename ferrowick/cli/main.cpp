@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "companion/Console.h"
+#include "companion/DiagnosticLines.h"
 #include "ferrowick/ReplacingFile.h"
-#include "ferrowick/cli/Console.h"
-#include "ferrowick/cli/DiagnosticLines.h"
 
 #include "ferrowick/cli/FerrowickCli.h"
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <ostream>
 
-#include "ferrowick/cli/CommandLine.h"
-#include "ferrowick/cli/PortChoice.h"
-#include "ferrowick/cli/TerminalLine.h"
+#include "companion/CommandLine.h"
+#include "companion/PortChoice.h"
+#include "companion/TerminalLine.h"
 #include "loopwarden/LoopbackTest.h"
 #include "loopwarden/cli/TerminalTesterView.h"
 #include "loopwarden/test_message.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ferrowick/cli/TerminalLine.h"
+#include "companion/TerminalLine.h"
 #include "loopwarden/HeadlessView.h"
 
 namespace loopwarden {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ferrowick/cli/Console.h"
-#include "ferrowick/cli/DiagnosticLines.h"
+#include "companion/Console.h"
+#include "companion/DiagnosticLines.h"
 
 #include "loopwarden/cli/LoopwardenCli.h"
 

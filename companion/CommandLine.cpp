@@ -1,4 +1,4 @@
-#include "ferrowick/cli/CommandLine.h"
+#include "companion/CommandLine.h"
 
 #include <algorithm>
 

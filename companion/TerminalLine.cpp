@@ -1,6 +1,6 @@
-#include "ferrowick/cli/TerminalLine.h"
+#include "companion/TerminalLine.h"
 
-#include "ferrowick/cli/Console.h"
+#include "companion/Console.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The Windows half of Console.h.
-#include "ferrowick/cli/Console.h"
+#include "companion/Console.h"
 
 #include <filesystem>
 

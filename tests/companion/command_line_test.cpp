@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ferrowick/cli/CommandLine.h"
-#include "ferrowick/cli/Console.h"
-#include "ferrowick/cli/TerminalLine.h"
+#include "companion/CommandLine.h"
+#include "companion/Console.h"
+#include "companion/TerminalLine.h"
 
 namespace companion {
 namespace {

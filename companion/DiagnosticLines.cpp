@@ -1,4 +1,4 @@
-#include "ferrowick/cli/DiagnosticLines.h"
+#include "companion/DiagnosticLines.h"
 
 #include <algorithm>
 #include <iostream>

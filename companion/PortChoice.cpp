@@ -1,4 +1,4 @@
-#include "ferrowick/cli/PortChoice.h"
+#include "companion/PortChoice.h"
 
 #include <charconv>
 #include <ostream>

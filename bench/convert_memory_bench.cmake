@@ -1,5 +1,0 @@
-if(TARGET ferrowick-cli)
-  benchmark_program(convert_memory_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/convert_memory_bench.cpp)
-  target_compile_definitions(convert_memory_bench PRIVATE FERROWICK_CLI="$<TARGET_FILE:ferrowick-cli>")
-  add_dependencies(convert_memory_bench ferrowick-cli)
-endif()

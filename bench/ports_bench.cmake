@@ -1,1 +1,0 @@
-benchmark_program(ports_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ports_bench.cpp LIBS ports)
