@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "midi/byte_rules.h"
 #include "ports/layer/alsa/input_buffer_queue.h"
 #include "ports/layer/alsa/paced_sysex_sender.h"
 #include "ports/layer/alsa/sequencer_client.h"
@@ -30,39 +31,6 @@ namespace {
 // How long midiInReset and midiInClose wait for the reader thread to give
 // the buffers back: well inside the 600 ms that callers allow for it.
 constexpr auto bufferReturnLimit = std::chrono::milliseconds(500);
-
-// The length of a short message by its status byte: 0 for no message.
-std::size_t shortMessageLength(std::uint8_t status)
-{
-    if (status < 0x80)
-        return 0; // running status is not supported
-    switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0:
-        return 2;
-    case 0xF0:
-        break;
-    default:
-        return 3;
-    }
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    case 0xF6:
-    case 0xF8:
-    case 0xFA:
-    case 0xFB:
-    case 0xFC:
-    case 0xFE:
-    case 0xFF:
-        return 1;
-    default:
-        return 0; // F0 and F7 belong to long messages; F4, F5, F9, FD are undefined
-    }
-}
 
 // Turns received events back into MIDI bytes, each message with its status.
 snd_midi_event_t* makeDecoder()
@@ -344,7 +312,7 @@ MMRESULT AlsaBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     // The status byte is the low byte, then data 1, then data 2.
     const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(message), static_cast<std::uint8_t>(message >> 8),
                                    static_cast<std::uint8_t>(message >> 16)};
-    const std::size_t length = shortMessageLength(bytes[0]);
+    const std::size_t length = midi::shortMessageLength(bytes[0]);
     if (length == 0)
         return MMSYSERR_INVALPARAM;
     if (!m_client->sendShort(port->ownPort, bytes, length))

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <thread>
 
+#include "midi/byte_rules.h"
 #include "ports/layer/port_layer.h"
 
 namespace portlayer::alsa {
@@ -44,7 +45,7 @@ public:
     // (message code, param1): MOM_OPEN, MOM_DONE with the header, MOM_CLOSE.
     using Notify = std::function<void(UINT, DWORD_PTR)>;
 
-    static constexpr double wireBytesPerSecond = 3125.0;
+    static constexpr double wireBytesPerSecond = midi::wireBytesPerSecond;
     static constexpr std::size_t maxChunkBytes = 256;
     // How far the schedule may fall behind and still be caught up: half of
     // the 4 KiB that the kernel buffers for a hardware port.

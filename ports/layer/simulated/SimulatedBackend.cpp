@@ -7,6 +7,8 @@
 #include <deque>
 #include <map>
 
+#include "midi/byte_rules.h"
+
 namespace portlayer::simulated {
 namespace {
 
@@ -64,25 +66,13 @@ std::vector<std::uint8_t> spoil(const std::vector<std::uint8_t>& message, const 
     return result;
 }
 
-// Data bytes a channel or system common status byte takes.
-int dataBytesFor(std::uint8_t status)
-{
-    if (status >= 0x80 && status < 0xF0)
-        return ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 1 : 2;
-    if (status == 0xF1 || status == 0xF3)
-        return 1;
-    if (status == 0xF2)
-        return 2;
-    return 0;
-}
-
 // The bytes of a packed short message, low byte first, as many as its
 // status byte calls for.
 std::vector<std::uint8_t> unpackShortMessage(DWORD message)
 {
-    const int length = 1 + dataBytesFor(static_cast<std::uint8_t>(message & 0xFF));
+    const std::size_t length = midi::lengthTakingUnknownAsOne(static_cast<std::uint8_t>(message & 0xFF));
     std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < length; ++i)
         bytes.push_back(static_cast<std::uint8_t>(message >> (8 * i)));
     return bytes;
 }
@@ -462,7 +452,7 @@ struct SimulatedBackend::State {
                 }
                 port->shortMessage[port->shortCount++] = byte;
             }
-            if (port->shortCount == 1 + dataBytesFor(port->status)) {
+            if (port->shortCount == static_cast<int>(midi::lengthTakingUnknownAsOne(port->status))) {
                 postShortMessage(*port, side.open, port->shortMessage, port->shortCount);
                 port->shortCount = 0;
                 if (port->status >= 0xF0)

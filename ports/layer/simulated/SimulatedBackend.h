@@ -34,12 +34,13 @@
 #include <thread>
 #include <vector>
 
+#include "midi/byte_rules.h"
 #include "ports/layer/port_layer.h"
 
 namespace portlayer::simulated {
 
-// Bytes per second on a MIDI cable: 31,250 baud, 10 bits per byte.
-constexpr std::uint32_t wireBytesPerSecond = 3125;
+// Bytes per second on a MIDI cable.
+using midi::wireBytesPerSecond;
 // A rate of 0 moves the bytes at once.
 constexpr std::uint32_t instant = 0;
 
