@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "midi/byte_rules.h"
-#include "ports/layer/alsa/input_buffer_queue.h"
-#include "ports/layer/alsa/paced_sysex_sender.h"
+#include "ports/layer/input_buffer_queue.h"
+#include "ports/layer/paced_sysex_sender.h"
 #include "ports/layer/alsa/sequencer_client.h"
 
 namespace portlayer {
@@ -40,20 +40,6 @@ snd_midi_event_t* makeDecoder()
         return nullptr;
     snd_midi_event_no_status(decoder, 1);
     return decoder;
-}
-
-MMRESULT prepare(MIDIHDR* header)
-{
-    header->dwFlags.fetch_or(MHDR_PREPARED);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT unprepare(MIDIHDR* header)
-{
-    if (header->dwFlags.load() & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    header->dwFlags.fetch_and(~MHDR_PREPARED);
-    return MMSYSERR_NOERROR;
 }
 
 // An open output port: our own sequencer port subscribed to the destination.
@@ -323,7 +309,7 @@ MMRESULT AlsaBackend::outShortMsg(HMIDIOUT handle, DWORD message)
 
 MMRESULT AlsaBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
 {
-    return findOut(handle) ? prepare(header) : MMSYSERR_INVALHANDLE;
+    return findOut(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
@@ -334,7 +320,7 @@ MMRESULT AlsaBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
 
 MMRESULT AlsaBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
 {
-    return findOut(handle) ? unprepare(header) : MMSYSERR_INVALHANDLE;
+    return findOut(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::outClose(HMIDIOUT handle)
@@ -382,13 +368,16 @@ InPort* AlsaBackend::findIn(HMIDIIN handle)
 
 MMRESULT AlsaBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
 {
-    return findIn(handle) ? prepare(header) : MMSYSERR_INVALHANDLE;
+    return findIn(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
 {
     InPort* port = findIn(handle);
-    return port ? port->buffers.addBuffer(header) : MMSYSERR_INVALHANDLE;
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    port->buffers.addBuffer(header);
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT AlsaBackend::inStart(HMIDIIN handle)
@@ -415,7 +404,7 @@ MMRESULT AlsaBackend::inReset(HMIDIIN handle)
 
 MMRESULT AlsaBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
 {
-    return findIn(handle) ? unprepare(header) : MMSYSERR_INVALHANDLE;
+    return findIn(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::inClose(HMIDIIN handle)

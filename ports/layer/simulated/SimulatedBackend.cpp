@@ -93,32 +93,6 @@ void markQueued(MIDIHDR* header)
     header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
 }
 
-MMRESULT prepare(MIDIHDR* header)
-{
-    if (header->lpData == nullptr || header->dwBufferLength == 0)
-        return MMSYSERR_INVALPARAM;
-    header->dwFlags |= MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT unprepare(MIDIHDR* header)
-{
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
-    header->dwFlags &= ~MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-// Whether a header may be handed to the port now.
-MMRESULT checkQueueable(const MIDIHDR* header)
-{
-    if ((header->dwFlags & MHDR_PREPARED) == 0)
-        return MIDIERR_UNPREPARED;
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
-    return MMSYSERR_NOERROR;
-}
-
 } // namespace
 
 struct SimulatedBackend::State {
@@ -675,7 +649,7 @@ MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
 MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : prepare(header);
+    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
 }
 
 MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
@@ -684,8 +658,6 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     State::OpenOutput* port = m_state->findOutput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (const MMRESULT refusal = checkQueueable(header); refusal != MMSYSERR_NOERROR)
-        return refusal;
     State::OutputSide& side = m_state->outputs[port->index];
     Transmission transmission;
     transmission.bytes.assign(header->lpData, header->lpData + header->dwBufferLength);
@@ -709,7 +681,7 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
 MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : unprepare(header);
+    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
 }
 
 MMRESULT SimulatedBackend::outClose(HMIDIOUT handle)
@@ -768,7 +740,7 @@ MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc cal
 MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : prepare(header);
+    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
 }
 
 MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
@@ -777,8 +749,6 @@ MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
     State::OpenInput* port = m_state->findInput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (const MMRESULT refusal = checkQueueable(header); refusal != MMSYSERR_NOERROR)
-        return refusal;
     header->dwBytesRecorded = 0;
     markQueued(header);
     port->buffers.push_back(header);
@@ -824,7 +794,7 @@ MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
 MMRESULT SimulatedBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : unprepare(header);
+    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
 }
 
 MMRESULT SimulatedBackend::inClose(HMIDIIN handle)

@@ -15,7 +15,8 @@
 // is out and its wire time has passed. (The sequencer delivers our events
 // at once and shows no client the bytes still buffered for a hardware port,
 // so the schedule is all there is to go by.)
-// Knows nothing of ALSA, so that it can be tested on its own.
+// Knows nothing of the MIDI system below, so that every backend can use it
+// and it can be tested on its own.
 
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +30,7 @@
 #include "midi/byte_rules.h"
 #include "ports/layer/port_layer.h"
 
-namespace portlayer::alsa {
+namespace portlayer {
 
 // Where the chunks go.
 class SysexSink {
@@ -58,7 +59,8 @@ public:
     PacedSysexSender(const PacedSysexSender&) = delete;
     PacedSysexSender& operator=(const PacedSysexSender&) = delete;
 
-    // Queues a prepared header; the call returns at once.
+    // Queues a header that the layer has checked (prepared, not queued); the
+    // call returns at once. MMSYSERR_ERROR once stopped.
     MMRESULT queue(MIDIHDR* header);
     // Bytes that went out on the side (short messages) take wire time too.
     void wireUsed(std::size_t bytes);
@@ -91,4 +93,4 @@ private:
     std::thread m_thread; // last: it uses everything above
 };
 
-} // namespace portlayer::alsa
+} // namespace portlayer

@@ -1,10 +1,10 @@
-#include "ports/layer/alsa/input_buffer_queue.h"
+#include "ports/layer/input_buffer_queue.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace portlayer::alsa {
+namespace portlayer {
 
 namespace {
 
@@ -18,26 +18,18 @@ InputBufferQueue::InputBufferQueue(Notify notify, Wake wake)
 {
 }
 
-MMRESULT InputBufferQueue::addBuffer(MIDIHDR* header)
+void InputBufferQueue::addBuffer(MIDIHDR* header)
 {
-    const DWORD flags = header->dwFlags.load();
-    if (!(flags & MHDR_PREPARED))
-        return MIDIERR_UNPREPARED;
-    if (flags & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    if (!header->lpData || header->dwBufferLength == 0)
-        return MMSYSERR_INVALPARAM;
     bool bytesWaiting;
     {
         std::lock_guard lock(m_mutex);
         header->dwBytesRecorded.store(0);
-        header->dwFlags.store((flags & ~MHDR_DONE) | MHDR_INQUEUE);
+        header->dwFlags.store((header->dwFlags.load() & ~MHDR_DONE) | MHDR_INQUEUE);
         m_queued.push_back(header);
         bytesWaiting = m_heldStart < m_held.size();
     }
     if (bytesWaiting)
         m_wake();
-    return MMSYSERR_NOERROR;
 }
 
 void InputBufferQueue::start()
@@ -259,4 +251,4 @@ void InputBufferQueue::notifyReturns(const Returns& returns, DWORD time)
         m_notify(returned.message, reinterpret_cast<DWORD_PTR>(returned.header), time);
 }
 
-} // namespace portlayer::alsa
+} // namespace portlayer
