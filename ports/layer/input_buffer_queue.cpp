@@ -110,7 +110,7 @@ void InputBufferQueue::inputLost()
         std::lock_guard lock(m_mutex);
         if (!m_started)
             return;
-        std::fputs("ALSA: input overflow, SysEx bytes lost\n", stderr);
+        std::fputs("MIDI input overflow, SysEx bytes lost\n", stderr);
         m_held.clear();
         m_heldStart = 0;
         if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
@@ -175,6 +175,12 @@ void InputBufferQueue::returnAll()
     m_resetDone.notify_all();
 }
 
+std::size_t InputBufferQueue::heldBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held.size() - m_heldStart;
+}
+
 // Copies bytes into the queued buffers, message by message, and returns
 // how many were taken (fewer than `size` when the buffers ran out).
 std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, Returns& returns)
@@ -233,7 +239,7 @@ void InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
     }
     const std::size_t room = maxHeldBytes - (m_held.size() - m_heldStart);
     if (size > room) {
-        std::fputs("ALSA: no record buffer queued for too long, SysEx bytes dropped\n", stderr);
+        std::fputs("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n", stderr);
         size = room;
     }
     m_held.insert(m_held.end(), data, data + size);

@@ -60,6 +60,9 @@ public:
     // Stops input and returns every queued buffer (on close).
     void returnAll();
 
+    // SysEx bytes waiting for a queued buffer.
+    std::size_t heldBytes() const;
+
 private:
     struct Returned {
         MIDIHDR* header;

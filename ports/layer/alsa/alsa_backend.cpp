@@ -307,7 +307,7 @@ MMRESULT AlsaBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT AlsaBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
+MMRESULT AlsaBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR*)
 {
     return findOut(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
@@ -318,7 +318,7 @@ MMRESULT AlsaBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     return port ? port->sender.queue(header) : MMSYSERR_INVALHANDLE;
 }
 
-MMRESULT AlsaBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
+MMRESULT AlsaBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR*)
 {
     return findOut(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
@@ -366,7 +366,7 @@ InPort* AlsaBackend::findIn(HMIDIIN handle)
     return nullptr;
 }
 
-MMRESULT AlsaBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
+MMRESULT AlsaBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR*)
 {
     return findIn(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
@@ -402,7 +402,7 @@ MMRESULT AlsaBackend::inReset(HMIDIIN handle)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT AlsaBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
+MMRESULT AlsaBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR*)
 {
     return findIn(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }

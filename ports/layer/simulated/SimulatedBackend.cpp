@@ -8,6 +8,7 @@
 #include <map>
 
 #include "midi/byte_rules.h"
+#include "ports/layer/simulated/SimulatedInputPort.h"
 
 namespace portlayer::simulated {
 namespace {
@@ -116,14 +117,8 @@ struct SimulatedBackend::State {
         unsigned index = 0;
         MidiInProc callback = nullptr;
         DWORD_PTR instance = 0;
-        bool started = false;
         Clock::time_point startTime;
-        std::deque<MIDIHDR*> buffers;
-        // The input parser.
-        bool inSysex = false;
-        std::uint8_t status = 0;  // running status, 0 for none
-        std::uint8_t shortMessage[3] = {};
-        int shortCount = 0;
+        std::unique_ptr<SimulatedInputPort> driver;
     };
 
     struct OutputSide {
@@ -139,8 +134,6 @@ struct SimulatedBackend::State {
         PortSetup setup;
         DWORD_PTR open = 0;
         std::deque<Transmission> injections;
-        std::vector<std::uint8_t> fifo;  // arrived, not yet handed on
-        std::size_t fifoHead = 0;
         std::uint64_t lost = 0;
     };
 
@@ -190,13 +183,17 @@ struct SimulatedBackend::State {
         return ++postedCallbacks;
     }
 
-    std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1 = 0)
+    std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1, DWORD_PTR time)
+    {
+        if (port.callback != nullptr)
+            callbacks.push_back({nullptr, port.callback, handle, port.instance, message, param1, time});
+        return ++postedCallbacks;
+    }
+
+    std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message)
     {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - port.startTime);
-        if (port.callback != nullptr)
-            callbacks.push_back({nullptr, port.callback, handle, port.instance, message, param1,
-                                 static_cast<DWORD_PTR>(elapsed.count())});
-        return ++postedCallbacks;
+        return post(port, handle, message, 0, static_cast<DWORD_PTR>(elapsed.count()));
     }
 
     // Moves the bytes of `transmission` that are due by `now`; true when
@@ -225,12 +222,14 @@ struct SimulatedBackend::State {
         return due == total;
     }
 
+    // Bytes reaching an input port that is not open, or not started, are lost.
     void deliverToInput(unsigned input, const std::uint8_t* bytes, std::size_t count)
     {
         if (count == 0)
             return;
         InputSide& side = inputs[input];
-        side.fifo.insert(side.fifo.end(), bytes, bytes + count);
+        OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
+        side.lost += port == nullptr ? count : port->driver->receive(bytes, count);
     }
 
     // Output queues and injections; true while some wait for their time.
@@ -276,20 +275,6 @@ struct SimulatedBackend::State {
         return paced;
     }
 
-    void giveBack(OpenInput& port, DWORD_PTR handle)
-    {
-        MIDIHDR* header = port.buffers.front();
-        port.buffers.pop_front();
-        returnHeader(header);
-        post(port, handle, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header));
-    }
-
-    void giveBackAll(OpenInput& port, DWORD_PTR handle)
-    {
-        while (!port.buffers.empty())
-            giveBack(port, handle);
-    }
-
     template <typename Side, typename Caps>
     static MMRESULT getCaps(const std::vector<Side>& sides, UINT deviceId, Caps& caps)
     {
@@ -322,132 +307,13 @@ struct SimulatedBackend::State {
         return MMSYSERR_NOERROR;
     }
 
-    void postShortMessage(OpenInput& port, DWORD_PTR handle, const std::uint8_t* bytes, int count)
-    {
-        DWORD packed = 0;
-        for (int i = 0; i < count; ++i)
-            packed |= DWORD{bytes[i]} << (8 * i);
-        post(port, handle, MIM_DATA, packed);
-    }
-
-    // Writes SysEx bytes from the FIFO into the first queued buffer: a run
-    // of data bytes, possibly ended by F7. Returns how many were taken.
-    std::size_t recordSysex(OpenInput& port, DWORD_PTR handle, const std::uint8_t* bytes, std::size_t available)
-    {
-        MIDIHDR* header = port.buffers.front();
-        const DWORD recorded = header->dwBytesRecorded;
-        const std::size_t space = header->dwBufferLength - recorded;
-        std::size_t run = 0;
-        bool ended = false;
-        while (run < available && run < space) {
-            const std::uint8_t byte = bytes[run];
-            if (byte >= 0x80 && byte != 0xF7 && !(byte == 0xF0 && run == 0 && !port.inSysex))
-                break;
-            ++run;
-            if (byte == 0xF7) {
-                ended = true;
-                break;
-            }
-        }
-        std::memcpy(header->lpData + recorded, bytes, run);
-        header->dwBytesRecorded = recorded + static_cast<DWORD>(run);
-        port.inSysex = !ended;
-        if (ended || header->dwBytesRecorded == header->dwBufferLength)
-            giveBack(port, handle);
-        return run;
-    }
-
-    // An open port whose input is not started drops what arrives, but its
-    // parser goes on knowing whether a SysEx is in progress: when input
-    // starts in the middle of one, the rest arrives as a tail. Short
-    // messages start afresh (no running status).
-    static void followSysexWhileStopped(OpenInput& port, const std::uint8_t* bytes, std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t byte = bytes[i];
-            if (byte >= 0x80 && byte < 0xF8)
-                port.inSysex = byte == 0xF0;
-        }
-        port.status = 0;
-        port.shortCount = 0;
-    }
-
-    // Hands on what has arrived at an input port, as a driver would.
-    void parseInput(InputSide& side)
-    {
-        OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
-        const std::uint8_t* fifo = side.fifo.data();
-        std::size_t& head = side.fifoHead;
-        while (head < side.fifo.size()) {
-            if (port == nullptr || !port->started) {
-                if (port != nullptr)
-                    followSysexWhileStopped(*port, fifo + head, side.fifo.size() - head);
-                side.lost += side.fifo.size() - head;
-                head = side.fifo.size();
-                break;
-            }
-            const std::uint8_t byte = fifo[head];
-            if (byte >= 0xF8) {
-                // Real-time bytes pass at once, even inside a SysEx.
-                postShortMessage(*port, side.open, &byte, 1);
-                ++head;
-                continue;
-            }
-            if (port->inSysex && byte >= 0x80 && byte != 0xF7) {
-                // Another status byte ends the SysEx early.
-                port->inSysex = false;
-                if (!port->buffers.empty() && port->buffers.front()->dwBytesRecorded > 0)
-                    giveBack(*port, side.open);
-            }
-            if (!port->inSysex && (byte == 0xF7 || (byte < 0x80 && port->status == 0))) {
-                // Bytes outside a message: the tail of a SysEx whose start
-                // was lost or came before input started. They go into a
-                // record buffer, as the sequencer's SysEx events do on ALSA,
-                // so that the owner sees them and counts them as lost.
-                port->inSysex = true;
-            }
-            if (port->inSysex || byte == 0xF0) {
-                if (port->buffers.empty())
-                    break;  // held until a buffer is queued
-                if (byte == 0xF0)
-                    port->status = 0;
-                head += recordSysex(*port, side.open, fifo + head, side.fifo.size() - head);
-                continue;
-            }
-            ++head;
-            if (byte >= 0x80) {
-                port->status = byte;
-                port->shortMessage[0] = byte;
-                port->shortCount = 1;
-            } else {
-                if (port->shortCount == 0) {
-                    port->shortMessage[0] = port->status;  // running status
-                    port->shortCount = 1;
-                }
-                port->shortMessage[port->shortCount++] = byte;
-            }
-            if (port->shortCount == static_cast<int>(midi::lengthTakingUnknownAsOne(port->status))) {
-                postShortMessage(*port, side.open, port->shortMessage, port->shortCount);
-                port->shortCount = 0;
-                if (port->status >= 0xF0)
-                    port->status = 0;  // system common: no running status
-            }
-        }
-        if (head == side.fifo.size()) {
-            side.fifo.clear();
-            head = 0;
-        } else if (head > (1u << 20)) {
-            side.fifo.erase(side.fifo.begin(), side.fifo.begin() + static_cast<std::ptrdiff_t>(head));
-            head = 0;
-        }
-    }
-
     // One engine step; true while paced bytes still wait for their time.
     bool step(Clock::time_point now)
     {
         const bool paced = moveBytes(now);
-        for (InputSide& side : inputs)
-            parseInput(side);
+        // Held bytes move into buffers queued since.
+        for (auto& [handle, port] : openInputs)
+            port.driver->buffers().service();
         return paced;
     }
 
@@ -590,8 +456,8 @@ std::size_t SimulatedBackend::heldBytes(unsigned input) const
     std::lock_guard lock(m_state->mutex);
     if (input >= m_state->inputs.size())
         return 0;
-    const State::InputSide& side = m_state->inputs[input];
-    return side.fifo.size() - side.fifoHead;
+    const State::OpenInput* port = m_state->findInput(reinterpret_cast<HMIDIIN>(m_state->inputs[input].open));
+    return port != nullptr ? port->driver->buffers().heldBytes() : 0;
 }
 
 std::uint64_t SimulatedBackend::lostBytes(unsigned input) const
@@ -646,7 +512,7 @@ MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
+MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR*)
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
@@ -678,7 +544,7 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
+MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR*)
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
@@ -731,13 +597,19 @@ MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc cal
     if (result == MMSYSERR_NOERROR) {
         State::OpenInput& port = m_state->openInputs[opened];
         port.startTime = Clock::now();
+        State* state = m_state.get();
+        port.driver = std::make_unique<SimulatedInputPort>(
+            [state, opened](UINT message, DWORD_PTR param1, DWORD_PTR time) {
+                state->post(state->openInputs.at(opened), opened, message, param1, time);
+            },
+            [state] { state->touched(); });
         m_state->post(port, opened, MIM_OPEN);
     }
     *handle = reinterpret_cast<HMIDIIN>(opened);
     return result;
 }
 
-MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
+MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR*)
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
@@ -749,9 +621,7 @@ MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
     State::OpenInput* port = m_state->findInput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    header->dwBytesRecorded = 0;
-    markQueued(header);
-    port->buffers.push_back(header);
+    port->driver->buffers().addBuffer(header);
     m_state->touched();
     return MMSYSERR_NOERROR;
 }
@@ -762,8 +632,8 @@ MMRESULT SimulatedBackend::inStart(HMIDIIN handle)
     State::OpenInput* port = m_state->findInput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (!port->started) {
-        port->started = true;
+    if (!port->driver->started()) {
+        port->driver->start();
         port->startTime = Clock::now();
     }
     m_state->touched();
@@ -777,21 +647,13 @@ MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
     State::OpenInput* port = state.findInput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    port->started = false;
-    port->inSysex = false;
-    port->status = 0;
-    port->shortCount = 0;
     // What the port still held is lost; every queued buffer comes back.
-    State::InputSide& side = state.inputs[port->index];
-    side.lost += side.fifo.size() - side.fifoHead;
-    side.fifo.clear();
-    side.fifoHead = 0;
-    state.giveBackAll(*port, reinterpret_cast<DWORD_PTR>(handle));
+    state.inputs[port->index].lost += port->driver->reset();
     state.touched();
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT SimulatedBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
+MMRESULT SimulatedBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR*)
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
@@ -805,8 +667,8 @@ MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
     const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
-    // Buffers still queued come back first.
-    state.giveBackAll(*port, key);
+    // Buffers still queued come back first; what the port held is lost.
+    state.inputs[port->index].lost += port->driver->reset();
     const std::uint64_t last = state.post(*port, key, MIM_CLOSE);
     state.inputs[port->index].open = 0;
     state.openInputs.erase(key);
