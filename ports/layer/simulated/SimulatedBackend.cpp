@@ -8,6 +8,7 @@
 #include <map>
 
 #include "midi/byte_rules.h"
+#include "ports/layer/simulated/SimulatedCallbacks.h"
 #include "ports/layer/simulated/SimulatedInputPort.h"
 
 namespace portlayer::simulated {
@@ -97,16 +98,6 @@ void markQueued(MIDIHDR* header)
 } // namespace
 
 struct SimulatedBackend::State {
-    struct PendingCallback {
-        MidiOutProc outCallback = nullptr;
-        MidiInProc inCallback = nullptr;
-        DWORD_PTR handle = 0;
-        DWORD_PTR instance = 0;
-        UINT message = 0;
-        DWORD_PTR param1 = 0;
-        DWORD_PTR param2 = 0;
-    };
-
     struct OpenOutput {
         unsigned index = 0;
         MidiOutProc callback = nullptr;
@@ -150,9 +141,7 @@ struct SimulatedBackend::State {
     std::map<DWORD_PTR, OpenInput> openInputs;
     DWORD_PTR nextHandle = 0x1000;
 
-    std::deque<PendingCallback> callbacks;
-    std::uint64_t postedCallbacks = 0;
-    std::uint64_t deliveredCallbacks = 0;
+    CallbackQueue callbacks;
 
     std::thread engine;
 
@@ -178,16 +167,12 @@ struct SimulatedBackend::State {
 
     std::uint64_t post(const OpenOutput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1 = 0)
     {
-        if (port.callback != nullptr)
-            callbacks.push_back({port.callback, nullptr, handle, port.instance, message, param1, 0});
-        return ++postedCallbacks;
+        return callbacks.post(port.callback, handle, port.instance, message, param1);
     }
 
     std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1, DWORD_PTR time)
     {
-        if (port.callback != nullptr)
-            callbacks.push_back({nullptr, port.callback, handle, port.instance, message, param1, time});
-        return ++postedCallbacks;
+        return callbacks.post(port.callback, handle, port.instance, message, param1, time);
     }
 
     std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message)
@@ -322,29 +307,12 @@ struct SimulatedBackend::State {
         std::unique_lock lock(mutex);
         while (!stopping) {
             const bool paced = step(Clock::now());
-            if (!callbacks.empty()) {
-                std::deque<PendingCallback> batch;
-                batch.swap(callbacks);
-                const std::uint64_t upTo = postedCallbacks;
-                lock.unlock();
-                for (const PendingCallback& call : batch) {
-                    if (call.outCallback != nullptr)
-                        call.outCallback(reinterpret_cast<HMIDIOUT>(call.handle), call.message, call.instance,
-                                         call.param1, call.param2);
-                    else
-                        call.inCallback(reinterpret_cast<HMIDIIN>(call.handle), call.message, call.instance,
-                                        call.param1, call.param2);
-                }
-                lock.lock();
-                deliveredCallbacks = std::max(deliveredCallbacks, upTo);
+            if (callbacks.runPosted(lock)) {
                 settled.notify_all();
                 continue;
             }
-            if (deliveredCallbacks != postedCallbacks) {
-                // Reports to ports opened without a callback.
-                deliveredCallbacks = postedCallbacks;
+            if (callbacks.passUncalled())
                 settled.notify_all();
-            }
             if (paced) {
                 wake.wait_for(lock, std::chrono::milliseconds(1));
             } else {
@@ -361,7 +329,7 @@ struct SimulatedBackend::State {
     {
         if (std::this_thread::get_id() == engine.get_id())
             return;
-        settled.wait(lock, [&] { return stopping || deliveredCallbacks >= upTo; });
+        settled.wait(lock, [&] { return stopping || callbacks.hasRun(upTo); });
     }
 };
 
@@ -405,8 +373,7 @@ void SimulatedBackend::configure(const Setup& setup)
     state.setup = setup;
     state.openOutputs.clear();
     state.openInputs.clear();
-    state.callbacks.clear();
-    state.deliveredCallbacks = state.postedCallbacks;
+    state.callbacks.forget();
     state.outputs.assign(setup.outputs.size(), {});
     state.inputs.assign(setup.inputs.size(), {});
     for (std::size_t i = 0; i < setup.outputs.size(); ++i)
