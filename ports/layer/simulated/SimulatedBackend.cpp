@@ -3,37 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <map>
 
 #include "midi/byte_rules.h"
-#include "ports/layer/simulated/SimulatedCallbacks.h"
-#include "ports/layer/simulated/SimulatedInputPort.h"
+#include "ports/layer/simulated/SimulatedState.h"
 
 namespace portlayer::simulated {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void misuse(const char* what)
 {
     std::fprintf(stderr, "simulated MIDI backend: %s\n", what);
     std::abort();
 }
-
-// Bytes on their way out of an output port or into an input port, paced at
-// `bytesPerSecond` from the moment they reach the head of their queue.
-struct Transmission {
-    std::vector<std::uint8_t> bytes;     // as sent (what the capture shows)
-    std::vector<std::uint8_t> arriving;  // what reaches the far end
-    std::uint32_t bytesPerSecond = instant;
-    MIDIHDR* header = nullptr;           // the long message's header, if any
-    bool started = false;
-    Clock::time_point start;
-    std::size_t sent = 0;    // of `bytes`
-    std::size_t passed = 0;  // of `arriving`
-};
 
 // What a cable makes of a long message.
 std::vector<std::uint8_t> spoil(const std::vector<std::uint8_t>& message, const std::vector<Fault>& faults)
@@ -79,259 +60,121 @@ std::vector<std::uint8_t> unpackShortMessage(DWORD message)
     return bytes;
 }
 
-void copyName(char (&target)[32], const std::string& name)
+// Moves the bytes of `transmission` that are due by `now`; true when
+// it is complete.
+template <typename Sink>
+bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink)
 {
-    std::memset(target, 0, sizeof target);
-    std::memcpy(target, name.data(), std::min(name.size(), sizeof target - 1));
-}
-
-void returnHeader(MIDIHDR* header)
-{
-    header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
-}
-
-void markQueued(MIDIHDR* header)
-{
-    header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+    if (!transmission.started) {
+        transmission.started = true;
+        transmission.start = now;
+    }
+    const std::size_t total = transmission.bytes.size();
+    std::size_t due = total;
+    if (transmission.bytesPerSecond != instant) {
+        const double seconds = std::chrono::duration<double>(now - transmission.start).count();
+        due = std::min(total, static_cast<std::size_t>(seconds * transmission.bytesPerSecond));
+    }
+    if (due <= transmission.sent && due < total)
+        return false;
+    // The far end sees the spoilt bytes in step with the sent ones.
+    const std::size_t arriving = transmission.arriving.size();
+    const std::size_t passedDue = due == total ? arriving : due * arriving / total;
+    sink(transmission.sent, due, transmission.passed, passedDue);
+    transmission.sent = due;
+    transmission.passed = passedDue;
+    return due == total;
 }
 
 } // namespace
 
-struct SimulatedBackend::State {
-    struct OpenOutput {
-        unsigned index = 0;
-        MidiOutProc callback = nullptr;
-        DWORD_PTR instance = 0;
-    };
+bool SimulatedBackend::State::step(Clock::time_point now)
+{
+    const bool paced = moveBytes(now);
+    // Held bytes move into buffers queued since.
+    for (auto& [handle, port] : openInputs)
+        port.driver->buffers().service();
+    return paced;
+}
 
-    struct OpenInput {
-        unsigned index = 0;
-        MidiInProc callback = nullptr;
-        DWORD_PTR instance = 0;
-        Clock::time_point startTime;
-        std::unique_ptr<SimulatedInputPort> driver;
-    };
-
-    struct OutputSide {
-        PortSetup setup;
-        const Cable* cable = nullptr;
-        DWORD_PTR open = 0;  // handle, 0 while closed
-        std::deque<Transmission> queue;
-        std::vector<std::uint8_t> sentBytes;
-        std::vector<std::vector<std::uint8_t>> sentMessages;
-    };
-
-    struct InputSide {
-        PortSetup setup;
-        DWORD_PTR open = 0;
-        std::deque<Transmission> injections;
-        std::uint64_t lost = 0;
-    };
-
-    std::mutex mutex;
-    std::condition_variable wake;     // the engine waits here for work
-    std::condition_variable settled;  // waitIdle and close wait here
-    bool stopping = false;
-    bool idle = true;
-
-    Setup setup;
-    std::vector<OutputSide> outputs;
-    std::vector<InputSide> inputs;
-    std::map<DWORD_PTR, OpenOutput> openOutputs;
-    std::map<DWORD_PTR, OpenInput> openInputs;
-    DWORD_PTR nextHandle = 0x1000;
-
-    CallbackQueue callbacks;
-
-    std::thread engine;
-
-    // --- called with the mutex held ---
-
-    void touched()
-    {
-        idle = false;
-        wake.notify_one();
-    }
-
-    OpenOutput* findOutput(HMIDIOUT handle)
-    {
-        auto found = openOutputs.find(reinterpret_cast<DWORD_PTR>(handle));
-        return found == openOutputs.end() ? nullptr : &found->second;
-    }
-
-    OpenInput* findInput(HMIDIIN handle)
-    {
-        auto found = openInputs.find(reinterpret_cast<DWORD_PTR>(handle));
-        return found == openInputs.end() ? nullptr : &found->second;
-    }
-
-    std::uint64_t post(const OpenOutput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1 = 0)
-    {
-        return callbacks.post(port.callback, handle, port.instance, message, param1);
-    }
-
-    std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1, DWORD_PTR time)
-    {
-        return callbacks.post(port.callback, handle, port.instance, message, param1, time);
-    }
-
-    std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message)
-    {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - port.startTime);
-        return post(port, handle, message, 0, static_cast<DWORD_PTR>(elapsed.count()));
-    }
-
-    // Moves the bytes of `transmission` that are due by `now`; true when
-    // it is complete.
-    template <typename Sink>
-    static bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink)
-    {
-        if (!transmission.started) {
-            transmission.started = true;
-            transmission.start = now;
+void SimulatedBackend::State::run()
+{
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        const bool paced = step(Clock::now());
+        if (callbacks.runPosted(lock)) {
+            settled.notify_all();
+            continue;
         }
-        const std::size_t total = transmission.bytes.size();
-        std::size_t due = total;
-        if (transmission.bytesPerSecond != instant) {
-            const double seconds = std::chrono::duration<double>(now - transmission.start).count();
-            due = std::min(total, static_cast<std::size_t>(seconds * transmission.bytesPerSecond));
+        if (callbacks.passUncalled())
+            settled.notify_all();
+        if (paced) {
+            wake.wait_for(lock, std::chrono::milliseconds(1));
+        } else {
+            idle = true;
+            settled.notify_all();
+            wake.wait(lock, [this] { return stopping || !idle; });
         }
-        if (due <= transmission.sent && due < total)
-            return false;
-        // The far end sees the spoilt bytes in step with the sent ones.
-        const std::size_t arriving = transmission.arriving.size();
-        const std::size_t passedDue = due == total ? arriving : due * arriving / total;
-        sink(transmission.sent, due, transmission.passed, passedDue);
-        transmission.sent = due;
-        transmission.passed = passedDue;
-        return due == total;
     }
+}
 
-    // Bytes reaching an input port that is not open, or not started, are lost.
-    void deliverToInput(unsigned input, const std::uint8_t* bytes, std::size_t count)
-    {
-        if (count == 0)
-            return;
+void SimulatedBackend::State::waitForCallbacks(std::unique_lock<std::mutex>& lock, std::uint64_t upTo)
+{
+    if (std::this_thread::get_id() == engine.get_id())
+        return;
+    settled.wait(lock, [&] { return stopping || callbacks.hasRun(upTo); });
+}
+
+bool SimulatedBackend::State::moveBytes(Clock::time_point now)
+{
+    bool paced = false;
+    for (OutputSide& side : outputs) {
+        while (!side.queue.empty()) {
+            Transmission& head = side.queue.front();
+            const bool done = advance(head, now, [&](std::size_t from, std::size_t to, std::size_t passedFrom,
+                                                     std::size_t passedTo) {
+                side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
+                if (side.cable != nullptr)
+                    deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
+            });
+            if (!done) {
+                paced = true;
+                break;
+            }
+            side.sentMessages.push_back(std::move(head.bytes));
+            if (head.header != nullptr) {
+                returnHeader(head.header);
+                if (OpenOutput* port = findOutput(reinterpret_cast<HMIDIOUT>(side.open)))
+                    post(*port, side.open, MOM_DONE, reinterpret_cast<DWORD_PTR>(head.header));
+            }
+            side.queue.pop_front();
+        }
+    }
+    for (std::size_t input = 0; input < inputs.size(); ++input) {
         InputSide& side = inputs[input];
-        OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
-        side.lost += port == nullptr ? count : port->driver->receive(bytes, count);
-    }
-
-    // Output queues and injections; true while some wait for their time.
-    bool moveBytes(Clock::time_point now)
-    {
-        bool paced = false;
-        for (OutputSide& side : outputs) {
-            while (!side.queue.empty()) {
-                Transmission& head = side.queue.front();
-                const bool done = advance(head, now, [&](std::size_t from, std::size_t to, std::size_t passedFrom,
-                                                         std::size_t passedTo) {
-                    side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
-                    if (side.cable != nullptr)
-                        deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
-                });
-                if (!done) {
-                    paced = true;
-                    break;
-                }
-                side.sentMessages.push_back(std::move(head.bytes));
-                if (head.header != nullptr) {
-                    returnHeader(head.header);
-                    if (OpenOutput* port = findOutput(reinterpret_cast<HMIDIOUT>(side.open)))
-                        post(*port, side.open, MOM_DONE, reinterpret_cast<DWORD_PTR>(head.header));
-                }
-                side.queue.pop_front();
+        while (!side.injections.empty()) {
+            Transmission& head = side.injections.front();
+            const bool done = advance(head, now, [&](std::size_t, std::size_t, std::size_t from, std::size_t to) {
+                deliverToInput(static_cast<unsigned>(input), head.arriving.data() + from, to - from);
+            });
+            if (!done) {
+                paced = true;
+                break;
             }
-        }
-        for (std::size_t input = 0; input < inputs.size(); ++input) {
-            InputSide& side = inputs[input];
-            while (!side.injections.empty()) {
-                Transmission& head = side.injections.front();
-                const bool done = advance(head, now, [&](std::size_t, std::size_t, std::size_t from, std::size_t to) {
-                    deliverToInput(static_cast<unsigned>(input), head.arriving.data() + from, to - from);
-                });
-                if (!done) {
-                    paced = true;
-                    break;
-                }
-                side.injections.pop_front();
-            }
-        }
-        return paced;
-    }
-
-    template <typename Side, typename Caps>
-    static MMRESULT getCaps(const std::vector<Side>& sides, UINT deviceId, Caps& caps)
-    {
-        if (deviceId >= sides.size())
-            return MMSYSERR_BADDEVICEID;
-        const PortSetup& port = sides[deviceId].setup;
-        if (!port.capsReadable)
-            return MMSYSERR_ERROR;
-        caps = Caps{};
-        copyName(caps.szPname, port.name);
-        return MMSYSERR_NOERROR;
-    }
-
-    // Opens port `deviceId` of `sides` (ports are held by one user at a time).
-    template <typename Side, typename Port, typename Callback>
-    MMRESULT open(std::vector<Side>& sides, std::map<DWORD_PTR, Port>& openPorts, UINT deviceId, Callback callback,
-                  DWORD_PTR instance, DWORD_PTR& handle)
-    {
-        if (deviceId >= sides.size())
-            return MMSYSERR_BADDEVICEID;
-        Side& side = sides[deviceId];
-        if (!side.setup.opens || side.open != 0)
-            return MMSYSERR_ALLOCATED;
-        handle = side.open = nextHandle++;
-        Port& port = openPorts[handle];
-        port.index = deviceId;
-        port.callback = callback;
-        port.instance = instance;
-        touched();
-        return MMSYSERR_NOERROR;
-    }
-
-    // One engine step; true while paced bytes still wait for their time.
-    bool step(Clock::time_point now)
-    {
-        const bool paced = moveBytes(now);
-        // Held bytes move into buffers queued since.
-        for (auto& [handle, port] : openInputs)
-            port.driver->buffers().service();
-        return paced;
-    }
-
-    void run()
-    {
-        std::unique_lock lock(mutex);
-        while (!stopping) {
-            const bool paced = step(Clock::now());
-            if (callbacks.runPosted(lock)) {
-                settled.notify_all();
-                continue;
-            }
-            if (callbacks.passUncalled())
-                settled.notify_all();
-            if (paced) {
-                wake.wait_for(lock, std::chrono::milliseconds(1));
-            } else {
-                idle = true;
-                settled.notify_all();
-                wake.wait(lock, [this] { return stopping || !idle; });
-            }
+            side.injections.pop_front();
         }
     }
+    return paced;
+}
 
-    // Waits until the callbacks posted so far have run (not on the engine
-    // thread itself, which would wait for ever).
-    void waitForCallbacks(std::unique_lock<std::mutex>& lock, std::uint64_t upTo)
-    {
-        if (std::this_thread::get_id() == engine.get_id())
-            return;
-        settled.wait(lock, [&] { return stopping || callbacks.hasRun(upTo); });
-    }
-};
+void SimulatedBackend::State::deliverToInput(unsigned input, const std::uint8_t* bytes, std::size_t count)
+{
+    if (count == 0)
+        return;
+    InputSide& side = inputs[input];
+    OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
+    side.lost += port == nullptr ? count : port->driver->receive(bytes, count);
+}
 
 Setup loopbackSetup(std::uint32_t bytesPerSecond)
 {
@@ -433,35 +276,7 @@ std::uint64_t SimulatedBackend::lostBytes(unsigned input) const
     return input < m_state->inputs.size() ? m_state->inputs[input].lost : 0;
 }
 
-// --- Output ---
-
-UINT SimulatedBackend::outGetNumDevs()
-{
-    std::lock_guard lock(m_state->mutex);
-    return static_cast<UINT>(m_state->outputs.size());
-}
-
-MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
-{
-    std::lock_guard lock(m_state->mutex);
-    const MMRESULT result = m_state->getCaps(m_state->outputs, deviceId, caps);
-    if (result == MMSYSERR_NOERROR) {
-        caps.wTechnology = 1;  // a MIDI port
-        caps.wChannelMask = 0xFFFF;
-    }
-    return result;
-}
-
-MMRESULT SimulatedBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD)
-{
-    std::lock_guard lock(m_state->mutex);
-    DWORD_PTR opened = 0;
-    const MMRESULT result = m_state->open(m_state->outputs, m_state->openOutputs, deviceId, callback, instance, opened);
-    if (result == MMSYSERR_NOERROR)
-        m_state->post(m_state->openOutputs[opened], opened, MOM_OPEN);
-    *handle = reinterpret_cast<HMIDIOUT>(opened);
-    return result;
-}
+// --- Output: what goes onto the cables ---
 
 MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
 {
@@ -477,12 +292,6 @@ MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     side.queue.push_back(std::move(transmission));
     m_state->touched();
     return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR*)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
 }
 
 MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
@@ -508,139 +317,6 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     if (instantAndFirst)
         m_state->moveBytes(Clock::now());
     m_state->touched();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR*)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::outClose(HMIDIOUT handle)
-{
-    std::unique_lock lock(m_state->mutex);
-    State& state = *m_state;
-    State::OpenOutput* port = state.findOutput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
-    State::OutputSide& side = state.outputs[port->index];
-    // Messages not yet gone are dropped and reported done.
-    for (Transmission& transmission : side.queue) {
-        if (transmission.header != nullptr) {
-            returnHeader(transmission.header);
-            state.post(*port, key, MOM_DONE, reinterpret_cast<DWORD_PTR>(transmission.header));
-        }
-    }
-    side.queue.clear();
-    const std::uint64_t last = state.post(*port, key, MOM_CLOSE);
-    side.open = 0;
-    state.openOutputs.erase(key);
-    state.touched();
-    state.waitForCallbacks(lock, last);
-    return MMSYSERR_NOERROR;
-}
-
-// --- Input ---
-
-UINT SimulatedBackend::inGetNumDevs()
-{
-    std::lock_guard lock(m_state->mutex);
-    return static_cast<UINT>(m_state->inputs.size());
-}
-
-MMRESULT SimulatedBackend::inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->getCaps(m_state->inputs, deviceId, caps);
-}
-
-MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD)
-{
-    std::lock_guard lock(m_state->mutex);
-    DWORD_PTR opened = 0;
-    const MMRESULT result = m_state->open(m_state->inputs, m_state->openInputs, deviceId, callback, instance, opened);
-    if (result == MMSYSERR_NOERROR) {
-        State::OpenInput& port = m_state->openInputs[opened];
-        port.startTime = Clock::now();
-        State* state = m_state.get();
-        port.driver = std::make_unique<SimulatedInputPort>(
-            [state, opened](UINT message, DWORD_PTR param1, DWORD_PTR time) {
-                state->post(state->openInputs.at(opened), opened, message, param1, time);
-            },
-            [state] { state->touched(); });
-        m_state->post(port, opened, MIM_OPEN);
-    }
-    *handle = reinterpret_cast<HMIDIIN>(opened);
-    return result;
-}
-
-MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR*)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
-{
-    std::lock_guard lock(m_state->mutex);
-    State::OpenInput* port = m_state->findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    port->driver->buffers().addBuffer(header);
-    m_state->touched();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::inStart(HMIDIIN handle)
-{
-    std::lock_guard lock(m_state->mutex);
-    State::OpenInput* port = m_state->findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!port->driver->started()) {
-        port->driver->start();
-        port->startTime = Clock::now();
-    }
-    m_state->touched();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
-{
-    std::lock_guard lock(m_state->mutex);
-    State& state = *m_state;
-    State::OpenInput* port = state.findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    // What the port still held is lost; every queued buffer comes back.
-    state.inputs[port->index].lost += port->driver->reset();
-    state.touched();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR*)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
-{
-    std::unique_lock lock(m_state->mutex);
-    State& state = *m_state;
-    State::OpenInput* port = state.findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
-    // Buffers still queued come back first; what the port held is lost.
-    state.inputs[port->index].lost += port->driver->reset();
-    const std::uint64_t last = state.post(*port, key, MIM_CLOSE);
-    state.inputs[port->index].open = 0;
-    state.openInputs.erase(key);
-    state.touched();
-    state.waitForCallbacks(lock, last);
     return MMSYSERR_NOERROR;
 }
 
