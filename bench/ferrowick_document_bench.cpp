@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ferrowick/DumpDocument.h"
+#include "midi/byte_rules.h"
 #include "tests/ferrowick/RecordingDumpView.h"
 
 namespace {
@@ -37,7 +38,7 @@ void fillKorvelDump(DumpDocument& document, std::size_t count, std::size_t size)
         midi::event& event = document.m_events[i];
         event.assign(size, static_cast<std::uint8_t>(i & 0x7F));
         event[0] = 0xF0;
-        event[1] = 0x31;
+        event[1] = midi::brelkinMakerId;
         event[2] = 0x00;
         event[3] = 0x59;
         event[4] = 0x00;

@@ -7,6 +7,7 @@
 
 #include "dumps/createDumptype.h"
 #include "ferrowick/ReplacingFile.h"
+#include "midi/byte_rules.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -19,7 +20,6 @@ constexpr std::uint16_t kFirstEventPause = 2;  // seconds
 constexpr std::uint8_t kMetaTrackName = 0x03;
 constexpr std::uint8_t kMetaInstrument = 0x04;
 constexpr std::uint8_t kMetaSequencerSpecific = 0x7F;
-constexpr std::uint8_t kManufacturerId = 0x31;
 
 std::string fileNameOf(const std::string& path)
 {
@@ -114,7 +114,7 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
             m_trackName = textOf(data);
         else if (type == kMetaInstrument)
             m_instrument = textOf(data);
-        else if (type == kMetaSequencerSpecific && !data.empty() && data.front() == kManufacturerId)
+        else if (type == kMetaSequencerSpecific && !data.empty() && data.front() == midi::brelkinMakerId)
             m_sequencerData = data;
     }
     reader.readEvents(m_events);

@@ -8,6 +8,7 @@
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/dump_view.h"
+#include "midi/byte_rules.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/port_lists.h"
@@ -24,7 +25,6 @@ constexpr int kTickToneMs = 40;
 constexpr auto kTickPause = std::chrono::milliseconds(960);
 constexpr int kClosingToneHz = 275;
 constexpr int kClosingToneMs = 160;
-constexpr double kMsPerByte = 0.32;
 constexpr double kStepSeconds = 0.04;
 constexpr auto kBusyPoll = std::chrono::milliseconds(1);
 
@@ -70,7 +70,7 @@ double estimateDurationMs(const EventList& events)
     double duration = 0;
     for (const midi::event& e : events) {
         duration += e.m_offset * 1000;
-        duration += static_cast<double>(e.size()) * kMsPerByte;
+        duration += static_cast<double>(e.size()) * midi::wireMillisecondsPerByte;
     }
     return duration;
 }
