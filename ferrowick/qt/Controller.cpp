@@ -188,9 +188,9 @@ void Controller::createControls()
 
     // The edit fields are the document's texts from the moment the user types.
     connect(m_trackNameField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_document.m_trackName = toBytes(text); });
+            [this](const QString& text) { m_document.setTrackName(toBytes(text)); });
     connect(m_instrumentField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_document.m_instrument = toBytes(text); });
+            [this](const QString& text) { m_document.setInstrument(toBytes(text)); });
 
     // Tab order: the template order of the controls that take the tab stop.
     QWidget* const order[] = {m_trackNameField, m_instrumentField, clear, receive, transmit, open, saveAs,
@@ -209,7 +209,7 @@ void Controller::OnInitDialog()
     m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, kNumberColumnWidth);
     m_eventsList->setColumnWidth(EventsTableModel::HeaderColumn, 140);
     m_eventsList->setColumnWidth(EventsTableModel::LengthColumn, 70);
-    m_document.updateView(kStateEmpty);
+    m_document.updateView(DocumentState::Empty);
     fillPortLists();
     m_trackNameField->setFocus();
 }
@@ -234,12 +234,11 @@ std::uint16_t fillPortChoice(QComboBox* choice, std::uint16_t count, const char*
 
 void Controller::fillPortLists()
 {
-    m_document.m_inputCount =
+    const std::uint16_t inputs =
         fillPortChoice(m_inputPortChoice, inputPortCount(), inputPortName, "no input ports detected");
-    m_document.m_outputCount =
+    const std::uint16_t outputs =
         fillPortChoice(m_outputPortChoice, outputPortCount(), outputPortName, "no output ports detected");
-    setControlEnabled(kReceiveButton, m_document.m_inputCount > 0 && m_document.m_state == kStateEmpty);
-    setControlEnabled(kTransmitButton, m_document.m_outputCount > 0 && m_document.m_state == kStateLoaded);
+    m_document.setPortCounts(inputs, outputs);
 }
 
 // --- handlers ---
@@ -279,9 +278,9 @@ void Controller::showBytes(const QModelIndex& index)
     if (!index.isValid() || !m_eventsList->selectionModel()->isRowSelected(index.row(), QModelIndex()))
         return;
     const auto row = static_cast<std::size_t>(index.row());
-    if (row >= m_document.m_events.size())
+    if (row >= m_document.events().size())
         return;
-    ByteView view(m_document.m_events[row], row, this);
+    ByteView view(m_document.events()[row], row, this);
     view.exec();
 }
 
@@ -334,7 +333,7 @@ void Controller::OnOK()
 
 void Controller::OnCancel()
 {
-    if (m_document.m_state == kStateBusy)
+    if (m_document.state() == DocumentState::Busy)
         return;  // a worker runs: it needs the dialog until its end
     QDialog::reject();
 }
