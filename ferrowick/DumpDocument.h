@@ -84,7 +84,6 @@ public:
     void setTrackName(std::string text) { m_trackName = std::move(text); }
     void setInstrument(std::string text) { m_instrument = std::move(text); }
     void setTitle(std::string title) { m_title = std::move(title); }
-    void setSequencerData(buffer data) { m_sequencerData = std::move(data); }
     // The ports listed at start-up; Receive and Transmit are enabled only
     // where there is one. Brings the two buttons into line at once.
     void setPortCounts(std::uint16_t inputs, std::uint16_t outputs);

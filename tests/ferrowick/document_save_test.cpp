@@ -40,10 +40,14 @@ protected:
 
 TEST_F(DocumentSave, WritesAChannelFreeCopyWithTextsAndBlock)
 {
+    // The maker's block comes only from a file opened before.
+    const std::string withBlock = writeFile(
+        "block.mid", midiFile(0, 1, concat({metaEvent(0x7F, {0x31, 0x31}), sysexEvent(0, kPresetFirst), kEndOfTrack})));
+    ASSERT_TRUE(document.openDumpFile(withBlock));
+    std::filesystem::remove(withBlock);
     loadKorvelDump();
     document.setTrackName("Bass");
     document.setInstrument("Korvel");
-    document.setSequencerData(buffer(2, 0x31));
     const std::size_t callsBefore = view.calls.size();
 
     ASSERT_TRUE(document.saveDumpFile(pathOf("bass.mid")));
