@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
 #include <QTreeView>
 
 #include <algorithm>
@@ -24,8 +23,10 @@
 #include "ferrowick/qt/ByteView.h"
 #include "ferrowick/qt/CAboutDlg.h"
 #include "qt/BackendOption.h"
+#include "qt/DialogThread.h"
 #include "qt/DialogUnits.h"
 #include "qt/MainDialog.h"
+#include "qt/PortList.h"
 #include "ferrowick/qt/EventsTableModel.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
@@ -214,30 +215,12 @@ void Controller::OnInitDialog()
     m_trackNameField->setFocus();
 }
 
-namespace {
-
-// Fills a port choice with the platform's names, position i being port i,
-// or with the single entry `noneText`; returns the number of ports.
-std::uint16_t fillPortChoice(QComboBox* choice, std::uint16_t count, const char* (*portName)(std::uint16_t),
-                             const char* noneText)
-{
-    choice->clear();
-    for (std::uint16_t i = 0; i < count; ++i)
-        choice->addItem(QString::fromLocal8Bit(portName(i)));  // copied at once: the name is overwritten next time
-    if (count == 0)
-        choice->addItem(QString::fromLatin1(noneText));
-    choice->setCurrentIndex(0);
-    return count;
-}
-
-} // namespace
-
 void Controller::fillPortLists()
 {
     const std::uint16_t inputs =
-        fillPortChoice(m_inputPortChoice, inputPortCount(), inputPortName, "no input ports detected");
+        fillPortList(*m_inputPortChoice, inputPortCount(), inputPortName, "no input ports detected");
     const std::uint16_t outputs =
-        fillPortChoice(m_outputPortChoice, outputPortCount(), outputPortName, "no output ports detected");
+        fillPortList(*m_outputPortChoice, outputPortCount(), outputPortName, "no output ports detected");
     m_document.setPortCounts(inputs, outputs);
 }
 
@@ -467,9 +450,5 @@ void Controller::setTimerPeriod(int milliseconds)
 
 void Controller::runOnUi(const std::function<void()>& work)
 {
-    if (QThread::currentThread() == thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(this, [&work] { work(); }, Qt::BlockingQueuedConnection);
+    runOnDialogThread(*this, work);
 }
