@@ -177,6 +177,24 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), control(kTrackNameField));
     }
 
+    // Tab visits the controls that take the tab stop in template order.
+    void tabFollowsTheTemplateOrder()
+    {
+        const QList<int> expected{kTrackNameField, kInstrumentField, kClearButton, kReceiveButton, kTransmitButton,
+                                  kOpenButton, kSaveAsButton, kInputPortChoice, kOutputPortChoice, kChannelChoice};
+        QList<int> visited;
+        QWidget* const first = control(kTrackNameField);
+        QWidget* widget = first;
+        do {
+            bool isId = false;
+            const int id = widget->objectName().toInt(&isId);
+            if (isId && (widget->focusPolicy() & Qt::TabFocus))
+                visited.append(id);
+            widget = widget->nextInFocusChain();
+        } while (widget != first && visited.size() <= expected.size());
+        QCOMPARE(visited, expected);
+    }
+
     void withoutPortsTheChoicesSaySo()
     {
         configurePorts(0, 0);
