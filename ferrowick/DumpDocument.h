@@ -17,7 +17,7 @@ class ZKMidiFileWriter;
 
 namespace ferrowick {
 
-// The document's states, with the numbers the original program used.
+// The document's states.
 enum class DocumentState : std::int32_t {
     Busy = -1,  // a worker runs, or the dialog is not yet initialised
     Empty = 0,  // no events

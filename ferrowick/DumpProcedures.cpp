@@ -257,7 +257,7 @@ bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
 void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName)
 {
     m_progressMode = kStopTimer;
-    runOnUi([&] { m_view.setProgressPosition(0); });
+    onUiResetProgress();
     onUiFinish("The MIDI " + kind + " port \"" + portName + "\" could not be opened.", MessageIcon::Error);
 }
 
@@ -269,6 +269,11 @@ void DumpProcedures::onUiMarkBusy()
 void DumpProcedures::onUiStatus(const std::string& text)
 {
     runOnUi([&] { m_view.setStatus(text); });
+}
+
+void DumpProcedures::onUiResetProgress()
+{
+    runOnUi([&] { m_view.setProgressPosition(0); });
 }
 
 DumpProcedures::ChosenPort DumpProcedures::onUiBeginReceive()

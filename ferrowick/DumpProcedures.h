@@ -89,6 +89,7 @@ private:
     auto runOnUi(Work work);
     void onUiMarkBusy();
     void onUiStatus(const std::string& text);
+    void onUiResetProgress();
     ChosenPort onUiBeginReceive();
     void onUiWatchReceiver(const ZKMidiInterfaceReceiver* receiver);
     int onUiProgressPosition();
