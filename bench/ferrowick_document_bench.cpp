@@ -33,9 +33,9 @@ public:
 
 void fillKorvelDump(DumpDocument& document, std::size_t count, std::size_t size)
 {
-    document.m_events.assign(count, midi::event{});
+    EventList events(count);
     for (std::size_t i = 0; i < count; ++i) {
-        midi::event& event = document.m_events[i];
+        midi::event& event = events[i];
         event.assign(size, static_cast<std::uint8_t>(i & 0x7F));
         event[0] = 0xF0;
         event[1] = midi::brelkinMakerId;
@@ -44,7 +44,7 @@ void fillKorvelDump(DumpDocument& document, std::size_t count, std::size_t size)
         event[4] = 0x00;
         event.back() = 0xF7;
     }
-    document.reclassify();
+    document.replaceEvents(std::move(events));
 }
 
 std::string scratchPath()
@@ -92,7 +92,7 @@ void BM_UpdateView(benchmark::State& state)
     DumpDocument document(view);
     fillKorvelDump(document, static_cast<std::size_t>(state.range(0)), 100);
     for (auto _ : state)
-        document.updateView(ferrowick::kStateLoaded);
+        document.updateView(ferrowick::DocumentState::Loaded);
 }
 
 } // namespace

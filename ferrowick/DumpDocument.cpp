@@ -45,11 +45,40 @@ bool isWorthWriting(const std::string& text, const char* placeholder)
 
 } // namespace
 
-DumpDocument::DumpDocument(DumpView& view) : m_dumptype(createDumptype(m_events)), m_view(&view) {}
+DumpDocument::DumpDocument(DumpView& view) : m_view(&view), m_dumptype(createDumptype(m_events)) {}
+
+void DumpDocument::replaceEvents(EventList&& events)
+{
+    m_events = std::move(events);
+    reclassify();
+}
 
 void DumpDocument::reclassify()
 {
+    // The view holds the classification it was last given until updateView
+    // gives it the new one.
+    if (!m_shownDumptype)
+        m_shownDumptype = std::move(m_dumptype);
     m_dumptype = createDumptype(m_events);
+}
+
+void DumpDocument::setReceivedTexts()
+{
+    m_trackName = kTrackNamePlaceholder;
+    m_instrument = kInstrumentPlaceholder;
+    m_title = kUntitledTitle;
+}
+
+void DumpDocument::setPortCounts(std::uint16_t inputs, std::uint16_t outputs)
+{
+    m_inputCount = inputs;
+    m_outputCount = outputs;
+    enableTransferButtons();
+}
+
+DocumentState DumpDocument::restingState() const
+{
+    return m_events.empty() ? DocumentState::Empty : DocumentState::Loaded;
 }
 
 void DumpDocument::showError(const std::string& text)
@@ -81,7 +110,7 @@ bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::str
 bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
 {
     const bool read = readDumpFile(reader, name);
-    updateView(m_events.empty() ? kStateEmpty : kStateLoaded);
+    updateView(restingState());
     // After the refresh, so that the window shows what could be read behind the warning.
     if (read && (reader.incomplete() || m_events.empty())) {
         m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
@@ -196,13 +225,13 @@ void DumpDocument::clearDump()
     m_events.clear();
     reclassify();
     m_sequencerData.clear();
-    updateView(kStateEmpty);
+    updateView(DocumentState::Empty);
 }
 
-void DumpDocument::updateView(int state)
+void DumpDocument::updateView(DocumentState state)
 {
     m_state = state;
-    if (state == kStateEmpty) {
+    if (state == DocumentState::Empty) {
         m_trackName.clear();
         m_instrument.clear();
         m_title = kEmptyTitle;
@@ -212,18 +241,24 @@ void DumpDocument::updateView(int state)
     m_view->showInstrument(m_instrument);
     m_view->showDumpType(std::string(m_dumptype->name()));
 
-    const bool empty = state == kStateEmpty;
-    const bool loaded = state == kStateLoaded;
+    const bool empty = state == DocumentState::Empty;
+    const bool loaded = state == DocumentState::Loaded;
     m_view->setControlEnabled(kOpenButton, empty);
     m_view->setControlEnabled(kSaveAsButton, loaded);
     m_view->setControlEnabled(kClearButton, loaded);
-    m_view->setControlEnabled(kReceiveButton, empty && m_inputCount > 0);
-    m_view->setControlEnabled(kTransmitButton, loaded && m_outputCount > 0);
+    enableTransferButtons();
     m_view->setControlEnabled(kInputPortChoice, empty);
     m_view->setControlEnabled(kOutputPortChoice, loaded);
     m_view->setControlEnabled(kChannelChoice, m_dumptype->hasMidiChannel());
 
     m_view->showEvents(*m_dumptype);
+    m_shownDumptype.reset();
+}
+
+void DumpDocument::enableTransferButtons()
+{
+    m_view->setControlEnabled(kReceiveButton, m_state == DocumentState::Empty && m_inputCount > 0);
+    m_view->setControlEnabled(kTransmitButton, m_state == DocumentState::Loaded && m_outputCount > 0);
 }
 
 } // namespace ferrowick

@@ -84,9 +84,8 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "ferrowick-document-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
-        document.m_inputCount = 1;
-        document.m_outputCount = 1;
-        document.updateView(kStateEmpty);
+        document.setPortCounts(1, 1);
+        document.updateView(DocumentState::Empty);
     }
 
     void TearDown() override
@@ -123,8 +122,8 @@ protected:
     // What the window shows for an empty document.
     void expectEmptyDocumentShown() const
     {
-        EXPECT_TRUE(document.m_events.empty());
-        EXPECT_EQ(document.m_state, kStateEmpty);
+        EXPECT_TRUE(document.events().empty());
+        EXPECT_EQ(document.state(), DocumentState::Empty);
         EXPECT_EQ(view.caption(), "empty.mid");
         EXPECT_EQ(view.trackName, "");
         EXPECT_EQ(view.instrument, "");
