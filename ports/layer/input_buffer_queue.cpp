@@ -70,6 +70,7 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
 {
     Returns returns;
     DWORD time;
+    bool overflowed = false;
     {
         std::lock_guard lock(m_mutex);
         if (!m_started)
@@ -84,10 +85,14 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
         }
         // Keep the arrival order: while older bytes wait, new ones wait behind them.
         const std::size_t taken = m_heldStart < m_held.size() ? 0 : fill(data, size, returns);
-        hold(data + taken, size - taken);
+        overflowed = !hold(data + taken, size - taken);
+        if (overflowed)
+            m_skipToNextF0 = true; // the rest of the cut message must not join what was held
         time = millisecondsSinceStart();
     }
     notifyReturns(returns, time);
+    if (overflowed)
+        m_notify(MIM_ERROR, 0, time); // the port says that input was lost
 }
 
 void InputBufferQueue::receiveShort(DWORD packed)
@@ -229,20 +234,22 @@ MIDIHDR* InputBufferQueue::markReturned(MIDIHDR* header)
     return header;
 }
 
-void InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
+bool InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
-        return;
+        return true;
     if (m_heldStart > 0 && m_heldStart >= m_held.size() / 2) {
         m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldStart));
         m_heldStart = 0;
     }
     const std::size_t room = maxHeldBytes - (m_held.size() - m_heldStart);
-    if (size > room) {
+    const bool fits = size <= room;
+    if (!fits) {
         std::fputs("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n", stderr);
         size = room;
     }
     m_held.insert(m_held.end(), data, data + size);
+    return fits;
 }
 
 DWORD InputBufferQueue::millisecondsSinceStart() const

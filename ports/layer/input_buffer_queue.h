@@ -35,7 +35,8 @@ public:
     // Asks the reader thread to call service() soon.
     using Wake = std::function<void()>;
 
-    // The most bytes held while no buffer is queued (the rest is dropped).
+    // The most bytes held while no buffer is queued; the rest is dropped and
+    // reported as lost input (MIM_ERROR).
     static constexpr std::size_t maxHeldBytes = 8u << 20;
 
     InputBufferQueue(Notify notify, Wake wake);
@@ -74,7 +75,8 @@ private:
     std::size_t fill(const std::uint8_t* data, std::size_t size, Returns& returns);
     void returnFront(UINT message, Returns& returns);
     static MIDIHDR* markReturned(MIDIHDR* header);
-    void hold(const std::uint8_t* data, std::size_t size);
+    // Keeps bytes until a buffer is queued; false when some did not fit.
+    bool hold(const std::uint8_t* data, std::size_t size);
     DWORD millisecondsSinceStart() const;
 
     void notifyReturns(const Returns& returns, DWORD time);

@@ -240,6 +240,28 @@ TEST_F(InputBufferQueueTest, LostInputBetweenMessagesIsStillReported)
     EXPECT_EQ(inputErrors, 1);
 }
 
+TEST_F(InputBufferQueueTest, BytesBeyondTheHoldingLimitAreReportedAsLost)
+{
+    // No buffer comes for a long time: what no longer fits is dropped, and
+    // the owner must hear of it, not only standard error.
+    queue.start();
+    Bytes message(InputBufferQueue::maxHeldBytes + 2, 0x11);
+    message.front() = 0xF0;
+    receive(message);
+    EXPECT_EQ(inputErrors, 1);
+
+    addBuffers(1, InputBufferQueue::maxHeldBytes);
+    queue.service();
+    ASSERT_EQ(returned.size(), 1u);
+    EXPECT_EQ(returned[0].bytes.size(), InputBufferQueue::maxHeldBytes);
+
+    addBuffers(1, 64);
+    receive({0x22, 0xF7}); // the rest of the cut message
+    receive({0xF0, 5, 0xF7});
+    ASSERT_EQ(returned.size(), 2u);
+    EXPECT_EQ(returned[1].bytes, (Bytes{0xF0, 5, 0xF7})) << "the cut message's rest must not join the next one";
+}
+
 TEST_F(InputBufferQueueTest, ReturnAllGivesBackEveryBufferAndStopsInput)
 {
     addBuffers(2, 64);
