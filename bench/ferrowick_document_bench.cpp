@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ferrowick/DumpDocument.h"
+#include "midi/byte_rules.h"
 #include "tests/ferrowick/RecordingDumpView.h"
 
 namespace {
@@ -32,18 +33,18 @@ public:
 
 void fillKorvelDump(DumpDocument& document, std::size_t count, std::size_t size)
 {
-    document.m_events.assign(count, midi::event{});
+    EventList events(count);
     for (std::size_t i = 0; i < count; ++i) {
-        midi::event& event = document.m_events[i];
+        midi::event& event = events[i];
         event.assign(size, static_cast<std::uint8_t>(i & 0x7F));
         event[0] = 0xF0;
-        event[1] = 0x31;
+        event[1] = midi::brelkinMakerId;
         event[2] = 0x00;
         event[3] = 0x59;
         event[4] = 0x00;
         event.back() = 0xF7;
     }
-    document.reclassify();
+    document.replaceEvents(std::move(events));
 }
 
 std::string scratchPath()
@@ -91,7 +92,7 @@ void BM_UpdateView(benchmark::State& state)
     DumpDocument document(view);
     fillKorvelDump(document, static_cast<std::size_t>(state.range(0)), 100);
     for (auto _ : state)
-        document.updateView(ferrowick::kStateLoaded);
+        document.updateView(ferrowick::DocumentState::Loaded);
 }
 
 } // namespace

@@ -32,9 +32,8 @@ std::unique_ptr<Controller> dialogWithDump(std::size_t count)
     auto dialog = std::make_unique<Controller>();
     dialog->show();
     ferrowick::DumpDocument& doc = dialog->document();
-    doc.m_events = bigDump(count);
-    doc.reclassify();
-    doc.updateView(ferrowick::kStateLoaded);
+    doc.replaceEvents(bigDump(count));
+    doc.updateView(ferrowick::DocumentState::Loaded);
     return dialog;
 }
 
@@ -44,7 +43,7 @@ void BM_UpdateViewLoaded(benchmark::State& state)
     Controller& dialog = *owner;
     ferrowick::DumpDocument& doc = dialog.document();
     for (auto _ : state) {
-        doc.updateView(ferrowick::kStateLoaded);
+        doc.updateView(ferrowick::DocumentState::Loaded);
         dialog.repaint();  // the list paints its visible rows now
         QApplication::processEvents();
     }

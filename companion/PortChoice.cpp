@@ -3,8 +3,8 @@
 #include <charconv>
 #include <ostream>
 
-#include "ports/layer/port_layer.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "ports/layer/system_backend.h"
 #include "ports/port_lists.h"
 
 namespace companion {
@@ -36,7 +36,7 @@ void printList(std::ostream& out, PortDirection direction, const char* option)
 bool selectBackend(const std::optional<std::string>& name, const char* programName, std::string& error)
 {
     if (!name || *name == COMPANION_SYSTEM_BACKEND) {
-        portlayer::setClientName(programName);
+        portlayer::installSystemBackend(programName);
         return true;
     }
     if (*name == "simulated") {

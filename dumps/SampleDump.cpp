@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "midi/byte_rules.h"
+
 namespace dumps {
 
 namespace {
@@ -13,7 +15,9 @@ constexpr int kFirstPauseSeconds = 2;
 midi::event presetMessage(int preset)
 {
     midi::event message;
-    for (std::uint8_t byte : {0xF0, 0x31, 0x00, 0x59, 0x00})
+    message.push_back(0xF0);
+    message.push_back(midi::brelkinMakerId);
+    for (std::uint8_t byte : {0x00, 0x59, 0x00}) // Korvel, a preset
         message.push_back(byte);
     message.push_back(static_cast<std::uint8_t>(preset));
     for (int i = 0; i < kPresetDataBytes; ++i)

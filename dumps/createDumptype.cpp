@@ -2,9 +2,10 @@
 
 #include <optional>
 
+#include "midi/byte_rules.h"
+
 namespace {
 
-constexpr std::uint8_t kManufacturerId = 0x31;
 constexpr std::uint8_t kSoundbankMarker = 0x0D;  // byte 2 of a soundbank's first message
 constexpr std::uint8_t kOperatingSystemBit = 0x10;
 constexpr std::uint8_t kBankBits = 0x3F;
@@ -57,7 +58,7 @@ DumptypeId classifyDump(const EventList& events)
     if (events.empty())
         return DumptypeId::EmptyDump;
     const midi::event& first = events[0];
-    if (first.size() < 2 || first[1] != kManufacturerId)
+    if (first.size() < 2 || first[1] != midi::brelkinMakerId)
         return DumptypeId::NoBrelkinDump;
     // From here on it is the maker's data: a byte that a test needs and the
     // message lacks makes it one of no known kind.

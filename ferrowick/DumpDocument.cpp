@@ -7,6 +7,7 @@
 
 #include "dumps/createDumptype.h"
 #include "ferrowick/ReplacingFile.h"
+#include "midi/byte_rules.h"
 #include "smf/InputFileCheck.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
@@ -20,7 +21,6 @@ constexpr std::uint16_t kFirstEventPause = 2;  // seconds
 constexpr std::uint8_t kMetaTrackName = 0x03;
 constexpr std::uint8_t kMetaInstrument = 0x04;
 constexpr std::uint8_t kMetaSequencerSpecific = 0x7F;
-constexpr std::uint8_t kManufacturerId = 0x31;
 
 // Meta event text: its bytes up to the first zero byte.
 std::string textOf(const buffer& data)
@@ -41,11 +41,40 @@ bool isWorthWriting(const std::string& text, const char* placeholder)
 
 } // namespace
 
-DumpDocument::DumpDocument(DumpView& view) : m_dumptype(createDumptype(m_events)), m_view(&view) {}
+DumpDocument::DumpDocument(DumpView& view) : m_view(&view), m_dumptype(createDumptype(m_events)) {}
+
+void DumpDocument::replaceEvents(EventList&& events)
+{
+    m_events = std::move(events);
+    reclassify();
+}
 
 void DumpDocument::reclassify()
 {
+    // The view holds the classification it was last given until updateView
+    // gives it the new one.
+    if (!m_shownDumptype)
+        m_shownDumptype = std::move(m_dumptype);
     m_dumptype = createDumptype(m_events);
+}
+
+void DumpDocument::setReceivedTexts()
+{
+    m_trackName = kTrackNamePlaceholder;
+    m_instrument = kInstrumentPlaceholder;
+    m_title = kUntitledTitle;
+}
+
+void DumpDocument::setPortCounts(std::uint16_t inputs, std::uint16_t outputs)
+{
+    m_inputCount = inputs;
+    m_outputCount = outputs;
+    enableTransferButtons();
+}
+
+DocumentState DumpDocument::restingState() const
+{
+    return m_events.empty() ? DocumentState::Empty : DocumentState::Loaded;
 }
 
 void DumpDocument::showError(const std::string& text)
@@ -77,7 +106,7 @@ bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::str
 bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
 {
     const bool read = readDumpFile(reader, name);
-    updateView(m_events.empty() ? kStateEmpty : kStateLoaded);
+    updateView(restingState());
     // After the refresh, so that the window shows what could be read behind the warning.
     if (read && (reader.incomplete() || m_events.empty())) {
         m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
@@ -110,7 +139,7 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
             m_trackName = textOf(data);
         else if (type == kMetaInstrument)
             m_instrument = textOf(data);
-        else if (type == kMetaSequencerSpecific && !data.empty() && data.front() == kManufacturerId)
+        else if (type == kMetaSequencerSpecific && !data.empty() && data.front() == midi::brelkinMakerId)
             m_sequencerData = data;
     }
     reader.readEvents(m_events);
@@ -192,13 +221,13 @@ void DumpDocument::clearDump()
     m_events.clear();
     reclassify();
     m_sequencerData.clear();
-    updateView(kStateEmpty);
+    updateView(DocumentState::Empty);
 }
 
-void DumpDocument::updateView(int state)
+void DumpDocument::updateView(DocumentState state)
 {
     m_state = state;
-    if (state == kStateEmpty) {
+    if (state == DocumentState::Empty) {
         m_trackName.clear();
         m_instrument.clear();
         m_title = kEmptyTitle;
@@ -208,18 +237,24 @@ void DumpDocument::updateView(int state)
     m_view->showInstrument(m_instrument);
     m_view->showDumpType(std::string(m_dumptype->name()));
 
-    const bool empty = state == kStateEmpty;
-    const bool loaded = state == kStateLoaded;
+    const bool empty = state == DocumentState::Empty;
+    const bool loaded = state == DocumentState::Loaded;
     m_view->setControlEnabled(kOpenButton, empty);
     m_view->setControlEnabled(kSaveAsButton, loaded);
     m_view->setControlEnabled(kClearButton, loaded);
-    m_view->setControlEnabled(kReceiveButton, empty && m_inputCount > 0);
-    m_view->setControlEnabled(kTransmitButton, loaded && m_outputCount > 0);
+    enableTransferButtons();
     m_view->setControlEnabled(kInputPortChoice, empty);
     m_view->setControlEnabled(kOutputPortChoice, loaded);
     m_view->setControlEnabled(kChannelChoice, m_dumptype->hasMidiChannel());
 
     m_view->showEvents(*m_dumptype);
+    m_shownDumptype.reset();
+}
+
+void DumpDocument::enableTransferButtons()
+{
+    m_view->setControlEnabled(kReceiveButton, m_state == DocumentState::Empty && m_inputCount > 0);
+    m_view->setControlEnabled(kTransmitButton, m_state == DocumentState::Loaded && m_outputCount > 0);
 }
 
 } // namespace ferrowick

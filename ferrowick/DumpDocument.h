@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dumps/BrelkinDumptype.h"
@@ -16,10 +17,12 @@ class ZKMidiFileWriter;
 
 namespace ferrowick {
 
-// Document states.
-constexpr int kStateBusy = -1;  // a worker runs, or the dialog is not yet initialised
-constexpr int kStateEmpty = 0;
-constexpr int kStateLoaded = 1;
+// The document's states.
+enum class DocumentState : std::int32_t {
+    Busy = -1,  // a worker runs, or the dialog is not yet initialised
+    Empty = 0,  // no events
+    Loaded = 1, // at least one event
+};
 
 constexpr const char* kEmptyTitle = "empty.mid";
 constexpr const char* kUntitledTitle = "untitled.mid";
@@ -65,24 +68,37 @@ public:
     void clearDump();
 
     // Sets the state and brings the whole view into line with the document.
-    void updateView(int state);
+    void updateView(DocumentState state);
+    // Loaded when the document holds events, else empty: the state every
+    // operation and procedure ends in.
+    DocumentState restingState() const;
 
-    // Replaces m_dumptype by the classification of m_events as they are now.
-    // The view may still read rows from the old object until the next
-    // updateView, so a worker calls this through runOnUi, then updateView.
-    void reclassify();
+    // Replaces the event list and classifies it again. The view is brought
+    // into line only by the next updateView; until then the rows it was given
+    // stay valid and answer for the new list.
+    void replaceEvents(EventList&& events);
+    // The texts of a fresh reception: the two placeholders, which Save As
+    // does not write, and the title "untitled.mid".
+    void setReceivedTexts();
+    // The texts as the user or the command line gives them; shown at the next updateView.
+    void setTrackName(std::string text) { m_trackName = std::move(text); }
+    void setInstrument(std::string text) { m_instrument = std::move(text); }
+    void setTitle(std::string title) { m_title = std::move(title); }
+    // The ports listed at start-up; Receive and Transmit are enabled only
+    // where there is one. Brings the two buttons into line at once.
+    void setPortCounts(std::uint16_t inputs, std::uint16_t outputs);
 
-    EventList m_events;
-    std::unique_ptr<BrelkinDumptype> m_dumptype;  // never null; refers to m_events
-    buffer m_sequencerData;  // the maker's sequencer-specific block (first byte 0x31) from the last file opened
-    std::string m_trackName;
-    std::string m_instrument;
-    std::string m_title;
-    int m_state = kStateBusy;
-    std::uint16_t m_inputCount = 0;   // set by the dialog once it has listed the ports
-    std::uint16_t m_outputCount = 0;
+    DocumentState state() const { return m_state; }
+    const EventList& events() const { return m_events; }
+    const BrelkinDumptype& dumptype() const { return *m_dumptype; }
+    const buffer& sequencerData() const { return m_sequencerData; }
+    const std::string& trackName() const { return m_trackName; }
+    const std::string& instrument() const { return m_instrument; }
+    const std::string& title() const { return m_title; }
 
 private:
+    // Replaces m_dumptype by the classification of m_events as they are now.
+    void reclassify();
     bool openWith(ZKMidiFileReader& reader, const std::string& name);
     // False when the file was refused (and said so); what could be read is in m_events.
     bool readDumpFile(ZKMidiFileReader& reader, const std::string& name);
@@ -96,8 +112,22 @@ private:
     std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
     bool reportSaveFailure(const std::string& path, const std::string& reason);
     void showError(const std::string& text);
+    void enableTransferButtons();
 
     DumpView* m_view;
+    EventList m_events;
+    std::unique_ptr<BrelkinDumptype> m_dumptype;  // never null; refers to m_events
+    // The classification the view was last given, when replaceEvents has
+    // made a new one since: kept until the next updateView, so that the
+    // view never reads rows from a deleted object.
+    std::unique_ptr<BrelkinDumptype> m_shownDumptype;
+    buffer m_sequencerData;  // the maker's sequencer-specific block (first byte 0x31) from the last file opened
+    std::string m_trackName;
+    std::string m_instrument;
+    std::string m_title;
+    DocumentState m_state = DocumentState::Busy;
+    std::uint16_t m_inputCount = 0;
+    std::uint16_t m_outputCount = 0;
 };
 
 } // namespace ferrowick

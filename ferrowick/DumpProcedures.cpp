@@ -3,11 +3,14 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "dumps/BrelkinDumptype.h"
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/dump_view.h"
+#include "midi/byte_rules.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/port_lists.h"
@@ -24,7 +27,6 @@ constexpr int kTickToneMs = 40;
 constexpr auto kTickPause = std::chrono::milliseconds(960);
 constexpr int kClosingToneHz = 275;
 constexpr int kClosingToneMs = 160;
-constexpr double kMsPerByte = 0.32;
 constexpr double kStepSeconds = 0.04;
 constexpr auto kBusyPoll = std::chrono::milliseconds(1);
 
@@ -70,7 +72,7 @@ double estimateDurationMs(const EventList& events)
     double duration = 0;
     for (const midi::event& e : events) {
         duration += e.m_offset * 1000;
-        duration += static_cast<double>(e.size()) * kMsPerByte;
+        duration += static_cast<double>(e.size()) * midi::wireMillisecondsPerByte;
     }
     return duration;
 }
@@ -105,18 +107,20 @@ DumpProcedures::DumpProcedures(DumpDocument& document, DumpView& view, TonePlaye
 
 void DumpProcedures::OnReceive()
 {
-    m_document.updateView(kStateBusy);
-    m_progressMode = kHoldProgress;
-    m_view.setTimerPeriod(kTimerPeriodMs);
-    std::thread(receiveThread, this).detach();
+    startWorker(receiveThread);
 }
 
 void DumpProcedures::OnTransmit()
 {
-    m_document.updateView(kStateBusy);
+    startWorker(transmitThread);
+}
+
+void DumpProcedures::startWorker(unsigned (*entry)(DumpProcedures*))
+{
+    m_document.updateView(DocumentState::Busy);
     m_progressMode = kHoldProgress;
     m_view.setTimerPeriod(kTimerPeriodMs);
-    std::thread(transmitThread, this).detach();
+    std::thread(entry, this).detach();
 }
 
 bool DumpProcedures::OnTimer()
@@ -141,177 +145,256 @@ std::uint64_t DumpProcedures::bytesReceived() const
     return m_liveReceiver != nullptr ? m_liveReceiver->bytesReceived() : 0;
 }
 
-void DumpProcedures::ui(const std::function<void()>& work)
-{
-    m_view.runOnUi(work);
-}
+// --- the procedures: worker lines, and onUi... steps on the user-interface thread ---
 
-void DumpProcedures::setStatus(const std::string& text)
+template <typename Work>
+auto DumpProcedures::runOnUi(Work work)
 {
-    ui([&] { m_view.setStatus(text); });
-}
-
-// The last steps of both procedures: empty status line, hidden bar, and the
-// document shown as loaded or empty. A closing message is shown within the
-// same request as the refresh, so that the dialog cannot close while this
-// worker still needs it.
-void DumpProcedures::finish(const std::string& message, MessageIcon icon)
-{
-    ui([&] {
-        m_view.setStatus("");
-        m_view.showProgress(false);
-    });
-    ui([&] {
-        m_document.updateView(m_document.m_events.empty() ? kStateEmpty : kStateLoaded);
-        if (!message.empty())
-            m_view.showMessage(kApplicationCaption, message, icon);
-        m_view.procedureFinished();
-    });
-}
-
-void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName)
-{
-    m_progressMode = kStopTimer;
-    ui([&] { m_view.setProgressPosition(0); });
-    finish("The MIDI " + kind + " port \"" + portName + "\" could not be opened.", MessageIcon::Error);
+    using Result = std::invoke_result_t<Work&>;
+    if constexpr (std::is_void_v<Result>) {
+        m_view.runOnUi(work);
+    } else {
+        Result result{};
+        m_view.runOnUi([&] { result = work(); });
+        return result;
+    }
 }
 
 void DumpProcedures::receiveProcedure()
 {
-    ui([&] { m_document.updateView(kStateBusy); });
-    int port = 0;
-    std::string portName;
-    ui([&] {
-        m_view.setStatus("initialize receiver");
-        m_view.setProgressRange(0, kWaitingSteps);
-        m_view.setProgressPosition(0);
-        m_view.showProgress(true);
-        port = m_view.selectedInputPort();
-        portName = inputPortName(static_cast<std::uint16_t>(port));
-    });
-    auto receiver = std::make_unique<ZKMidiInterfaceReceiver>(static_cast<std::uint16_t>(port));
+    onUiMarkBusy();
+    const ChosenPort input = onUiBeginReceive();
+    auto receiver = std::make_unique<ZKMidiInterfaceReceiver>(input.index);
     if (!receiver->isOpen()) {
         receiver.reset();
-        endWithPortNotOpened("input", portName);
+        endWithPortNotOpened("input", input.name);
         return;
     }
     receiver->setQuietWindow(m_quietWindow);
-    ui([&] { m_liveReceiver = receiver.get(); });
+    onUiWatchReceiver(receiver.get());
 
     // The receiver's callback thread appends to this list until waitRecordOff
     // has returned; the document gets it afterwards, on the UI thread.
     EventList recorded;
-    setStatus("record On");
+    onUiStatus("record On");
     receiver->recordOn(recorded);
 
-    setStatus(kWaitingForDataStatus);
+    onUiStatus(kWaitingForDataStatus);
     m_progressMode = kAdvanceProgress;
-    int waited = 0;
-    for (;;) {
-        if (receiver->hasReceived())
-            break;
-        ui([&] { waited = m_view.progressPosition(); });
-        if (waited >= kWaitingSteps)
-            break;
-        m_tones.playTone(kTickToneHz, kTickToneMs);
-        std::this_thread::sleep_for(kTickPause);
-    }
-    m_tones.playTone(kClosingToneHz, kClosingToneMs);
-
-    const bool dataCame = waited < kWaitingSteps;
+    const bool dataCame = waitForData(*receiver);
     if (dataCame) {
-        setStatus("recording...");
+        onUiStatus("recording...");
         m_progressMode = kBlinkProgress;
-        ui([&] {
-            m_view.setProgressRange(0, kRecordingRange);
-            m_view.setTimerPeriod(kRecordingTimerPeriodMs);
-        });
+        onUiBlinkWhileRecording();
     }
     receiver->waitRecordOff(0);
     m_progressMode = kStopTimer;
 
-    ui([&] {
-        m_view.setStatus("record off");
-        m_view.setProgressPosition(0);
-    });
-    ui([&] {
-        m_document.m_events = std::move(recorded);
-        m_document.reclassify();
-        if (dataCame) {
-            m_document.m_trackName = kTrackNamePlaceholder;
-            m_document.m_instrument = kInstrumentPlaceholder;
-            m_document.m_title = kUntitledTitle;
-        }
-    });
-
-    ui([&] {
-        m_view.setStatus("release receiver");
-        m_liveReceiver = nullptr;
-    });
+    onUiRecordOff();
+    onUiTakeRecording(std::move(recorded), dataCame);
+    onUiReleaseReceiver();
     const Losses losses{receiver->discardedBytes(), receiver->inputLost(), receiver->lateData()};
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.
     if (losses.lostBytes > 0 || losses.inputLost || losses.lateData)
-        finish(lostDataText(losses, m_quietWindow), MessageIcon::Warning);
+        onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Warning);
     else
-        finish();
+        onUiFinish();
 }
 
 void DumpProcedures::transmitProcedure()
 {
-    EventList copy;
-    ui([&] { copy = m_document.m_events; });
-    ui([&] { m_document.updateView(kStateBusy); });
-    ui([&] {
-        m_view.setStatus("calculate duration");
-        m_view.setProgressPosition(0);
-        m_view.showProgress(true);
-    });
+    // Everything is sent from and done to this copy; the document keeps its bytes.
+    EventList copy = onUiCopyEvents();
+    onUiMarkBusy();
+    onUiBeginTransmit();
     const double durationMs = estimateDurationMs(copy);
 
-    MidiChannelRule channels;
-    std::string prompt;
-    int channel = 0;
-    int port = 0;
-    std::string portName;
-    ui([&] {
-        channels = m_document.m_dumptype->midiChannelRule();
-        prompt = std::string(m_document.m_dumptype->receptionPrompt());
-        channel = m_view.selectedChannel();
-        port = m_view.selectedOutputPort();
-        portName = outputPortName(static_cast<std::uint16_t>(port));
-    });
-    if (channels.carriesChannel()) {
-        setStatus("correct midi channel");
-        writeMidiChannel(copy, channels, channel);
+    const TransmitChoices choices = onUiTransmitChoices();
+    if (choices.channels.carriesChannel()) {
+        onUiStatus("correct midi channel");
+        writeMidiChannel(copy, choices.channels, choices.channel);
     }
 
-    ui([&] {
-        m_view.setStatus("initialize transmitter");
-        m_view.setProgressRange(0, progressSteps(durationMs));
-    });
-    auto transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(static_cast<std::uint16_t>(port));
+    onUiInitializeTransmitter(progressSteps(durationMs));
+    auto transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(choices.port.index);
     if (!transmitter->isOpen()) {
         transmitter.reset();
-        endWithPortNotOpened("output", portName);
+        endWithPortNotOpened("output", choices.port.name);
         return;
     }
-    if (!prompt.empty())
-        ui([&] { m_view.showMessage("Ready?", prompt, MessageIcon::Information); });
+    if (!choices.prompt.empty())
+        onUiAskReady(choices.prompt);
 
-    setStatus("transmitting...");
+    onUiStatus("transmitting...");
     m_progressMode = kAdvanceProgress;
     transmitter->sendEvents(copy);
     while (transmitter->isBusy())
         std::this_thread::sleep_for(kBusyPoll);
     m_progressMode = kStopTimer;
 
-    ui([&] {
+    onUiReleaseTransmitter();
+    transmitter.reset();
+    onUiFinish();
+}
+
+bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
+{
+    int waited = 0;
+    for (;;) {
+        if (receiver.hasReceived())
+            break;
+        waited = onUiProgressPosition();
+        if (waited >= kWaitingSteps)
+            break;
+        m_tones.playTone(kTickToneHz, kTickToneMs);
+        std::this_thread::sleep_for(kTickPause);
+    }
+    m_tones.playTone(kClosingToneHz, kClosingToneMs);
+    return waited < kWaitingSteps;
+}
+
+void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName)
+{
+    m_progressMode = kStopTimer;
+    onUiResetProgress();
+    onUiFinish("The MIDI " + kind + " port \"" + portName + "\" could not be opened.", MessageIcon::Error);
+}
+
+void DumpProcedures::onUiMarkBusy()
+{
+    runOnUi([&] { m_document.updateView(DocumentState::Busy); });
+}
+
+void DumpProcedures::onUiStatus(const std::string& text)
+{
+    runOnUi([&] { m_view.setStatus(text); });
+}
+
+void DumpProcedures::onUiResetProgress()
+{
+    runOnUi([&] { m_view.setProgressPosition(0); });
+}
+
+DumpProcedures::ChosenPort DumpProcedures::onUiBeginReceive()
+{
+    return runOnUi([&] {
+        m_view.setStatus("initialize receiver");
+        m_view.setProgressRange(0, kWaitingSteps);
+        m_view.setProgressPosition(0);
+        m_view.showProgress(true);
+        const auto port = static_cast<std::uint16_t>(m_view.selectedInputPort());
+        return ChosenPort{port, inputPortName(port)};
+    });
+}
+
+void DumpProcedures::onUiWatchReceiver(const ZKMidiInterfaceReceiver* receiver)
+{
+    runOnUi([&] { m_liveReceiver = receiver; });
+}
+
+int DumpProcedures::onUiProgressPosition()
+{
+    return runOnUi([&] { return m_view.progressPosition(); });
+}
+
+void DumpProcedures::onUiBlinkWhileRecording()
+{
+    runOnUi([&] {
+        m_view.setProgressRange(0, kRecordingRange);
+        m_view.setTimerPeriod(kRecordingTimerPeriodMs);
+    });
+}
+
+void DumpProcedures::onUiRecordOff()
+{
+    runOnUi([&] {
+        m_view.setStatus("record off");
+        m_view.setProgressPosition(0);
+    });
+}
+
+void DumpProcedures::onUiTakeRecording(EventList&& recorded, bool dataCame)
+{
+    runOnUi([&] {
+        m_document.replaceEvents(std::move(recorded));
+        if (dataCame)
+            m_document.setReceivedTexts();
+    });
+}
+
+void DumpProcedures::onUiReleaseReceiver()
+{
+    runOnUi([&] {
+        m_view.setStatus("release receiver");
+        m_liveReceiver = nullptr;
+    });
+}
+
+EventList DumpProcedures::onUiCopyEvents()
+{
+    return runOnUi([&] { return m_document.events(); });
+}
+
+void DumpProcedures::onUiBeginTransmit()
+{
+    runOnUi([&] {
+        m_view.setStatus("calculate duration");
+        m_view.setProgressPosition(0);
+        m_view.showProgress(true);
+    });
+}
+
+DumpProcedures::TransmitChoices DumpProcedures::onUiTransmitChoices()
+{
+    return runOnUi([&] {
+        TransmitChoices choices;
+        choices.channels = m_document.dumptype().midiChannelRule();
+        choices.prompt = std::string(m_document.dumptype().receptionPrompt());
+        choices.channel = m_view.selectedChannel();
+        choices.port.index = static_cast<std::uint16_t>(m_view.selectedOutputPort());
+        choices.port.name = outputPortName(choices.port.index);
+        return choices;
+    });
+}
+
+void DumpProcedures::onUiInitializeTransmitter(std::uint16_t steps)
+{
+    runOnUi([&] {
+        m_view.setStatus("initialize transmitter");
+        m_view.setProgressRange(0, steps);
+    });
+}
+
+void DumpProcedures::onUiAskReady(const std::string& prompt)
+{
+    runOnUi([&] { m_view.showMessage("Ready?", prompt, MessageIcon::Information); });
+}
+
+void DumpProcedures::onUiReleaseTransmitter()
+{
+    runOnUi([&] {
         m_view.setStatus("release transmitter");
         m_view.setProgressPosition(0);
     });
-    transmitter.reset();
-    finish();
+}
+
+// The last steps of both procedures: empty status line, hidden bar, and the
+// document shown as loaded or empty. A closing message is shown within the
+// same request as the refresh, so that the dialog cannot close while this
+// worker still needs it.
+void DumpProcedures::onUiFinish(const std::string& message, MessageIcon icon)
+{
+    runOnUi([&] {
+        m_view.setStatus("");
+        m_view.showProgress(false);
+    });
+    runOnUi([&] {
+        m_document.updateView(m_document.restingState());
+        if (!message.empty())
+            m_view.showMessage(kApplicationCaption, message, icon);
+        m_view.procedureFinished();
+    });
 }
 
 } // namespace ferrowick

@@ -8,7 +8,7 @@
 //
 // Threads: OnReceive, OnTransmit and OnTimer run on the user-interface thread.
 // receiveProcedure and transmitProcedure run on the worker and reach the view
-// and the document only through DumpView::runOnUi.
+// and the document only through DumpView::runOnUi, in their onUi... steps.
 
 #include <atomic>
 #include <chrono>
@@ -66,9 +66,49 @@ public:
     std::uint64_t bytesReceived() const;
 
 private:
-    void ui(const std::function<void()>& work);
-    void setStatus(const std::string& text);
-    void finish(const std::string& message = {}, MessageIcon icon = MessageIcon::Information);
+    // A port as chosen in the dialog: its position and, for messages, its name.
+    struct ChosenPort {
+        std::uint16_t index = 0;
+        std::string name;
+    };
+    // What a transmission takes from the document and the dialog.
+    struct TransmitChoices {
+        MidiChannelRule channels;
+        std::string prompt;  // the "Ready?" box's text; empty: no box
+        int channel = 0;
+        ChosenPort port;
+    };
+
+    void startWorker(unsigned (*entry)(DumpProcedures*));
+
+    // The procedures' steps. Those named onUi... do all their work on the
+    // user-interface thread, through DumpView::runOnUi, while the worker
+    // waits; all others run on the worker. The procedures themselves are a
+    // list of such steps.
+    template <typename Work>
+    auto runOnUi(Work work);
+    void onUiMarkBusy();
+    void onUiStatus(const std::string& text);
+    void onUiResetProgress();
+    ChosenPort onUiBeginReceive();
+    void onUiWatchReceiver(const ZKMidiInterfaceReceiver* receiver);
+    int onUiProgressPosition();
+    void onUiBlinkWhileRecording();
+    void onUiRecordOff();
+    void onUiTakeRecording(EventList&& recorded, bool dataCame);
+    void onUiReleaseReceiver();
+    EventList onUiCopyEvents();
+    void onUiBeginTransmit();
+    TransmitChoices onUiTransmitChoices();
+    void onUiInitializeTransmitter(std::uint16_t steps);
+    void onUiAskReady(const std::string& prompt);
+    void onUiReleaseTransmitter();
+    void onUiFinish(const std::string& message = {}, MessageIcon icon = MessageIcon::Information);
+
+    // Worker steps.
+    // Ticks once a second until data comes or the bar is full (about 10 s),
+    // then sounds the closing tone; true when data came.
+    bool waitForData(const ZKMidiInterfaceReceiver& receiver);
     void endWithPortNotOpened(const std::string& kind, const std::string& portName);
 
     DumpDocument& m_document;

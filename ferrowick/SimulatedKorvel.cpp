@@ -31,8 +31,8 @@ void forgetWhatSimulatedKorvelReceived()
 InstrumentCheck checkSimulatedKorvel(const DumpDocument& document, int channel)
 {
     // What Transmit sent: the document's messages with the chosen channel.
-    EventList sent = document.m_events;
-    writeMidiChannel(sent, document.m_dumptype->midiChannelRule(), channel);
+    EventList sent = document.events();
+    writeMidiChannel(sent, document.dumptype().midiChannelRule(), channel);
     EventList received;
     if (auto* instrument = portlayer::simulated::installedInstrument()) {
         for (const auto& message : instrument->takeReceived()) {

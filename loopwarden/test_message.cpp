@@ -4,12 +4,14 @@
 #include <iostream>
 #include <random>
 
+#include "midi/byte_rules.h"
+
 namespace loopwarden {
 
 void writeMessageHeader(buffer& message, std::size_t headerLength)
 {
     message[0] = 0xF0;
-    message[1] = 0x31;
+    message[1] = midi::brelkinMakerId;
     for (std::size_t i = 2; i < headerLength; ++i)
         message[i] = 0x00;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "midi/byte_rules.h"
+
 namespace {
 
 // Large enough that a read through the stream is rare, small enough to stay in cache.
@@ -13,17 +15,6 @@ constexpr std::uint8_t metaStatus = 0xFF;
 constexpr std::uint8_t sysexStatus = 0xF0;
 constexpr std::uint8_t sysexEnd = 0xF7;
 
-// Total length, status byte included, of an event that is not a SysEx.
-std::uint32_t fixedEventLength(std::uint8_t status)
-{
-    if (status < 0xC0) return 3;  // note off/on, poly pressure, control change
-    if (status < 0xE0) return 2;  // program change, channel pressure
-    if (status < 0xF0) return 3;  // pitch bend
-    if (status == 0xF1 || status == 0xF3) return 2;
-    if (status == 0xF2) return 3;
-    return 1;                     // 0xF4 to 0xFE, the escape 0xF7 included
-}
-
 } // namespace
 
 ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_str()), m_window(windowSize)
@@ -32,7 +23,7 @@ ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_
     if (m_fileSize == 0) markEndMet();
 
     m_bytesPerTick = 0;
-    if (readHeader() && m_division != 0) m_bytesPerTick = 3125u / (2u * m_division);
+    if (readHeader() && m_division != 0) m_bytesPerTick = midi::wireBytesPerSecond / (2u * m_division);
     m_previousSize = 0;
 }
 
@@ -43,7 +34,7 @@ ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory
     if (m_fileSize == 0) markEndMet();
 
     m_bytesPerTick = 0;
-    if (readHeader() && m_division != 0) m_bytesPerTick = 3125u / (2u * m_division);
+    if (readHeader() && m_division != 0) m_bytesPerTick = midi::wireBytesPerSecond / (2u * m_division);
     m_previousSize = 0;
 }
 
@@ -138,7 +129,7 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
         return false;
     }
 
-    std::uint64_t length = fixedEventLength(status);
+    std::uint64_t length = midi::lengthTakingUnknownAsOne(status);
     std::uint64_t cableSize = 0; // bytes whose cable time the next delta time includes
     if (status == sysexStatus) {
         // The declared length only says where to look for the closing F7:

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "midi/byte_rules.h"
+
 namespace {
 
 // Staged bytes go to the stream in blocks of this size; longer runs go directly.
@@ -11,7 +13,7 @@ constexpr std::size_t pendingLimit = 64 * 1024;
 
 constexpr std::uint32_t largestVarLen = (1u << 28) - 1;
 static_assert(ZKMidiFileWriter::largestSysexSize - 1 == largestVarLen, "the length after F0 is one quantity");
-constexpr std::uint16_t largestDivision = 1562; // the last division with at least one byte time per tick
+constexpr std::uint16_t largestDivision = midi::wireBytesPerSecond / 2; // 1562, the last division with at least one byte time per tick
 
 constexpr std::uint8_t sysexStatus = 0xF0;
 constexpr std::uint8_t endOfTrack = 0x2F;
@@ -60,7 +62,7 @@ ZKMidiFileWriter::ZKMidiFileWriter(int descriptor, std::uint16_t division)
 void ZKMidiFileWriter::start()
 {
     m_pending.reserve(pendingLimit);
-    if (m_division >= 1 && m_division <= largestDivision) m_bytesPerTick = 3125u / (2u * m_division);
+    if (m_division >= 1 && m_division <= largestDivision) m_bytesPerTick = midi::wireBytesPerSecond / (2u * m_division);
     if (!is_open()) fail(Failure::file);
     if (m_bytesPerTick == 0) fail(Failure::division);
     writeHeader();

@@ -26,17 +26,17 @@ namespace {
 constexpr const char* kStandardInputName = "standard input";
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-// The document after a .syx file was read into its list (or refused).
-bool showSysexDump(DumpDocument& document, DumpView& view, const std::string& name, bool read,
+// The document after a .syx file was read into `events` (or refused).
+bool showSysexDump(DumpDocument& document, DumpView& view, const std::string& name, EventList&& events, bool read,
                    const std::string& error)
 {
     if (!read)
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
-    document.reclassify();
-    document.updateView(document.m_events.empty() ? kStateEmpty : kStateLoaded);
+    document.replaceEvents(std::move(events));
+    document.updateView(document.restingState());
     // An empty file read well keeps its own name as the title.
     if (read) {
-        document.m_title = name;
+        document.setTitle(name);
         view.showCaption(name);
     }
     return read;
@@ -75,8 +75,9 @@ bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
         return document.openDumpFile(path);
 
     std::string error;
-    const bool read = readSysexFile(path, document.m_events, error);
-    return showSysexDump(document, view, smf::fileNameOf(path), read, error);
+    EventList events;
+    const bool read = readSysexFile(path, events, error);
+    return showSysexDump(document, view, smf::fileNameOf(path), std::move(events), read, error);
 }
 
 bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
@@ -90,7 +91,7 @@ bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
         while (readPiece(in, piece) > 0) {
             if (bytes.size() + piece.size() > smf::kMaxDumpFileBytes) {
                 view.showMessage(kApplicationCaption, smf::tooLargeRefusal(kStandardInputName), MessageIcon::Error);
-                document.updateView(kStateEmpty);
+                document.updateView(DocumentState::Empty);
                 return false;
             }
             bytes.insert(bytes.end(), piece.begin(), piece.end());
@@ -101,10 +102,11 @@ bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
     if (!first.empty() && first.front() != 0xF0) {
         error = std::string("\"") + kStandardInputName +
                 "\" holds neither a Standard MIDI File (MThd ...) nor SysEx messages (F0 ... F7).";
-        return showSysexDump(document, view, kStandardInputName, false, error);
+        return showSysexDump(document, view, kStandardInputName, {}, false, error);
     }
-    const bool read = readSysexStream(in, std::move(first), document.m_events, error);
-    return showSysexDump(document, view, kStandardInputName, read, error);
+    EventList events;
+    const bool read = readSysexStream(in, std::move(first), events, error);
+    return showSysexDump(document, view, kStandardInputName, std::move(events), read, error);
 }
 
 bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& out, bool asSysex)
@@ -130,7 +132,7 @@ bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& 
                          MessageIcon::Error);
         return false;
     }
-    const std::string title = document.m_title;
+    const std::string title = document.title();
     const std::string file = folder + (asSysex ? "/dump.syx" : "/dump.mid");
     bool written = saveAnyDumpFile(document, view, file);
     if (written) {
@@ -142,7 +144,7 @@ bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& 
             view.showMessage(kApplicationCaption, "Cannot write to standard output.", MessageIcon::Error);
     }
     std::filesystem::remove_all(pathFromUtf8(folder), error);
-    document.m_title = title;
+    document.setTitle(title);
     return written;
 }
 
@@ -152,12 +154,12 @@ bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
         return document.saveDumpFile(path);
 
     std::string error;
-    if (!writeSysexFile(path, document.m_events, error)) {
+    if (!writeSysexFile(path, document.events(), error)) {
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
         return false;
     }
-    document.m_title = smf::fileNameOf(path);
-    view.showCaption(document.m_title);
+    document.setTitle(smf::fileNameOf(path));
+    view.showCaption(document.title());
     return true;
 }
 

@@ -68,10 +68,9 @@ Window::Window(const Terminal& terminal, bool confirm, bool countPorts)
       document(view)
 {
     if (countPorts) {
-        document.m_inputCount = inputPortCount();
-        document.m_outputCount = outputPortCount();
+        document.setPortCounts(inputPortCount(), outputPortCount());
     }
-    document.updateView(kStateEmpty);
+    document.updateView(DocumentState::Empty);
 }
 
 int fail(const Terminal& terminal, const std::string& text)

@@ -86,11 +86,12 @@ constexpr std::array kHelpOnly{companion::Option{"help", 'h', false}};
 // What a .syx file cannot hold of the document.
 bool losesSomethingAsSysex(const DumpDocument& document)
 {
-    for (std::size_t i = 1; i < document.m_events.size(); ++i) {
-        if (document.m_events[i].offset() != 0)
+    const EventList& events = document.events();
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        if (events[i].offset() != 0)
             return true;
     }
-    return !document.m_trackName.empty() || !document.m_instrument.empty() || !document.m_sequencerData.empty();
+    return !document.trackName().empty() || !document.instrument().empty() || !document.sequencerData().empty();
 }
 
 } // namespace
@@ -114,19 +115,19 @@ int infoCommand(std::span<const std::string> arguments, const Terminal& terminal
     const std::string& path = line.operands()[0];
     const bool read = openDump(terminal, window, path);
     // An incomplete file still shows what could be read; the view has said why.
-    if (!read && document.m_events.empty())
+    if (!read && document.events().empty())
         return kFailure;
     const int status = read ? kSuccess : kFailure;
     if (!number) {
         view.printWindow();
         return status;
     }
-    const std::size_t count = document.m_events.size();
+    const std::size_t count = document.events().size();
     if (message >= count)
         return fail(terminal, "'" + path + "' has no message " + *number + ": " +
                                   (count == 0 ? std::string("it holds no messages")
                                               : "its messages are 0 to " + std::to_string(count - 1)));
-    terminal.out << byteRows(document.m_events[message]);
+    terminal.out << byteRows(document.events()[message]);
     return status;
 }
 
@@ -142,8 +143,8 @@ int compareCommand(std::span<const std::string> arguments, const Terminal& termi
     if (!openDump(terminal, windowA, pathA) ||
         !openDump(terminal, windowB, pathB))
         return kFailure;  // the view has said why
-    const EventList& a = windowA.document.m_events;
-    const EventList& b = windowB.document.m_events;
+    const EventList& a = windowA.document.events();
+    const EventList& b = windowB.document.events();
     const auto difference = firstDifference(a, b);
     if (!difference) {
         terminal.out << "'" << pathA << "' and '" << pathB << "' hold the same messages (" << messagesAndBytes(a)
@@ -187,7 +188,7 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
     auto& [output, view, document] = window;
     if (!openDump(terminal, window, in))
         return kFailure;
-    if (document.m_events.empty())
+    if (document.events().empty())
         return fail(terminal, "'" + in + "' holds no messages to convert");
     if (*asSysex && losesSomethingAsSysex(document))
         note(terminal, "'" + out + "' keeps the messages only, without track name, instrument and pauses");
@@ -195,7 +196,7 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
         return saveToStandardOutput(document, view, terminal.out, *asSysex) ? kSuccess : kFailure;
     if (!saveAnyDumpFile(document, view, out))
         return kFailure;
-    output.print("Wrote " + std::to_string(document.m_events.size()) + " messages to '" + out + "'.");
+    output.print("Wrote " + std::to_string(document.events().size()) + " messages to '" + out + "'.");
     return kSuccess;
 }
 

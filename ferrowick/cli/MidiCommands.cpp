@@ -128,11 +128,11 @@ std::uint64_t byteCount(const EventList& events)
 
 std::string dumpSummary(const DumpDocument& document)
 {
-    const std::size_t count = document.m_events.size();
+    const std::size_t count = document.events().size();
+    const std::string_view name = document.dumptype().name();
     return std::to_string(count) + (count == 1 ? " message" : " messages") + " (" +
-           std::to_string(byteCount(document.m_events)) + " bytes) of " +
-           (document.m_dumptype->name().empty() ? std::string("an unknown dump")
-                                                : quoted(std::string(document.m_dumptype->name())));
+           std::to_string(byteCount(document.events())) + " bytes) of " +
+           (name.empty() ? std::string("an unknown dump") : quoted(std::string(name)));
 }
 
 // Selects the backend, then reads --in or --out, which the command needs.
@@ -226,16 +226,16 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
 
     if (view.problemsShown() > 0)
         return fail(terminal, "nothing was saved");
-    if (document.m_events.empty())
+    if (document.events().empty())
         return fail(terminal, "no complete SysEx message arrived at input port " + std::to_string(port) +
                                   " within 10 seconds; nothing was saved");
     const bool asSysex = toStandardOutput ? format == "syx" : isSysexPath(*target);
     if (asSysex && (line.has("track-name") || line.has("instrument")))
         note(terminal, "'" + *target + "' keeps the messages only, without track name and instrument");
     if (const auto name = line.value("track-name"))
-        document.m_trackName = *name;
+        document.setTrackName(*name);
     if (const auto name = line.value("instrument"))
-        document.m_instrument = *name;
+        document.setInstrument(*name);
     output.print("Received " + dumpSummary(document) + ".");
     if (toStandardOutput)
         return saveToStandardOutput(document, view, terminal.out, asSysex) ? kSuccess : kFailure;
@@ -270,9 +270,9 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
     const std::string& path = line.operands()[0];
     if (!openDump(terminal, window, path))
         return kFailure;
-    if (document.m_events.empty())
+    if (document.events().empty())
         return fail(terminal, "'" + path + "' holds no messages to send");
-    const bool carriesChannel = document.m_dumptype->hasMidiChannel();
+    const bool carriesChannel = document.dumptype().hasMidiChannel();
     if (line.has("channel") && !carriesChannel)
         note(terminal, "the messages of this dump carry no MIDI channel; --channel is not used");
     view.setSelectedOutputPort(port);
@@ -280,7 +280,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
     SystemTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
 
-    const auto seconds = static_cast<long>(std::ceil(estimateDurationMs(document.m_events) / 1000));
+    const auto seconds = static_cast<long>(std::ceil(estimateDurationMs(document.events()) / 1000));
     output.print("Sending " + dumpSummary(document) + " to output port " + std::to_string(port) + " " +
                  quoted(companion::portName(companion::PortDirection::Output, port)) +
                  (carriesChannel ? " on MIDI channel " + std::to_string(channel) : std::string()) + ", about " +

@@ -6,7 +6,7 @@
 #include "ferrowick/qt/Controller.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
-#include "ports/layer/port_layer.h"
+#include "ports/layer/system_backend.h"
 #include "qt/BackendOption.h"
 #include "qt/MainDialog.h"
 
@@ -19,7 +19,7 @@ bool CFerrowickApp::chooseBackend()
     QString error;
     switch (readBackendOption(arguments(), error)) {
     case BackendChoice::Alsa:
-        portlayer::setClientName("Ferrowick");
+        portlayer::installSystemBackend("Ferrowick");
         return true;
     case BackendChoice::Simulated:
         ferrowick::installSimulatedKorvel();

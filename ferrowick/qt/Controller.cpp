@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
 #include <QTreeView>
 
 #include <algorithm>
@@ -24,8 +23,10 @@
 #include "ferrowick/qt/ByteView.h"
 #include "ferrowick/qt/CAboutDlg.h"
 #include "qt/BackendOption.h"
+#include "qt/DialogThread.h"
 #include "qt/DialogUnits.h"
 #include "qt/MainDialog.h"
+#include "qt/PortList.h"
 #include "ferrowick/qt/EventsTableModel.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
@@ -81,6 +82,89 @@ Controller::~Controller()
     m_eventsModel->setRows(nullptr);
 }
 
+namespace ferrowick {
+
+// The kinds of control in the dialog's template.
+enum class ControlKind { Edit, ReadOnlyEdit, Label, RightLabel, Line, Button, Choice, Frame, ProgressBar, EventsList };
+
+// A row of the dialog's template: position and size in dialog units (a
+// choice's height is that of its open list), id 0 for a control without one.
+struct ControlRow {
+    ControlKind kind;
+    int id;
+    const char* text;
+    int x, y, width, height;
+    void (Controller::*handler)() = nullptr;  // a button's
+    int beside = 0;  // a label centred on this control
+};
+
+} // namespace ferrowick
+
+namespace {
+
+// The controls in template order, which is also the order of their creation.
+const ControlRow kControlRows[] = {
+    {ControlKind::Edit, kTrackNameField, "", 72, 24, 180, 12},
+    {ControlKind::Label, 0, "Trackname", 18, 26, 48, 8},
+    {ControlKind::ReadOnlyEdit, kDumpTypeField, "", 72, 60, 180, 12},
+    {ControlKind::Edit, kInstrumentField, "", 72, 42, 180, 12},
+    {ControlKind::Label, 0, "Instrument", 18, 44, 48, 8},
+    {ControlKind::Label, 0, "Dump Type", 18, 62, 48, 8},
+    {ControlKind::Line, 0, "", 18, 78, 288, 1},
+    {ControlKind::Button, kClearButton, "Clear", 258, 84, 48, 12, &Controller::OnClear},
+    {ControlKind::Button, kReceiveButton, "Receive", 258, 156, 48, 12, &Controller::OnReceive},
+    {ControlKind::Button, kTransmitButton, "Transmit", 258, 198, 48, 12, &Controller::OnTransmit},
+    {ControlKind::Button, kOpenButton, "Open...", 18, 156, 48, 12, &Controller::OnOpen},
+    {ControlKind::Button, kSaveAsButton, "Save As...", 18, 198, 48, 12, &Controller::OnSaveAs},
+    {ControlKind::Line, 0, "", 18, 174, 288, 1},
+    {ControlKind::Choice, kInputPortChoice, "", 144, 156, 108, 96},
+    {ControlKind::RightLabel, kVersionText, "Versions String", 6, 6, 312, 8},
+    {ControlKind::Choice, kOutputPortChoice, "", 144, 198, 108, 96},
+    {ControlKind::Choice, kChannelChoice, "", 144, 180, 42, 114},
+    {ControlKind::Label, 0, "Events", 18, 84, 48, 8},
+    {ControlKind::Frame, 0, "", 6, 144, 312, 72},
+    {ControlKind::Label, 0, "Input", 108, 158, 30, 8, nullptr, kInputPortChoice},
+    {ControlKind::Label, 0, "Channel", 108, 182, 30, 8, nullptr, kChannelChoice},
+    {ControlKind::Label, 0, "Output", 108, 200, 30, 8, nullptr, kOutputPortChoice},
+    {ControlKind::ProgressBar, kProgressBar, "", 162, 220, 156, 8},
+    {ControlKind::RightLabel, kStatusText, "Status Messages", 6, 220, 150, 8},
+    {ControlKind::Frame, 0, "", 6, 12, 312, 132},
+    {ControlKind::EventsList, kEventsList, "", 72, 84, 180, 56},
+};
+
+// The controls that take the tab stop, in template order.
+constexpr int kTabOrder[] = {kTrackNameField, kInstrumentField, kClearButton, kReceiveButton, kTransmitButton,
+                             kOpenButton, kSaveAsButton, kInputPortChoice, kOutputPortChoice, kChannelChoice};
+
+QLabel* newLabel(const ControlRow& row, QWidget* dialog)
+{
+    auto* label = new QLabel(QString::fromLatin1(row.text), dialog);
+    const Qt::Alignment alignment = row.kind == ControlKind::RightLabel ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+QTreeView* newEventsList(QAbstractItemModel* rows, QWidget* dialog)
+{
+    auto* list = new QTreeView(dialog);
+    list->setModel(rows);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);  // keeps 100,000 rows cheap
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+    list->setSortingEnabled(false);
+    list->header()->setSectionsClickable(false);
+    list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(false);
+    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return list;
+}
+
+} // namespace
+
 void Controller::createControls()
 {
     setFont(dialogFont());
@@ -89,114 +173,100 @@ void Controller::createControls()
     setWindowTitle(QString::fromLatin1(kApplicationCaption));
     setWindowFlags(mainDialogWindowFlags());
 
-    auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
-        widget->setGeometry(du.rect(x, y, w, h));
-        if (id != 0) {
-            widget->setObjectName(QString::number(id));
-            m_controls[id] = widget;
-        }
-    };
-    auto label = [&](const char* text, int x, int y, int w, int h, Qt::Alignment alignment = Qt::AlignLeft,
-                     int id = 0) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        l->setAlignment(alignment | Qt::AlignVCenter);
-        place(l, id, x, y, w, h);
-        return l;
-    };
-    auto edit = [&](int id, int x, int y) {
-        auto* e = new QLineEdit(this);
-        place(e, id, x, y, 180, 12);
-        return e;
-    };
-    auto button = [&](int id, const char* text, int x, int y, void (Controller::*handler)()) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
-        b->setAutoDefault(false);  // Enter presses no button
-        place(b, id, x, y, 48, 12);
-        connect(b, &QPushButton::clicked, this, handler);
-        return b;
-    };
-    // A drop-down list is as high as the buttons beside it; `dropHeight`
-    // is the height of its open list.
-    auto choice = [&](int id, int x, int y, int w, int dropHeight) {
-        auto* c = new QComboBox(this);
-        place(c, id, x, y, w, 12);
-        c->setMaxVisibleItems(std::max(1, dropHeight / 8 - 2));
-        return c;
-    };
-    auto separator = [&](int x, int y, int w) {
-        auto* line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-        line->setGeometry(du.x(x), du.y(y), du.x(w), 2);
-    };
-    auto frame = [&](int x, int y, int w, int h) {
-        auto* group = new QGroupBox(this);
-        place(group, 0, x, y, w, h);
-        group->lower();  // behind the controls it frames, so it takes no clicks from them
-    };
+    for (const ControlRow& row : kControlRows)
+        createControl(row, du);
 
-    m_trackNameField = edit(kTrackNameField, 72, 24);
-    label("Trackname", 18, 26, 48, 8);
-    m_dumpTypeField = edit(kDumpTypeField, 72, 60);
-    m_dumpTypeField->setReadOnly(true);
-    m_dumpTypeField->setFocusPolicy(Qt::ClickFocus);
-    m_instrumentField = edit(kInstrumentField, 72, 42);
-    label("Instrument", 18, 44, 48, 8);
-    label("Dump Type", 18, 62, 48, 8);
-    separator(18, 78, 288);
-    auto* clear = button(kClearButton, "Clear", 258, 84, &Controller::OnClear);
-    auto* receive = button(kReceiveButton, "Receive", 258, 156, &Controller::OnReceive);
-    auto* transmit = button(kTransmitButton, "Transmit", 258, 198, &Controller::OnTransmit);
-    auto* open = button(kOpenButton, "Open...", 18, 156, &Controller::OnOpen);
-    auto* saveAs = button(kSaveAsButton, "Save As...", 18, 198, &Controller::OnSaveAs);
-    separator(18, 174, 288);
-    m_inputPortChoice = choice(kInputPortChoice, 144, 156, 108, 96);
-    m_versionText = label("Versions String", 6, 6, 312, 8, Qt::AlignRight, kVersionText);
-    m_outputPortChoice = choice(kOutputPortChoice, 144, 198, 108, 96);
-    m_channelChoice = choice(kChannelChoice, 144, 180, 42, 114);
+    m_trackNameField = control<QLineEdit>(kTrackNameField);
+    m_instrumentField = control<QLineEdit>(kInstrumentField);
+    m_dumpTypeField = control<QLineEdit>(kDumpTypeField);
+    m_inputPortChoice = control<QComboBox>(kInputPortChoice);
+    m_outputPortChoice = control<QComboBox>(kOutputPortChoice);
+    m_channelChoice = control<QComboBox>(kChannelChoice);
+    m_progressBar = control<QProgressBar>(kProgressBar);
+    m_versionText = control<QLabel>(kVersionText);
+    m_statusText = control<QLabel>(kStatusText);
+    m_eventsList = control<QTreeView>(kEventsList);
+
     for (int channel = 1; channel <= 16; ++channel)
         m_channelChoice->addItem(QString::number(channel));
-    label("Events", 18, 84, 48, 8);
-    frame(6, 144, 312, 72);
-    centreLabelOn(label("Input", 108, 158, 30, 8), m_inputPortChoice);
-    centreLabelOn(label("Channel", 108, 182, 30, 8), m_channelChoice);
-    centreLabelOn(label("Output", 108, 200, 30, 8), m_outputPortChoice);
-    m_progressBar = new QProgressBar(this);
-    m_progressBar->setTextVisible(false);
-    place(m_progressBar, kProgressBar, 162, 220, 156, 8);
-    m_statusText = label("Status Messages", 6, 220, 150, 8, Qt::AlignRight, kStatusText);
-    frame(6, 12, 312, 132);
-
-    m_eventsModel = new EventsTableModel(this);
-    m_eventsList = new QTreeView(this);
-    m_eventsList->setModel(m_eventsModel);
-    m_eventsList->setRootIsDecorated(false);
-    m_eventsList->setItemsExpandable(false);
-    m_eventsList->setUniformRowHeights(true);  // keeps 100,000 rows cheap
-    m_eventsList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_eventsList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_eventsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_eventsList->setFocusPolicy(Qt::ClickFocus);  // no tab stop
-    m_eventsList->setSortingEnabled(false);
-    m_eventsList->header()->setSectionsClickable(false);
-    m_eventsList->header()->setSectionsMovable(false);
-    m_eventsList->header()->setStretchLastSection(false);
-    m_eventsList->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    place(m_eventsList, kEventsList, 72, 84, 180, 56);
     // A double click on a row, or Enter on the selected row, shows its bytes.
     connect(m_eventsList, &QAbstractItemView::activated, this, &Controller::showBytes);
 
     // The edit fields are the document's texts from the moment the user types.
     connect(m_trackNameField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_document.m_trackName = toBytes(text); });
+            [this](const QString& text) { m_document.setTrackName(toBytes(text)); });
     connect(m_instrumentField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_document.m_instrument = toBytes(text); });
+            [this](const QString& text) { m_document.setInstrument(toBytes(text)); });
 
-    // Tab order: the template order of the controls that take the tab stop.
-    QWidget* const order[] = {m_trackNameField, m_instrumentField, clear, receive, transmit, open, saveAs,
-                              m_inputPortChoice, m_outputPortChoice, m_channelChoice};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
+        setTabOrder(m_controls.at(kTabOrder[i - 1]), m_controls.at(kTabOrder[i]));
+}
+
+void Controller::createControl(const ControlRow& row, const DialogUnits& du)
+{
+    QWidget* widget = nullptr;
+    switch (row.kind) {
+    case ControlKind::Edit:
+    case ControlKind::ReadOnlyEdit: {
+        auto* edit = new QLineEdit(this);
+        if (row.kind == ControlKind::ReadOnlyEdit) {
+            edit->setReadOnly(true);
+            edit->setFocusPolicy(Qt::ClickFocus);
+        }
+        widget = edit;
+        break;
+    }
+    case ControlKind::Label:
+    case ControlKind::RightLabel:
+        widget = newLabel(row, this);
+        break;
+    case ControlKind::Line: {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setGeometry(du.x(row.x), du.y(row.y), du.x(row.width), 2);  // an etched line: two pixels
+        return;
+    }
+    case ControlKind::Button: {
+        auto* button = new QPushButton(QString::fromLatin1(row.text), this);
+        button->setAutoDefault(false);  // Enter presses no button
+        connect(button, &QPushButton::clicked, this, row.handler);
+        widget = button;
+        break;
+    }
+    case ControlKind::Choice: {
+        // As high as the buttons beside it; the row's height is its open list's.
+        auto* choice = new QComboBox(this);
+        choice->setMaxVisibleItems(std::max(1, row.height / 8 - 2));
+        choice->setGeometry(du.rect(row.x, row.y, row.width, 12));
+        widget = choice;
+        break;
+    }
+    case ControlKind::Frame:
+        widget = new QGroupBox(this);
+        break;
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(this);
+        bar->setTextVisible(false);
+        widget = bar;
+        break;
+    }
+    case ControlKind::EventsList:
+        m_eventsModel = new EventsTableModel(this);
+        widget = newEventsList(m_eventsModel, this);
+        break;
+    }
+
+    if (row.kind != ControlKind::Choice)
+        widget->setGeometry(du.rect(row.x, row.y, row.width, row.height));
+    if (row.kind == ControlKind::Frame)
+        widget->lower();  // behind the controls it frames, so it takes no clicks from them
+    if (row.beside != 0)
+        centreLabelOn(static_cast<QLabel*>(widget), m_controls.at(row.beside));
+    if (row.id != 0) {
+        widget->setObjectName(QString::number(row.id));
+        m_controls[row.id] = widget;
+    }
 }
 
 void Controller::OnInitDialog()
@@ -209,37 +279,18 @@ void Controller::OnInitDialog()
     m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, kNumberColumnWidth);
     m_eventsList->setColumnWidth(EventsTableModel::HeaderColumn, 140);
     m_eventsList->setColumnWidth(EventsTableModel::LengthColumn, 70);
-    m_document.updateView(kStateEmpty);
+    m_document.updateView(DocumentState::Empty);
     fillPortLists();
     m_trackNameField->setFocus();
 }
 
-namespace {
-
-// Fills a port choice with the platform's names, position i being port i,
-// or with the single entry `noneText`; returns the number of ports.
-std::uint16_t fillPortChoice(QComboBox* choice, std::uint16_t count, const char* (*portName)(std::uint16_t),
-                             const char* noneText)
-{
-    choice->clear();
-    for (std::uint16_t i = 0; i < count; ++i)
-        choice->addItem(QString::fromLocal8Bit(portName(i)));  // copied at once: the name is overwritten next time
-    if (count == 0)
-        choice->addItem(QString::fromLatin1(noneText));
-    choice->setCurrentIndex(0);
-    return count;
-}
-
-} // namespace
-
 void Controller::fillPortLists()
 {
-    m_document.m_inputCount =
-        fillPortChoice(m_inputPortChoice, inputPortCount(), inputPortName, "no input ports detected");
-    m_document.m_outputCount =
-        fillPortChoice(m_outputPortChoice, outputPortCount(), outputPortName, "no output ports detected");
-    setControlEnabled(kReceiveButton, m_document.m_inputCount > 0 && m_document.m_state == kStateEmpty);
-    setControlEnabled(kTransmitButton, m_document.m_outputCount > 0 && m_document.m_state == kStateLoaded);
+    const std::uint16_t inputs =
+        fillPortList(*m_inputPortChoice, inputPortCount(), inputPortName, "no input ports detected");
+    const std::uint16_t outputs =
+        fillPortList(*m_outputPortChoice, outputPortCount(), outputPortName, "no output ports detected");
+    m_document.setPortCounts(inputs, outputs);
 }
 
 // --- handlers ---
@@ -279,9 +330,9 @@ void Controller::showBytes(const QModelIndex& index)
     if (!index.isValid() || !m_eventsList->selectionModel()->isRowSelected(index.row(), QModelIndex()))
         return;
     const auto row = static_cast<std::size_t>(index.row());
-    if (row >= m_document.m_events.size())
+    if (row >= m_document.events().size())
         return;
-    ByteView view(m_document.m_events[row], row, this);
+    ByteView view(m_document.events()[row], row, this);
     view.exec();
 }
 
@@ -334,7 +385,7 @@ void Controller::OnOK()
 
 void Controller::OnCancel()
 {
-    if (m_document.m_state == kStateBusy)
+    if (m_document.state() == DocumentState::Busy)
         return;  // a worker runs: it needs the dialog until its end
     QDialog::reject();
 }
@@ -468,9 +519,5 @@ void Controller::setTimerPeriod(int milliseconds)
 
 void Controller::runOnUi(const std::function<void()>& work)
 {
-    if (QThread::currentThread() == thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(this, [&work] { work(); }, Qt::BlockingQueuedConnection);
+    runOnDialogThread(*this, work);
 }

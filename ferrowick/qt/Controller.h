@@ -11,6 +11,7 @@
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/dump_view.h"
 
+class DialogUnits;
 class QComboBox;
 class QLabel;
 class QModelIndex;
@@ -19,6 +20,10 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 class EventsTableModel;
+
+namespace ferrowick {
+struct ControlRow;
+}
 
 // Ferrowick's main dialog. It owns the document and shows it; its buttons
 // start the file operations and the receive and transmit procedures. Each
@@ -75,6 +80,13 @@ protected:
 
 private:
     void createControls();
+    // Makes the control of one row of the dialog's template.
+    void createControl(const ferrowick::ControlRow& row, const DialogUnits& du);
+    template <typename Widget>
+    Widget* control(int id) const
+    {
+        return static_cast<Widget*>(m_controls.at(id));
+    }
     void OnInitDialog();
     void fillPortLists();
     void showBytes(const QModelIndex& index);

@@ -4,8 +4,8 @@
 
 #include "loopwarden/qt/Controller.h"
 #include "loopwarden/qt/InterfacePicture.h"
-#include "ports/layer/port_layer.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "ports/layer/system_backend.h"
 #include "qt/BackendOption.h"
 #include "qt/MainDialog.h"
 
@@ -22,8 +22,7 @@ bool CLoopwardenApp::chooseBackend()
     QString error;
     switch (readBackendOption(arguments(), error)) {
     case BackendChoice::Alsa:
-        // Before the first MIDI operation: the sequencer client's name.
-        portlayer::setClientName("Loopwarden");
+        portlayer::installSystemBackend("Loopwarden");
         return true;
     case BackendChoice::Simulated:
         portlayer::simulated::installLoopback();

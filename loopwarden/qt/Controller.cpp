@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QThread>
 
-#include <type_traits>
-
 #include "loopwarden/qt/CAboutDlg.h"
+#include "qt/DialogThread.h"
 #include "qt/DialogUnits.h"
 #include "qt/MainDialog.h"
+#include "qt/PortList.h"
 #include "loopwarden/qt/InterfacePicture.h"
 #include "ports/port_lists.h"
 
@@ -167,22 +167,10 @@ void Controller::fillPortLists(PortLists which)
     const std::uint16_t outputs = outputPortCount();
     const std::uint16_t inputs = inputPortCount();
 
-    if (which != PortLists::Input) {
-        m_outputPorts->clear();
-        if (outputs == 0)
-            m_outputPorts->addItem(QStringLiteral("no output ports detected"));
-        for (std::uint16_t i = 0; i < outputs; ++i)
-            m_outputPorts->addItem(QString::fromUtf8(outputPortName(i)));
-        m_outputPorts->setCurrentIndex(0);
-    }
-    if (which != PortLists::Output) {
-        m_inputPorts->clear();
-        if (inputs == 0)
-            m_inputPorts->addItem(QStringLiteral("no input ports detected"));
-        for (std::uint16_t i = 0; i < inputs; ++i)
-            m_inputPorts->addItem(QString::fromUtf8(inputPortName(i)));
-        m_inputPorts->setCurrentIndex(0);
-    }
+    if (which != PortLists::Input)
+        fillPortList(*m_outputPorts, outputs, outputPortName, "no output ports detected");
+    if (which != PortLists::Output)
+        fillPortList(*m_inputPorts, inputs, inputPortName, "no input ports detected");
     m_startTest->setEnabled(outputs > 0 && inputs > 0);
 }
 
@@ -212,24 +200,9 @@ void Controller::reject()
 template <typename Work>
 auto Controller::onDialogThread(Work work)
 {
-    const auto connection = QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
-    using Result = std::invoke_result_t<Work>;
     // Once the dialog goes away a request does nothing, and one already
     // posted finds that out when the destructor carries it out.
-    const auto unlessClosing = [this, &work] {
-        if (m_closing)
-            return Result();
-        return work();
-    };
-    if constexpr (std::is_void_v<Result>) {
-        if (!m_closing)
-            QMetaObject::invokeMethod(this, unlessClosing, connection);
-    } else {
-        Result result{};
-        if (!m_closing)
-            QMetaObject::invokeMethod(this, unlessClosing, connection, &result);
-        return result;
-    }
+    return runOnDialogThread(*this, work, &m_closing);
 }
 
 void Controller::setStatus(const std::string& text)

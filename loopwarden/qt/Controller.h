@@ -60,7 +60,8 @@ public slots:
 private:
     void createControls();
     void OnInitDialog();
-    // Runs `work` on the dialog's thread and waits for it.
+    // Runs `work` on the dialog's thread and waits for it; nothing once the
+    // dialog is closing.
     template <typename Work>
     auto onDialogThread(Work work);
 

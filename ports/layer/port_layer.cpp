@@ -1,18 +1,7 @@
 #include "ports/layer/port_layer.h"
 
-#ifndef _WIN32
-#include <errno.h>  // program_invocation_short_name
-#endif
-
 #include <mutex>
-#include <string>
 #include <type_traits>
-
-#ifdef _WIN32
-#include "ports/layer/winmm/winmm_backend.h"
-#else
-#include "ports/layer/alsa/alsa_backend.h"
-#endif
 
 namespace portlayer {
 namespace {
@@ -53,30 +42,6 @@ std::mutex g_choiceMutex;
 std::unique_ptr<Backend> g_backend;
 std::atomic<Backend*> g_active{nullptr};
 
-// The program's name unless set otherwise; built at first use, so that a
-// static initialiser elsewhere may already open a port. (Only the ALSA
-// sequencer names its clients.)
-std::string& clientName()
-{
-#ifdef _WIN32
-    static std::string name;
-#else
-    static std::string name = program_invocation_short_name;
-#endif
-    return name;
-}
-
-// The system's own MIDI services: winmm on Windows, the ALSA sequencer
-// elsewhere; null when they cannot be used.
-std::unique_ptr<Backend> makeSystemBackend()
-{
-#ifdef _WIN32
-    return makeWinmmBackend();
-#else
-    return makeAlsaBackend(clientName().c_str());
-#endif
-}
-
 // A port that did not open has a null handle: its calls fail here.
 template <typename Handle, typename Call>
 MMRESULT onPort(Handle handle, Call&& call)
@@ -86,14 +51,57 @@ MMRESULT onPort(Handle handle, Call&& call)
     return call(activeBackend());
 }
 
+// The header contract, the same whatever the backend: checked here, before
+// the backend sees the header, and the flags of preparing kept here.
+// - Every call comes with the header's size, MIDIHDR_SIZE.
+// - The data pointer may be null only when the buffer is empty.
+// - Prepare marks the header prepared; release answers MIDIERR_STILLPLAYING
+//   while the header is queued, else clears the mark.
+// - Only a prepared header that is not queued is sent or queued
+//   (MIDIERR_UNPREPARED, MIDIERR_STILLPLAYING); the backend marks it queued
+//   and, when it gives it back, done.
+// - An input buffer must have room for at least one byte.
+// A header's faults are answered before the handle is looked up.
+enum class HeaderUse { prepare, sendOrQueue, queueForInput, release };
+
+MMRESULT checkHeader(const MIDIHDR* header, UINT headerSize, HeaderUse use)
+{
+    if (header == nullptr || headerSize != MIDIHDR_SIZE)
+        return MMSYSERR_INVALPARAM;
+    if (header->lpData == nullptr && header->dwBufferLength > 0)
+        return MMSYSERR_INVALPARAM;
+    const DWORD flags = header->dwFlags.load();
+    switch (use) {
+    case HeaderUse::prepare:
+        return MMSYSERR_NOERROR;
+    case HeaderUse::release:
+        return flags & MHDR_INQUEUE ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
+    case HeaderUse::sendOrQueue:
+    case HeaderUse::queueForInput:
+        if (!(flags & MHDR_PREPARED))
+            return MIDIERR_UNPREPARED;
+        if (flags & MHDR_INQUEUE)
+            return MIDIERR_STILLPLAYING;
+        if (use == HeaderUse::queueForInput && header->dwBufferLength == 0)
+            return MMSYSERR_INVALPARAM;
+        return MMSYSERR_NOERROR;
+    }
+    return MMSYSERR_INVALPARAM;
+}
+
 template <typename Handle, typename Call>
-MMRESULT withHeader(Handle handle, MIDIHDR* header, UINT headerSize, Call&& call)
+MMRESULT withHeader(Handle handle, MIDIHDR* header, UINT headerSize, HeaderUse use, Call&& call)
 {
     if (handle == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (header == nullptr || headerSize != MIDIHDR_SIZE)
-        return MMSYSERR_INVALPARAM;
-    return call(activeBackend());
+    if (const MMRESULT refusal = checkHeader(header, headerSize, use); refusal != MMSYSERR_NOERROR)
+        return refusal;
+    const MMRESULT result = call(activeBackend());
+    if (result == MMSYSERR_NOERROR && use == HeaderUse::prepare)
+        header->dwFlags.fetch_or(MHDR_PREPARED);
+    if (result == MMSYSERR_NOERROR && use == HeaderUse::release)
+        header->dwFlags.fetch_and(~MHDR_PREPARED);
+    return result;
 }
 
 // Checks the handle's address and the kind of callback, then opens with
@@ -119,9 +127,7 @@ Backend& activeBackend()
         return *chosen;
     std::lock_guard lock(g_choiceMutex);
     if (g_active.load(std::memory_order_relaxed) == nullptr) {
-        g_backend = makeSystemBackend();
-        if (!g_backend)
-            g_backend = std::make_unique<NoPortsBackend>();
+        g_backend = std::make_unique<NoPortsBackend>();
         g_active.store(g_backend.get(), std::memory_order_release);
     }
     return *g_active.load(std::memory_order_relaxed);
@@ -137,12 +143,6 @@ bool installBackend(std::unique_ptr<Backend> backend)
     g_backend = std::move(backend);
     g_active.store(g_backend.get(), std::memory_order_release);
     return true;
-}
-
-void setClientName(const char* name)
-{
-    std::lock_guard lock(g_choiceMutex);
-    clientName() = name != nullptr ? name : "";
 }
 
 // --- Output ---
@@ -173,17 +173,17 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message)
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize, [&](Backend& backend) { return backend.outPrepareHeader(handle, header); });
+    return withHeader(handle, header, headerSize, HeaderUse::prepare, [&](Backend& backend) { return backend.outPrepareHeader(handle, header); });
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize, [&](Backend& backend) { return backend.outLongMsg(handle, header); });
+    return withHeader(handle, header, headerSize, HeaderUse::sendOrQueue, [&](Backend& backend) { return backend.outLongMsg(handle, header); });
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize,
+    return withHeader(handle, header, headerSize, HeaderUse::release,
                       [&](Backend& backend) { return backend.outUnprepareHeader(handle, header); });
 }
 
@@ -215,12 +215,12 @@ MMRESULT midiInOpen(HMIDIIN* handle, UINT deviceId, DWORD_PTR callback, DWORD_PT
 
 MMRESULT midiInPrepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize, [&](Backend& backend) { return backend.inPrepareHeader(handle, header); });
+    return withHeader(handle, header, headerSize, HeaderUse::prepare, [&](Backend& backend) { return backend.inPrepareHeader(handle, header); });
 }
 
 MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize, [&](Backend& backend) { return backend.inAddBuffer(handle, header); });
+    return withHeader(handle, header, headerSize, HeaderUse::queueForInput, [&](Backend& backend) { return backend.inAddBuffer(handle, header); });
 }
 
 MMRESULT midiInStart(HMIDIIN handle)
@@ -235,7 +235,7 @@ MMRESULT midiInReset(HMIDIIN handle)
 
 MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize,
+    return withHeader(handle, header, headerSize, HeaderUse::release,
                       [&](Backend& backend) { return backend.inUnprepareHeader(handle, header); });
 }
 

@@ -4,7 +4,7 @@
 // are written against, with the names, arguments, message codes, header
 // fields and contracts of the classic multimedia MIDI services. These are our
 // own declarations; every call is dispatched to the one backend that is active
-// in this process (ALSA, the simulated cables of the tests, or none).
+// in this process (the system's, the simulated cables of the tests, or none).
 
 #include <atomic>
 #include <cstdint>
@@ -125,7 +125,11 @@ MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 MMRESULT midiInClose(HMIDIIN handle);
 
 // A backend carries out the operations above for one kind of MIDI system.
-// The layer checks the header size and null handles before it calls here.
+// The layer checks null handles and the header contract before it calls
+// here (see checkHeader in port_layer.cpp), and keeps the prepared flag:
+// a backend's prepare and release look only at the handle, and at what
+// its own system needs; its LongMsg and AddBuffer mark the header queued
+// (MHDR_INQUEUE), and done (MHDR_DONE, not queued) when it comes back.
 // Contracts every backend keeps:
 // - callbacks run on a thread of the backend, never inside the caller's call;
 // - a queued input buffer's dwBytesRecorded grows while a SysEx arrives;
@@ -158,16 +162,14 @@ public:
 };
 
 // The backend is chosen once per process, at the first operation: the one
-// installed by installBackend if any, else the system's (ALSA when its
-// sequencer opens; winmm on Windows), else a backend with no ports.
+// installed by installBackend if any, else a backend with no ports.
 Backend& activeBackend();
 
-// Makes `backend` the active one. Call it before the first MIDI operation
-// (tests, and the companions' --backend simulated); returns false, and keeps
-// the current one, once a backend has been chosen.
+// Makes `backend` the active one. Call it before the first MIDI operation:
+// the programs install the system's backend at start-up (system_backend.h),
+// or a simulated one for --backend simulated; tests install what they need.
+// Returns false, and keeps the current one, for a null backend or once a
+// backend has been chosen.
 bool installBackend(std::unique_ptr<Backend> backend);
-
-// The name the ALSA backend gives its sequencer client (the program's name).
-void setClientName(const char* name);
 
 } // namespace portlayer

@@ -24,11 +24,10 @@ protected:
 
 TEST_F(TerminalView, PrintsWhatTheWindowShows)
 {
-    document.m_events = {eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7}), eventOf({0xF0, 0xF7})};
-    document.reclassify();
-    document.m_trackName = "Bass";
-    document.m_title = "bass.mid";
-    document.updateView(kStateLoaded);
+    document.replaceEvents({eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7}), eventOf({0xF0, 0xF7})});
+    document.setTrackName("Bass");
+    document.setTitle("bass.mid");
+    document.updateView(DocumentState::Loaded);
 
     view.printWindow();
 
@@ -46,8 +45,8 @@ TEST_F(TerminalView, PrintsWhatTheWindowShows)
 
 TEST_F(TerminalView, RowsFollowTheListUntilTheNextRefresh)
 {
-    document.updateView(kStateEmpty);
-    document.m_events.push_back(eventOf({0xF8}));
+    document.updateView(DocumentState::Empty);
+    document.replaceEvents({eventOf({0xF8})});
     view.printWindow();
     EXPECT_NE(out.str().find("\n0      f8              1\n"), std::string::npos) << out.str();
 }

@@ -83,9 +83,8 @@ protected:
     {
         folder = freshTemporaryFolder("ferrowick-document-");
         ASSERT_FALSE(folder.empty());
-        document.m_inputCount = 1;
-        document.m_outputCount = 1;
-        document.updateView(kStateEmpty);
+        document.setPortCounts(1, 1);
+        document.updateView(DocumentState::Empty);
     }
 
     void TearDown() override
@@ -122,8 +121,8 @@ protected:
     // What the window shows for an empty document.
     void expectEmptyDocumentShown() const
     {
-        EXPECT_TRUE(document.m_events.empty());
-        EXPECT_EQ(document.m_state, kStateEmpty);
+        EXPECT_TRUE(document.events().empty());
+        EXPECT_EQ(document.state(), DocumentState::Empty);
         EXPECT_EQ(view.caption(), "empty.mid");
         EXPECT_EQ(view.trackName, "");
         EXPECT_EQ(view.instrument, "");

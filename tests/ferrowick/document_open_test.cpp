@@ -24,16 +24,16 @@ TEST_F(DocumentOpen, LoadsTextsBlockAndEventsAndShowsThem)
 
     EXPECT_TRUE(document.openDumpFile(path));
 
-    EXPECT_EQ(document.m_state, kStateLoaded);
-    EXPECT_EQ(document.m_title, "bass.mid");
+    EXPECT_EQ(document.state(), DocumentState::Loaded);
+    EXPECT_EQ(document.title(), "bass.mid");
     EXPECT_EQ(view.caption(), "bass.mid");
     EXPECT_EQ(view.trackName, "Bass");  // the text ends at its first zero byte
     EXPECT_EQ(view.instrument, "Korvel");
     EXPECT_EQ(view.dumpType, "Korvel Presets");
     const Bytes block{0x31, 0x01, 0x02};
-    EXPECT_EQ(document.m_sequencerData, buffer(block.begin(), block.end()));
-    ASSERT_EQ(document.m_events.size(), 3u);
-    EXPECT_EQ(document.m_events[0].offset(), 2);
+    EXPECT_EQ(document.sequencerData(), buffer(block.begin(), block.end()));
+    ASSERT_EQ(document.events().size(), 3u);
+    EXPECT_EQ(document.events()[0].offset(), 2);
     const std::vector<RecordingDumpView::Row> expectedRows{
         {"0", "f0 31 00 59 00", "8"}, {"1", "f0 31 00 59 03", "7"}, {"2", "90 40 7f", "3"}};
     EXPECT_EQ(view.rows, expectedRows);
@@ -52,8 +52,8 @@ TEST_F(DocumentOpen, LastTextWinsAndForeignSequencerBlockIsDropped)
 
     EXPECT_EQ(view.trackName, "Second");
     EXPECT_EQ(view.instrument, "");
-    EXPECT_TRUE(document.m_sequencerData.empty());
-    EXPECT_EQ(document.m_state, kStateLoaded);  // format 1 with one track is read like format 0
+    EXPECT_TRUE(document.sequencerData().empty());
+    EXPECT_EQ(document.state(), DocumentState::Loaded);  // format 1 with one track is read like format 0
 }
 
 // A file with no readable message is refused like a cut one: a backup that
@@ -77,9 +77,9 @@ TEST_F(DocumentOpen, CutFileKeepsWhatCouldBeReadAndWarns)
 
     EXPECT_FALSE(document.openDumpFile(path));
 
-    EXPECT_EQ(document.m_events.size(), 1u);
-    EXPECT_EQ(document.m_state, kStateLoaded);
-    EXPECT_EQ(document.m_title, "cut.mid");
+    EXPECT_EQ(document.events().size(), 1u);
+    EXPECT_EQ(document.state(), DocumentState::Loaded);
+    EXPECT_EQ(document.title(), "cut.mid");
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(view.messages[0].text, incompleteFileWarning("cut.mid", 1));
@@ -138,13 +138,13 @@ TEST_F(DocumentOpen, ClearEmptiesEverythingOpenBrought)
     document.clearDump();
 
     expectEmptyDocumentShown();
-    EXPECT_TRUE(document.m_sequencerData.empty());
+    EXPECT_TRUE(document.sequencerData().empty());
 }
 
 // The enabled state of every control for each document state and port situation.
 struct ControlsCase {
     const char* label;
-    int state;
+    DocumentState state;
     bool withEvents;
     std::uint16_t inputs;
     std::uint16_t outputs;
@@ -157,11 +157,9 @@ TEST_P(DocumentControls, FollowTheStateAndThePorts)
 {
     const ControlsCase& row = GetParam();
     if (row.withEvents) {
-        document.m_events.push_back(eventOf(kKorvelPreset));
-        document.reclassify();
+        document.replaceEvents({eventOf(kKorvelPreset)});
     }
-    document.m_inputCount = row.inputs;
-    document.m_outputCount = row.outputs;
+    document.setPortCounts(row.inputs, row.outputs);
     document.updateView(row.state);
 
     for (int control : {kOpenButton, kSaveAsButton, kClearButton, kReceiveButton, kTransmitButton, kInputPortChoice,
@@ -170,35 +168,36 @@ TEST_P(DocumentControls, FollowTheStateAndThePorts)
         const bool expected = std::find(row.enabled.begin(), row.enabled.end(), control) != row.enabled.end();
         EXPECT_EQ(view.isEnabled(control), expected) << "control " << control;
     }
-    EXPECT_EQ(document.m_state, row.state);
+    EXPECT_EQ(document.state(), row.state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Document, DocumentControls,
     ::testing::Values(
-        ControlsCase{"EmptyWithPorts", kStateEmpty, false, 2, 2, {kOpenButton, kReceiveButton, kInputPortChoice}},
-        ControlsCase{"EmptyWithoutInput", kStateEmpty, false, 0, 2, {kOpenButton, kInputPortChoice}},
-        ControlsCase{"LoadedWithPorts", kStateLoaded, true, 2, 2,
+        ControlsCase{"EmptyWithPorts", DocumentState::Empty, false, 2, 2,
+                     {kOpenButton, kReceiveButton, kInputPortChoice}},
+        ControlsCase{"EmptyWithoutInput", DocumentState::Empty, false, 0, 2, {kOpenButton, kInputPortChoice}},
+        ControlsCase{"LoadedWithPorts", DocumentState::Loaded, true, 2, 2,
                      {kSaveAsButton, kClearButton, kTransmitButton, kOutputPortChoice, kChannelChoice}},
-        ControlsCase{"LoadedWithoutOutput", kStateLoaded, true, 2, 0,
+        ControlsCase{"LoadedWithoutOutput", DocumentState::Loaded, true, 2, 0,
                      {kSaveAsButton, kClearButton, kOutputPortChoice, kChannelChoice}},
-        ControlsCase{"BusyWithChannelDump", kStateBusy, true, 2, 2, {kChannelChoice}},
-        ControlsCase{"BusyEmpty", kStateBusy, false, 2, 2, {}}),
+        ControlsCase{"BusyWithChannelDump", DocumentState::Busy, true, 2, 2, {kChannelChoice}},
+        ControlsCase{"BusyEmpty", DocumentState::Busy, false, 2, 2, {}}),
     [](const ::testing::TestParamInfo<ControlsCase>& info) { return info.param.label; });
 
 TEST_F(DocumentOpen, BusyAndLoadedStatesKeepTheTexts)
 {
-    document.m_trackName = "trackname";
-    document.m_instrument = "instrument";
-    document.m_title = "untitled.mid";
-    document.updateView(kStateBusy);
+    document.setTrackName("trackname");
+    document.setInstrument("instrument");
+    document.setTitle("untitled.mid");
+    document.updateView(DocumentState::Busy);
     EXPECT_EQ(view.caption(), "untitled.mid");
     EXPECT_EQ(view.trackName, "trackname");
     EXPECT_EQ(view.instrument, "instrument");
-    document.updateView(kStateEmpty);
+    document.updateView(DocumentState::Empty);
     EXPECT_EQ(view.caption(), "empty.mid");
     EXPECT_EQ(view.trackName, "");
-    EXPECT_EQ(document.m_instrument, "");
+    EXPECT_EQ(document.instrument(), "");
 }
 
 } // namespace

@@ -25,10 +25,9 @@ class DocumentSave : public DocumentFixture {
 protected:
     void loadKorvelDump()
     {
-        document.m_events = {eventOf(kPresetFirst, 7), eventOf(kPresetOnChannel10, 0), eventOf({0xF7}, 3)};
-        document.reclassify();
-        document.m_title = "untitled.mid";
-        document.updateView(kStateLoaded);
+        document.replaceEvents({eventOf(kPresetFirst, 7), eventOf(kPresetOnChannel10, 0), eventOf({0xF7}, 3)});
+        document.setTitle("untitled.mid");
+        document.updateView(DocumentState::Loaded);
     }
 
     // Reopens a saved file in a document of its own.
@@ -43,48 +42,51 @@ protected:
 
 TEST_F(DocumentSave, WritesAChannelFreeCopyWithTextsAndBlock)
 {
+    // The maker's block comes only from a file opened before.
+    const std::string withBlock = writeFile(
+        "block.mid", midiFile(0, 1, concat({metaEvent(0x7F, {0x31, 0x31}), sysexEvent(0, kPresetFirst), kEndOfTrack})));
+    ASSERT_TRUE(document.openDumpFile(withBlock));
+    std::filesystem::remove(withBlock);
     loadKorvelDump();
-    document.m_trackName = "Bass";
-    document.m_instrument = "Korvel";
-    document.m_sequencerData = buffer(2, 0x31);
+    document.setTrackName("Bass");
+    document.setInstrument("Korvel");
     const std::size_t callsBefore = view.calls.size();
 
     ASSERT_TRUE(document.saveDumpFile(pathOf("bass.mid")));
 
     // Only the caption changes; the document keeps the bytes as they were.
-    EXPECT_EQ(document.m_title, "bass.mid");
+    EXPECT_EQ(document.title(), "bass.mid");
     EXPECT_EQ(std::vector<std::string>(view.calls.begin() + callsBefore, view.calls.end()),
               std::vector<std::string>{"showCaption"});
     EXPECT_EQ(view.caption(), "bass.mid");
-    EXPECT_EQ(document.m_events[1][4], 0x49);
-    EXPECT_EQ(document.m_events[0].offset(), 7);
+    EXPECT_EQ(document.events()[1][4], 0x49);
+    EXPECT_EQ(document.events()[0].offset(), 7);
 
     reopen(pathOf("bass.mid"));
-    ASSERT_EQ(reopened.m_events.size(), 3u);
-    EXPECT_EQ(reopened.m_events[0], eventOf(kPresetFirst));
-    EXPECT_EQ(reopened.m_events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x40, 0x33, 0xF7}));
-    EXPECT_EQ(reopened.m_events[2], eventOf({0xF7}));
-    EXPECT_EQ(reopened.m_events[0].offset(), 2);  // the first event always follows 2 seconds
-    EXPECT_EQ(reopened.m_events[1].offset(), 0);
-    EXPECT_EQ(reopened.m_events[2].offset(), 3);
-    EXPECT_EQ(reopened.m_trackName, "Bass");
-    EXPECT_EQ(reopened.m_instrument, "Korvel");
-    EXPECT_EQ(reopened.m_sequencerData, buffer(2, 0x31));
+    ASSERT_EQ(reopened.events().size(), 3u);
+    EXPECT_EQ(reopened.events()[0], eventOf(kPresetFirst));
+    EXPECT_EQ(reopened.events()[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x40, 0x33, 0xF7}));
+    EXPECT_EQ(reopened.events()[2], eventOf({0xF7}));
+    EXPECT_EQ(reopened.events()[0].offset(), 2);  // the first event always follows 2 seconds
+    EXPECT_EQ(reopened.events()[1].offset(), 0);
+    EXPECT_EQ(reopened.events()[2].offset(), 3);
+    EXPECT_EQ(reopened.trackName(), "Bass");
+    EXPECT_EQ(reopened.instrument(), "Korvel");
+    EXPECT_EQ(reopened.sequencerData(), buffer(2, 0x31));
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"bass.mid"});
 }
 
 TEST_F(DocumentSave, KeepsByte4WhenTheDumpCarriesNoChannel)
 {
     const Bytes gralto{0xF0, 0x31, 0x00, 0x58, 0x05, 0xF7};
-    document.m_events = {eventOf(gralto)};
-    document.reclassify();
-    ASSERT_FALSE(document.m_dumptype->hasMidiChannel());
+    document.replaceEvents({eventOf(gralto)});
+    ASSERT_FALSE(document.dumptype().hasMidiChannel());
 
     ASSERT_TRUE(document.saveDumpFile(pathOf("gralto.mid")));
 
     reopen(pathOf("gralto.mid"));
-    ASSERT_EQ(reopened.m_events.size(), 1u);
-    EXPECT_EQ(reopened.m_events[0], eventOf(gralto));
+    ASSERT_EQ(reopened.events().size(), 1u);
+    EXPECT_EQ(reopened.events()[0], eventOf(gralto));
 }
 
 // In a five-byte message byte 4 is the closing F7; clearing the channel
@@ -94,17 +96,16 @@ TEST_F(DocumentSave, FiveByteMessageKeepsItsEnd)
     const Bytes first{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7};
     const Bytes fiveBytes{0xF0, 0x31, 0x00, 0x59, 0xF7};
     const Bytes third{0xF0, 0x31, 0x00, 0x59, 0x00, 0x03, 0x04, 0xF7};
-    document.m_events = {eventOf(first), eventOf(fiveBytes), eventOf(third)};
-    document.reclassify();
-    ASSERT_TRUE(document.m_dumptype->hasMidiChannel());
+    document.replaceEvents({eventOf(first), eventOf(fiveBytes), eventOf(third)});
+    ASSERT_TRUE(document.dumptype().hasMidiChannel());
 
     ASSERT_TRUE(document.saveDumpFile(pathOf("k.mid")));
 
     reopen(pathOf("k.mid"));
-    ASSERT_EQ(reopened.m_events.size(), 3u);
-    EXPECT_EQ(reopened.m_events[0], eventOf(first));
-    EXPECT_EQ(reopened.m_events[1], eventOf(fiveBytes));
-    EXPECT_EQ(reopened.m_events[2], eventOf(third));
+    ASSERT_EQ(reopened.events().size(), 3u);
+    EXPECT_EQ(reopened.events()[0], eventOf(first));
+    EXPECT_EQ(reopened.events()[1], eventOf(fiveBytes));
+    EXPECT_EQ(reopened.events()[2], eventOf(third));
 }
 
 // The first message of a soundbank dump names the bank in byte 4: every
@@ -115,19 +116,18 @@ TEST_F(DocumentSave, SoundbankKeepsItsBankThroughSaveAndReopen)
     for (std::uint8_t model : {std::uint8_t{0x00}, std::uint8_t{0x59}}) {
         for (int bank = 0; bank < 0x80; ++bank) {
             const Bytes first{0xF0, 0x31, 0x0D, model, static_cast<std::uint8_t>(bank), 0x01, 0xF7};
-            document.m_events = {eventOf(first), eventOf({0xF0, 0x31, 0x00, 0x59, 0x05, 0x02, 0xF7})};
-            document.reclassify();
-            const std::string name(document.m_dumptype->name());
+            document.replaceEvents({eventOf(first), eventOf({0xF0, 0x31, 0x00, 0x59, 0x05, 0x02, 0xF7})});
+            const std::string name(document.dumptype().name());
             const bool soundbank = name.rfind("Korvel Soundbank", 0) == 0;
             soundbanks += soundbank ? 1 : 0;
 
             ASSERT_TRUE(document.saveDumpFile(pathOf("bank.mid")));
             reopen(pathOf("bank.mid"));
-            ASSERT_EQ(reopened.m_events.size(), 2u);
-            EXPECT_EQ(std::string(reopened.m_dumptype->name()), name) << "byte 4 = " << bank;
+            ASSERT_EQ(reopened.events().size(), 2u);
+            EXPECT_EQ(std::string(reopened.dumptype().name()), name) << "byte 4 = " << bank;
             if (soundbank) {
-                EXPECT_EQ(reopened.m_events[0], eventOf(first)) << "byte 4 = " << bank;
-                EXPECT_EQ(reopened.m_events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x02, 0xF7}));
+                EXPECT_EQ(reopened.events()[0], eventOf(first)) << "byte 4 = " << bank;
+                EXPECT_EQ(reopened.events()[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x02, 0xF7}));
             }
             reopened.clearDump();
         }
@@ -140,11 +140,11 @@ TEST_F(DocumentSave, SoundbankKeepsItsBankThroughSaveAndReopen)
 TEST_F(DocumentSave, LeavesOutPlaceholderAndEmptyTexts)
 {
     loadKorvelDump();
-    document.m_trackName = "trackname";
-    document.m_instrument = "instrument";
+    document.setTrackName("trackname");
+    document.setInstrument("instrument");
     ASSERT_TRUE(document.saveDumpFile(pathOf("a.mid")));
-    document.m_trackName = "";
-    document.m_instrument = "Instrument";  // the comparison is case-sensitive
+    document.setTrackName("");
+    document.setInstrument("Instrument");  // the comparison is case-sensitive
     ASSERT_TRUE(document.saveDumpFile(pathOf("b.mid")));
 
     const Bytes withoutTexts = readFile(pathOf("a.mid"));
@@ -153,8 +153,8 @@ TEST_F(DocumentSave, LeavesOutPlaceholderAndEmptyTexts)
     EXPECT_EQ(withoutTexts[22], 96);
     EXPECT_EQ(withoutTexts[23], 0xF0);
     reopen(pathOf("b.mid"));
-    EXPECT_EQ(reopened.m_trackName, "");
-    EXPECT_EQ(reopened.m_instrument, "Instrument");
+    EXPECT_EQ(reopened.trackName(), "");
+    EXPECT_EQ(reopened.instrument(), "Instrument");
 }
 
 // What Windows lacks, or its half of ReplacingFile does not do, is skipped
@@ -193,8 +193,8 @@ TEST_F(DocumentSave, ThroughASymbolicLinkReplacesTheLinkedFile)
 
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.mid"));
     reopen(real);
-    EXPECT_EQ(reopened.m_events.size(), 3u);
-    EXPECT_EQ(document.m_title, "link.mid");
+    EXPECT_EQ(reopened.events().size(), 3u);
+    EXPECT_EQ(document.title(), "link.mid");
 }
 
 TEST_F(DocumentSave, LongestFileNameStillSaves)
@@ -217,7 +217,7 @@ protected:
     {
         const std::size_t captionsBefore = view.captions.size();
         EXPECT_FALSE(document.saveDumpFile(path));
-        EXPECT_EQ(document.m_title, "untitled.mid");
+        EXPECT_EQ(document.title(), "untitled.mid");
         EXPECT_EQ(view.captions.size(), captionsBefore);
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].caption, "Ferrowick");
@@ -319,9 +319,8 @@ TEST_F(FailedSave, WriteThatFailsPartWayLeavesTheOldFileAsItWas)
     Bytes big(100000, 0x01);
     big.front() = 0xF0;
     big.back() = 0xF7;
-    document.m_events = {eventOf(big)};
-    document.reclassify();
-    document.m_title = "untitled.mid";
+    document.replaceEvents({eventOf(big)});
+    document.setTitle("untitled.mid");
     {
         FileSizeLimit limit(4096);
         expectFailureReported(path, "the file would exceed the size limit");
@@ -342,9 +341,8 @@ TEST_F(FailedSave, MessageTooLongForAMidiFileIsNamedWithTheLimit)
     huge.front() = 0xF0;
     huge[4] = 0x00;  // on channel 1 already: saving makes no copy of it
     huge.back() = 0xF7;
-    document.m_events = {eventOf(kPresetFirst), std::move(huge)};
-    document.reclassify();
-    document.m_title = "untitled.mid";
+    document.replaceEvents({eventOf(kPresetFirst), std::move(huge)});
+    document.setTitle("untitled.mid");
 
     expectFailureReported(path, "message 1 is 268435457 bytes long, and a MIDI file holds SysEx messages of at most "
                                 "268435456 bytes");

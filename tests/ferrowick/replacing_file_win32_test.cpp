@@ -18,10 +18,9 @@ class WindowsSave : public DocumentFixture {
 protected:
     void loadKorvelDump()
     {
-        document.m_events = {eventOf(kPresetFirst, 7), eventOf(kPresetOnChannel10, 0), eventOf({0xF7}, 3)};
-        document.reclassify();
-        document.m_title = "untitled.mid";
-        document.updateView(kStateLoaded);
+        document.replaceEvents({eventOf(kPresetFirst, 7), eventOf(kPresetOnChannel10, 0), eventOf({0xF7}, 3)});
+        document.setTitle("untitled.mid");
+        document.updateView(DocumentState::Loaded);
     }
 
     std::vector<std::string> utf8Entries() const
@@ -46,7 +45,7 @@ TEST_F(WindowsSave, ReplacesAnExistingFileAndLeavesNoTemporaryFile)
     EXPECT_NE(readFile(path), Bytes(100, 0x55));
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
     ASSERT_TRUE(reopened.openDumpFile(path));
-    EXPECT_EQ(reopened.m_events.size(), 3u);
+    EXPECT_EQ(reopened.events().size(), 3u);
 }
 
 TEST_F(WindowsSave, NameOutsideTheCodePageSavesAndReopens)
@@ -59,10 +58,10 @@ TEST_F(WindowsSave, NameOutsideTheCodePageSavesAndReopens)
 
     ASSERT_TRUE(document.saveDumpFile(path));
 
-    EXPECT_EQ(document.m_title, name);
+    EXPECT_EQ(document.title(), name);
     EXPECT_EQ(utf8Entries(), std::vector<std::string>{name});
     ASSERT_TRUE(reopened.openDumpFile(path));
-    EXPECT_EQ(reopened.m_events.size(), 3u);
+    EXPECT_EQ(reopened.events().size(), 3u);
 }
 
 TEST_F(WindowsSave, TemporaryFileGoesWhenNotCommitted)

@@ -41,12 +41,11 @@ TEST(SimulatedKorvel, SaysWhetherEveryByteOfTheDumpArrived)
     ASSERT_TRUE(simulatedKorvelInstalled());
     ferrowick::testing::RecordingDumpView view;
     DumpDocument document(view);
-    document.m_events = dumps::sampleKorvelPresetDump();
-    document.reclassify();
-    ASSERT_TRUE(document.m_dumptype->hasMidiChannel());
+    document.replaceEvents(dumps::sampleKorvelPresetDump());
+    ASSERT_TRUE(document.dumptype().hasMidiChannel());
 
     // Channel 12 written into every message, as Transmit writes it.
-    EventList sent = withoutPauses(document.m_events);
+    EventList sent = withoutPauses(document.events());
     for (midi::event& event : sent)
         event[4] = 0x0B;
     transmit(sent);

@@ -122,9 +122,8 @@ protected:
         setup.inputs = {PortSetup{"Simulated MIDI In"}, PortSetup{"Busy MIDI In", false}};
         setup.outputs = {PortSetup{"Simulated MIDI Out"}, PortSetup{"Busy MIDI Out", false}};
         backend.configure(setup);
-        document.m_inputCount = 2;
-        document.m_outputCount = 2;
-        document.updateView(kStateEmpty);
+        document.setPortCounts(2, 2);
+        document.updateView(DocumentState::Empty);
         view.startTicking(procedures);
     }
     ~ProceduresTest() override { view.stopTicking(); }
@@ -132,10 +131,9 @@ protected:
     void load(const EventList& events)
     {
         view.onUi([&] {
-            document.m_events = events;
-            document.reclassify();
-            document.m_title = "dump.mid";
-            document.updateView(kStateLoaded);
+            document.replaceEvents(EventList(events));
+            document.setTitle("dump.mid");
+            document.updateView(DocumentState::Loaded);
             return true;
         });
     }
@@ -146,7 +144,7 @@ protected:
         view.onUi([&] {
             (procedures.*handler)();
             // The handler itself makes the document busy: no second click, no close.
-            EXPECT_EQ(document.m_state, kStateBusy);
+            EXPECT_EQ(document.state(), DocumentState::Busy);
             EXPECT_FALSE(view.isEnabled(kReceiveButton));
             EXPECT_FALSE(view.isEnabled(kTransmitButton));
             return true;
@@ -156,7 +154,7 @@ protected:
 
     void waitForEnd()
     {
-        ASSERT_TRUE(view.waitUntil([&] { return document.m_state != kStateBusy; }));
+        ASSERT_TRUE(view.waitUntil([&] { return document.state() != DocumentState::Busy; }));
         ASSERT_TRUE(view.waitUntil([&] { return !view.timerRunning; }, std::chrono::seconds(5)));
     }
 
@@ -213,12 +211,12 @@ TEST_F(ProceduresTest, ReceiveRecordsAndClassifiesADump)
     const EventList dump = korvelPresetDump(5);
     receive(bytesOf(dump));
 
-    EXPECT_EQ(document.m_events, dump);
+    EXPECT_EQ(document.events(), dump);
     EXPECT_EQ(view.dumpType, "Korvel Presets");
     EXPECT_EQ(view.trackName, "trackname");
     EXPECT_EQ(view.instrument, "instrument");
     EXPECT_EQ(view.caption(), "untitled.mid");
-    EXPECT_EQ(document.m_state, kStateLoaded);
+    EXPECT_EQ(document.state(), DocumentState::Loaded);
     EXPECT_EQ(view.rows.size(), 5u);
     EXPECT_EQ(view.statuses, (Statuses{"initialize receiver", "record On", "waiting for sysex data...", "recording...",
                                        "record off", "release receiver", ""}));
@@ -239,8 +237,8 @@ TEST_F(ProceduresTest, ReceiveOfNothingWaitsTenSecondsWithTicksAndEndsEmpty)
     run(&DumpProcedures::OnReceive);
 
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
-    EXPECT_TRUE(document.m_events.empty());
-    EXPECT_EQ(document.m_state, kStateEmpty);
+    EXPECT_TRUE(document.events().empty());
+    EXPECT_EQ(document.state(), DocumentState::Empty);
     EXPECT_EQ(view.caption(), "empty.mid");
     EXPECT_EQ(view.trackName, "");
     EXPECT_EQ(view.statuses, (Statuses{"initialize receiver", "record On", "waiting for sysex data...", "record off",
@@ -272,8 +270,8 @@ TEST_F(ProceduresTest, ReceiveWarnsHowManyBytesWereLost)
     bytes.insert(bytes.end(), unfinished.begin(), unfinished.end());
     receive(bytes);
 
-    EXPECT_EQ(document.m_events, dump);  // the whole messages are kept
-    EXPECT_EQ(document.m_state, kStateLoaded);
+    EXPECT_EQ(document.events(), dump);  // the whole messages are kept
+    EXPECT_EQ(document.state(), DocumentState::Loaded);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
     EXPECT_NE(view.messages[0].text.find("7 bytes"), std::string::npos) << view.messages[0].text;
@@ -300,7 +298,7 @@ TEST_F(ProceduresTest, ReceiveWarnsWhenDataCameAfterTheEnd)
     backend.inject(kGoodPort, bytesOf(korvelPresetDump(1, 200)));
     waitForEnd();
 
-    EXPECT_EQ(document.m_events, first);
+    EXPECT_EQ(document.events(), first);
     expectIncompleteDumpWarning("200 bytes of the received data were lost");
     expectIncompleteDumpWarning("Data still came after 1 s of silence had ended the reception");
 }
@@ -315,7 +313,7 @@ TEST_F(ProceduresTest, ReceiveWarnsWhenTheDumpBeganBeforeInputStarted)
     backend.inject(kGoodPort, bytesOf(dump), portlayer::simulated::wireBytesPerSecond);
     waitForEnd();
 
-    EXPECT_EQ(document.m_events, EventList{dump[1]});
+    EXPECT_EQ(document.events(), EventList{dump[1]});
     ASSERT_FALSE(view.messages.empty());
     const std::string& text = view.messages[0].text;
     const std::size_t lost = std::stoul(text);
@@ -336,7 +334,7 @@ TEST_F(ProceduresTest, ReceiveFromAPortThatDoesNotOpenEndsAtOnceWithAnError)
     EXPECT_NE(view.messages[0].text.find("\"Busy MIDI In\" could not be opened"), std::string::npos)
         << view.messages[0].text;
     EXPECT_TRUE(tones.tones().empty());
-    EXPECT_EQ(document.m_state, kStateEmpty);
+    EXPECT_EQ(document.state(), DocumentState::Empty);
     EXPECT_EQ(view.statuses.back(), "");
     EXPECT_FALSE(view.progressVisible);
 }
@@ -371,8 +369,8 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
     view.channel = c.channel;
     run(&DumpProcedures::OnTransmit);
 
-    EXPECT_EQ(document.m_events, c.dump);  // the document keeps its bytes
-    EXPECT_EQ(document.m_state, kStateLoaded);
+    EXPECT_EQ(document.events(), c.dump);  // the document keeps its bytes
+    EXPECT_EQ(document.state(), DocumentState::Loaded);
     const EventList& expected = c.sent;
     std::vector<std::vector<std::uint8_t>> sysex;
     for (const auto& message : backend.sentMessages(kGoodPort))
@@ -393,7 +391,7 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].caption, "Ready?");
         EXPECT_EQ(view.messages[0].icon, MessageIcon::Information);
-        EXPECT_EQ(view.messages[0].text, std::string(document.m_dumptype->receptionPrompt()));
+        EXPECT_EQ(view.messages[0].text, std::string(document.dumptype().receptionPrompt()));
         // Asked once the port is open, before the first byte goes out.
         const auto at = [&](const std::string& call) {
             return std::find(view.calls.begin(), view.calls.end(), call) - view.calls.begin();
@@ -448,7 +446,7 @@ TEST_F(ProceduresTest, TransmitToAPortThatDoesNotOpenEndsWithAnErrorAndSendsNoth
         << view.messages[0].text;
     EXPECT_TRUE(backend.sentBytes(kBrokenPort).empty());
     EXPECT_EQ(std::find(view.statuses.begin(), view.statuses.end(), "transmitting..."), view.statuses.end());
-    EXPECT_EQ(document.m_state, kStateLoaded);
+    EXPECT_EQ(document.state(), DocumentState::Loaded);
     EXPECT_FALSE(view.progressVisible);
 }
 

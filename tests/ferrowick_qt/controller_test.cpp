@@ -109,10 +109,9 @@ private:
     void load(const EventList& events)
     {
         DumpDocument& doc = m_dialog->document();
-        doc.m_events = events;
-        doc.reclassify();
-        doc.m_title = "dump.mid";
-        doc.updateView(kStateLoaded);
+        doc.replaceEvents(EventList(events));
+        doc.setTitle("dump.mid");
+        doc.updateView(DocumentState::Loaded);
     }
     void configurePorts(int inputs, int outputs)
     {
@@ -176,6 +175,24 @@ private slots:
         QCOMPARE(list->columnWidth(1), 140);
         QCOMPARE(list->columnWidth(2), 70);
         QCOMPARE(QApplication::focusWidget(), control(kTrackNameField));
+    }
+
+    // Tab visits the controls that take the tab stop in template order.
+    void tabFollowsTheTemplateOrder()
+    {
+        const QList<int> expected{kTrackNameField, kInstrumentField, kClearButton, kReceiveButton, kTransmitButton,
+                                  kOpenButton, kSaveAsButton, kInputPortChoice, kOutputPortChoice, kChannelChoice};
+        QList<int> visited;
+        QWidget* const first = control(kTrackNameField);
+        QWidget* widget = first;
+        do {
+            bool isId = false;
+            const int id = widget->objectName().toInt(&isId);
+            if (isId && (widget->focusPolicy() & Qt::TabFocus))
+                visited.append(id);
+            widget = widget->nextInFocusChain();
+        } while (widget != first && visited.size() <= expected.size());
+        QCOMPARE(visited, expected);
     }
 
     void withoutPortsTheChoicesSaySo()
@@ -256,14 +273,14 @@ private slots:
         QTest::keyClick(control(kTrackNameField), Qt::Key_Return);
         QTest::keyClick(m_dialog.get(), Qt::Key_Enter);
         QVERIFY(m_dialog->isVisible());
-        QCOMPARE(m_dialog->document().m_state, kStateEmpty);
+        QCOMPARE(m_dialog->document().state(), DocumentState::Empty);
     }
 
     void receiveRecordsADumpAndEscapeWaitsForItsEnd()
     {
         control<QComboBox>(kInputPortChoice)->setCurrentIndex(1);
         QTest::mouseClick(control(kReceiveButton), Qt::LeftButton);
-        QCOMPARE(m_dialog->document().m_state, kStateBusy);
+        QCOMPARE(m_dialog->document().state(), DocumentState::Busy);
         QVERIFY(!enabled(kReceiveButton) && !enabled(kOpenButton));
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(kStatusText)->text(), QStringLiteral("waiting for sysex data..."),
                                   10000);
@@ -276,8 +293,8 @@ private slots:
 
         const EventList dump = korvelPresetDump(6);
         m_backend->inject(1, bytesOf(dump), portlayer::simulated::wireBytesPerSecond * 4);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().m_state, kStateLoaded, 20000);
-        QCOMPARE(m_dialog->document().m_events, dump);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().state(), DocumentState::Loaded, 20000);
+        QCOMPARE(m_dialog->document().events(), dump);
         QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Korvel Presets"));
         QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QStringLiteral("trackname"));
         QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QStringLiteral("instrument"));
@@ -303,8 +320,8 @@ private slots:
         BoxSeen ready;
         auto watcher = closeNextBox(ready);
         QTest::mouseClick(control(kTransmitButton), Qt::LeftButton);
-        QCOMPARE(m_dialog->document().m_state, kStateBusy);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().m_state, kStateLoaded, 20000);
+        QCOMPARE(m_dialog->document().state(), DocumentState::Busy);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().state(), DocumentState::Loaded, 20000);
 
         QCOMPARE(ready.caption, QStringLiteral("Ready?"));
         QCOMPARE(ready.icon, QMessageBox::Information);
@@ -319,7 +336,7 @@ private slots:
             if (!message.empty() && message[0] == 0xF0)
                 sysex.insert(sysex.end(), message.begin(), message.end());
         QCOMPARE(sysex, expected);
-        QCOMPARE(m_dialog->document().m_events, dump);  // the document keeps its channel
+        QCOMPARE(m_dialog->document().events(), dump);  // the document keeps its channel
         QCOMPARE(cell(0, 1), QStringLiteral("f0 31 00 59 40"));
         QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
         QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());
@@ -403,7 +420,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("Message 2: 40 bytes"));
         const std::string expected = byteRows(dump[2]);
         QCOMPARE(text + QLatin1Char('\n'), QString::fromLatin1(expected.c_str()));
-        QCOMPARE(m_dialog->document().m_state, kStateLoaded);
+        QCOMPARE(m_dialog->document().state(), DocumentState::Loaded);
         QVERIFY(m_dialog->isVisible());
 
         {

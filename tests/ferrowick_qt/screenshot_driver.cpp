@@ -44,12 +44,11 @@ void sayReadySoon(QObject* context, int milliseconds = 1500)
 void load(Controller& dialog, const EventList& events, const char* title)
 {
     ferrowick::DumpDocument& doc = dialog.document();
-    doc.m_events = events;
-    doc.reclassify();
-    doc.m_trackName = "Factory presets";
-    doc.m_instrument = "Korvel";
-    doc.m_title = title;
-    doc.updateView(ferrowick::kStateLoaded);
+    doc.replaceEvents(EventList(events));
+    doc.setTrackName("Factory presets");
+    doc.setInstrument("Korvel");
+    doc.setTitle(title);
+    doc.updateView(ferrowick::DocumentState::Loaded);
 }
 
 // Receive from the simulated Korvel, Save As, Open and Transmit (answering
@@ -59,7 +58,7 @@ void runSimulatedRound(Controller& dialog, const QString& file)
     auto* receive = dialog.findChild<QPushButton*>(QString::number(ferrowick::kReceiveButton));
     auto* transmit = dialog.findChild<QPushButton*>(QString::number(ferrowick::kTransmitButton));
     QTimer::singleShot(300, receive, &QPushButton::click);
-    whenUp(&dialog, [&dialog] { return dialog.document().m_state == ferrowick::kStateLoaded; },
+    whenUp(&dialog, [&dialog] { return dialog.document().state() == ferrowick::DocumentState::Loaded; },
            [&dialog, transmit, file] {
                dialog.saveDumpFile(file);
                dialog.OnClear();
@@ -71,7 +70,7 @@ void runSimulatedRound(Controller& dialog, const QString& file)
                });
                answer->start(50);
                transmit->click();
-               whenUp(&dialog, [&dialog] { return dialog.document().m_state == ferrowick::kStateLoaded; },
+               whenUp(&dialog, [&dialog] { return dialog.document().state() == ferrowick::DocumentState::Loaded; },
                       [&dialog] { sayReadySoon(&dialog, 500); });
            });
 }
@@ -121,8 +120,7 @@ int main(int argc, char** argv)
     const std::string cutFile = "/tmp/ferrowick-screenshot-cut.mid";
     if (std::strcmp(mode, "incomplete") == 0) {
         ferrowick::DumpDocument& doc = dialog.document();
-        doc.m_events = korvelPresetDump(24);
-        doc.reclassify();
+        doc.replaceEvents(korvelPresetDump(24));
         doc.saveDumpFile(cutFile);
         std::filesystem::resize_file(cutFile, std::filesystem::file_size(cutFile) / 2);
         doc.clearDump();

@@ -53,8 +53,8 @@ private slots:
 
         // Receive: the instrument starts its dump 2 s after input starts.
         QTest::mouseClick(control(kReceiveButton), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().m_state, kStateLoaded, 20000);
-        QCOMPARE(m_dialog->document().m_events, dumps::sampleKorvelPresetDump());
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().state(), DocumentState::Loaded, 20000);
+        QCOMPARE(m_dialog->document().events(), dumps::sampleKorvelPresetDump());
         QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Korvel Presets"));
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("untitled.mid - simulated MIDI, no hardware"));
 
@@ -63,10 +63,10 @@ private slots:
         m_dialog->saveDumpFile(path);
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("korvel.mid - simulated MIDI, no hardware"));
         QTest::mouseClick(control(kClearButton), Qt::LeftButton);
-        QCOMPARE(m_dialog->document().m_events.size(), 0u);
+        QCOMPARE(m_dialog->document().events().size(), 0u);
         m_dialog->openDumpFile(path);
-        QCOMPARE(m_dialog->document().m_state, kStateLoaded);
-        QCOMPARE(m_dialog->document().m_events.size(), dumps::sampleKorvelPresetDump().size());
+        QCOMPARE(m_dialog->document().state(), DocumentState::Loaded);
+        QCOMPARE(m_dialog->document().events().size(), dumps::sampleKorvelPresetDump().size());
 
         // Transmit on channel 5, answering the "Ready?" box; the instrument checks every byte.
         control<QComboBox>(kChannelChoice)->setCurrentIndex(4);
@@ -80,8 +80,8 @@ private slots:
         });
         poll.start(20);
         QTest::mouseClick(control(kTransmitButton), Qt::LeftButton);
-        QCOMPARE(m_dialog->document().m_state, kStateBusy);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().m_state, kStateLoaded, 20000);
+        QCOMPARE(m_dialog->document().state(), DocumentState::Busy);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().state(), DocumentState::Loaded, 20000);
         poll.stop();
         QCOMPARE(ready, QStringLiteral("Ready?"));
         QCOMPARE(status(), QStringLiteral("Simulated Korvel: every byte received"));

@@ -1,5 +1,5 @@
-// A process that installs no backend: the first operation chooses one
-// (ALSA where its sequencer opens, else one with no ports) for good.
+// A process that installs no backend: the first operation chooses the one
+// with no ports, for good (the programs install the system's at start-up).
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "ports/layer/port_layer.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "tests/ports/header_contract.h"
 
 using namespace portlayer;
 
@@ -71,6 +72,18 @@ TEST(PortLayer, HeaderOfAnotherSizeIsRefused)
     EXPECT_EQ(midiOutOpen(nullptr, 0, 0, 0, CALLBACK_NULL), MMSYSERR_INVALPARAM);
     midiOutClose(out);
     midiInClose(in);
+}
+
+// The header contract on the simulated cables, instant and at the wire
+// rate; the VM runs the same on ALSA.
+TEST(PortLayer, HeaderContractIsKept)
+{
+    for (std::uint32_t rate : {simulated::instant, simulated::wireBytesPerSecond}) {
+        simulated::installLoopback(rate);
+        SCOPED_TRACE(rate);
+        headercontract::expectCasesKept(0, 0);
+        headercontract::expectHeadersComeBackDone(0, 0);
+    }
 }
 
 TEST(PortLayer, BackendIsChosenOnce)

@@ -13,6 +13,7 @@
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/layer/port_layer.h"
+#include "tests/ports/header_contract.h"
 #include "tests/vm/vm_helpers.h"
 
 using namespace portlayer;
@@ -286,6 +287,13 @@ TEST_F(VmReceiverTiming, AMessageCutByTheResetIsDiscarded)
 
 // The port layer's contracts that the receiver and transmitter rely on,
 // checked on the real sequencer with the calls themselves.
+// The same header contract as on the simulated cables.
+TEST(VmHeaderContract, IsKeptOnMidiThrough)
+{
+    headercontract::expectCasesKept(outputPort(vmtest::midiThrough), inputPort(vmtest::midiThrough));
+    headercontract::expectHeadersComeBackDone(outputPort(vmtest::midiThrough), inputPort(vmtest::midiThrough));
+}
+
 class VmPortLayer : public ::testing::Test {
 protected:
     struct Report {

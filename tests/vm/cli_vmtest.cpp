@@ -74,9 +74,10 @@ EventList openedMessages(const std::string& path)
     ferrowick::testing::TickingView view;
     ferrowick::DumpDocument document(view);
     document.openDumpFile(path);
-    for (midi::event& e : document.m_events)
+    EventList events = document.events();
+    for (midi::event& e : events)
         e.setOffset(0);
-    return document.m_events;
+    return events;
 }
 
 TEST(CompanionsVm, ASyxWrittenByConvertAndSentByAmidiIsReceivedWhole)

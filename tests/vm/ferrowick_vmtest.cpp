@@ -34,9 +34,8 @@ class FerrowickVm : public ::testing::Test {
 protected:
     FerrowickVm() : document(view), procedures(document, view, tones)
     {
-        document.m_inputCount = inputPortCount();
-        document.m_outputCount = outputPortCount();
-        document.updateView(kStateEmpty);
+        document.setPortCounts(inputPortCount(), outputPortCount());
+        document.updateView(DocumentState::Empty);
         view.startTicking(procedures);
     }
     ~FerrowickVm() override { view.stopTicking(); }
@@ -50,7 +49,7 @@ protected:
     }
     void waitForEnd()
     {
-        ASSERT_TRUE(view.waitUntil([&] { return document.m_state != kStateBusy; }, 60s));
+        ASSERT_TRUE(view.waitUntil([&] { return document.state() != DocumentState::Busy; }, 60s));
     }
 
     TickingView view;
@@ -75,7 +74,7 @@ TEST_F(FerrowickVm, ADumpSentIntoAVirmidiPortIsReceivedClassifiedAndSaved)
     vmtest::runCommand("amidi -p " + device + " -s " + syx);
     waitForEnd();
 
-    EXPECT_EQ(document.m_events, dump);
+    EXPECT_EQ(document.events(), dump);
     EXPECT_EQ(view.dumpType, "Korvel Presets");
     EXPECT_EQ(view.caption(), "untitled.mid");
     EXPECT_TRUE(view.messages.empty());
@@ -85,9 +84,9 @@ TEST_F(FerrowickVm, ADumpSentIntoAVirmidiPortIsReceivedClassifiedAndSaved)
     TickingView otherView;
     DumpDocument reopened(otherView);
     ASSERT_TRUE(reopened.openDumpFile(saved));
-    ASSERT_EQ(reopened.m_events.size(), dump.size());
+    ASSERT_EQ(reopened.events().size(), dump.size());
     for (std::size_t i = 0; i < dump.size(); ++i)
-        EXPECT_EQ(std::vector<std::uint8_t>(reopened.m_events[i].begin(), reopened.m_events[i].end()),
+        EXPECT_EQ(std::vector<std::uint8_t>(reopened.events()[i].begin(), reopened.events()[i].end()),
                   std::vector<std::uint8_t>(dump[i].begin(), dump[i].end()))
             << i;
     EXPECT_EQ(otherView.dumpType, "Korvel Presets");
@@ -101,9 +100,8 @@ TEST_F(FerrowickVm, ATransmittedDumpReachesAVirmidiPortWithTheChosenChannel)
     ASSERT_FALSE(device.empty());
     const EventList dump = brelkinDump(kTundrix, 4, 400, 0x40);
     view.onUi([&] {
-        document.m_events = dump;
-        document.reclassify();
-        document.updateView(kStateLoaded);
+        document.replaceEvents(EventList(dump));
+        document.updateView(DocumentState::Loaded);
         return true;
     });
     view.outputPort = *port;
@@ -123,7 +121,7 @@ TEST_F(FerrowickVm, ATransmittedDumpReachesAVirmidiPortWithTheChosenChannel)
         expected.insert(expected.end(), e.begin(), e.end());
     }
     EXPECT_EQ(captured, expected);
-    EXPECT_EQ(document.m_events, dump);
+    EXPECT_EQ(document.events(), dump);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].caption, "Ready?");
 }

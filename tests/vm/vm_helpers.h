@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "midi/buffer.h"
+#include "midi/byte_rules.h"
 #include "ports/port_lists.h"
 
 namespace vmtest {
@@ -34,8 +35,8 @@ inline constexpr const char* virmidi1 = "VirMIDI 0-1";
 // snd-serial-u16550 on the second UART, which qemu loops back.
 inline constexpr const char* serialMidi = "Serial MIDI 1";
 
-// One byte takes 0.32 ms on a MIDI cable: 31,250 baud, 10 bits per byte.
-inline constexpr double wireBytesPerSecond = 3125.0;
+// Bytes per second on a MIDI cable, as a double for the time sums.
+inline constexpr double wireBytesPerSecond = midi::wireBytesPerSecond;
 
 // The USB MIDI gadget (run-vm-tests.sh --usb) as snd-usb-audio shows it:
 // its cable k (1 to 4) is the port "MIDI Gadget MIDI k".

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "ports/layer/alsa/input_buffer_queue.h"
-#include "ports/layer/alsa/paced_sysex_sender.h"
+#include "midi/byte_rules.h"
+#include "ports/layer/input_buffer_queue.h"
+#include "ports/layer/paced_sysex_sender.h"
 #include "ports/layer/alsa/sequencer_client.h"
-#include "ports/layer/header_flags.h"
 
 namespace portlayer {
 
@@ -31,39 +31,6 @@ namespace {
 // How long midiInReset and midiInClose wait for the reader thread to give
 // the buffers back: well inside the 600 ms that callers allow for it.
 constexpr auto bufferReturnLimit = std::chrono::milliseconds(500);
-
-// The length of a short message by its status byte: 0 for no message.
-std::size_t shortMessageLength(std::uint8_t status)
-{
-    if (status < 0x80)
-        return 0; // running status is not supported
-    switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0:
-        return 2;
-    case 0xF0:
-        break;
-    default:
-        return 3;
-    }
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    case 0xF6:
-    case 0xF8:
-    case 0xFA:
-    case 0xFB:
-    case 0xFC:
-    case 0xFE:
-    case 0xFF:
-        return 1;
-    default:
-        return 0; // F0 and F7 belong to long messages; F4, F5, F9, FD are undefined
-    }
-}
 
 // Turns received events back into MIDI bytes, each message with its status.
 snd_midi_event_t* makeDecoder()
@@ -331,7 +298,7 @@ MMRESULT AlsaBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     // The status byte is the low byte, then data 1, then data 2.
     const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(message), static_cast<std::uint8_t>(message >> 8),
                                    static_cast<std::uint8_t>(message >> 16)};
-    const std::size_t length = shortMessageLength(bytes[0]);
+    const std::size_t length = midi::shortMessageLength(bytes[0]);
     if (length == 0)
         return MMSYSERR_INVALPARAM;
     if (!m_client->sendShort(port->ownPort, bytes, length))
@@ -340,9 +307,9 @@ MMRESULT AlsaBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT AlsaBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
+MMRESULT AlsaBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR*)
 {
-    return findOut(handle) ? markPrepared(header) : MMSYSERR_INVALHANDLE;
+    return findOut(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
@@ -351,9 +318,9 @@ MMRESULT AlsaBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     return port ? port->sender.queue(header) : MMSYSERR_INVALHANDLE;
 }
 
-MMRESULT AlsaBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
+MMRESULT AlsaBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR*)
 {
-    return findOut(handle) ? markUnprepared(header) : MMSYSERR_INVALHANDLE;
+    return findOut(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::outClose(HMIDIOUT handle)
@@ -399,15 +366,18 @@ InPort* AlsaBackend::findIn(HMIDIIN handle)
     return nullptr;
 }
 
-MMRESULT AlsaBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
+MMRESULT AlsaBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR*)
 {
-    return findIn(handle) ? markPrepared(header) : MMSYSERR_INVALHANDLE;
+    return findIn(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
 {
     InPort* port = findIn(handle);
-    return port ? port->buffers.addBuffer(header) : MMSYSERR_INVALHANDLE;
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    port->buffers.addBuffer(header);
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT AlsaBackend::inStart(HMIDIIN handle)
@@ -432,9 +402,9 @@ MMRESULT AlsaBackend::inReset(HMIDIIN handle)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT AlsaBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
+MMRESULT AlsaBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR*)
 {
-    return findIn(handle) ? markUnprepared(header) : MMSYSERR_INVALHANDLE;
+    return findIn(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT AlsaBackend::inClose(HMIDIIN handle)

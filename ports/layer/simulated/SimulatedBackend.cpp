@@ -3,33 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <map>
+
+#include "midi/byte_rules.h"
+#include "ports/layer/simulated/SimulatedState.h"
 
 namespace portlayer::simulated {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void misuse(const char* what)
 {
     std::fprintf(stderr, "simulated MIDI backend: %s\n", what);
     std::abort();
 }
-
-// Bytes on their way out of an output port or into an input port, paced at
-// `bytesPerSecond` from the moment they reach the head of their queue.
-struct Transmission {
-    std::vector<std::uint8_t> bytes;     // as sent (what the capture shows)
-    std::vector<std::uint8_t> arriving;  // what reaches the far end
-    std::uint32_t bytesPerSecond = instant;
-    MIDIHDR* header = nullptr;           // the long message's header, if any
-    bool started = false;
-    Clock::time_point start;
-    std::size_t sent = 0;    // of `bytes`
-    std::size_t passed = 0;  // of `arriving`
-};
 
 // What a cable makes of a long message.
 std::vector<std::uint8_t> spoil(const std::vector<std::uint8_t>& message, const std::vector<Fault>& faults)
@@ -64,476 +49,132 @@ std::vector<std::uint8_t> spoil(const std::vector<std::uint8_t>& message, const 
     return result;
 }
 
-// Data bytes a channel or system common status byte takes.
-int dataBytesFor(std::uint8_t status)
-{
-    if (status >= 0x80 && status < 0xF0)
-        return ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 1 : 2;
-    if (status == 0xF1 || status == 0xF3)
-        return 1;
-    if (status == 0xF2)
-        return 2;
-    return 0;
-}
-
 // The bytes of a packed short message, low byte first, as many as its
 // status byte calls for.
 std::vector<std::uint8_t> unpackShortMessage(DWORD message)
 {
-    const int length = 1 + dataBytesFor(static_cast<std::uint8_t>(message & 0xFF));
+    const std::size_t length = midi::lengthTakingUnknownAsOne(static_cast<std::uint8_t>(message & 0xFF));
     std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < length; ++i)
         bytes.push_back(static_cast<std::uint8_t>(message >> (8 * i)));
     return bytes;
 }
 
-void copyName(char (&target)[32], const std::string& name)
+// Moves the bytes of `transmission` that are due by `now`; true when
+// it is complete.
+template <typename Sink>
+bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink)
 {
-    std::memset(target, 0, sizeof target);
-    std::memcpy(target, name.data(), std::min(name.size(), sizeof target - 1));
-}
-
-void returnHeader(MIDIHDR* header)
-{
-    header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
-}
-
-void markQueued(MIDIHDR* header)
-{
-    header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
-}
-
-MMRESULT prepare(MIDIHDR* header)
-{
-    if (header->lpData == nullptr || header->dwBufferLength == 0)
-        return MMSYSERR_INVALPARAM;
-    header->dwFlags |= MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT unprepare(MIDIHDR* header)
-{
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
-    header->dwFlags &= ~MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-// Whether a header may be handed to the port now.
-MMRESULT checkQueueable(const MIDIHDR* header)
-{
-    if ((header->dwFlags & MHDR_PREPARED) == 0)
-        return MIDIERR_UNPREPARED;
-    if ((header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
-    return MMSYSERR_NOERROR;
+    if (!transmission.started) {
+        transmission.started = true;
+        transmission.start = now;
+    }
+    const std::size_t total = transmission.bytes.size();
+    std::size_t due = total;
+    if (transmission.bytesPerSecond != instant) {
+        const double seconds = std::chrono::duration<double>(now - transmission.start).count();
+        due = std::min(total, static_cast<std::size_t>(seconds * transmission.bytesPerSecond));
+    }
+    if (due <= transmission.sent && due < total)
+        return false;
+    // The far end sees the spoilt bytes in step with the sent ones.
+    const std::size_t arriving = transmission.arriving.size();
+    const std::size_t passedDue = due == total ? arriving : due * arriving / total;
+    sink(transmission.sent, due, transmission.passed, passedDue);
+    transmission.sent = due;
+    transmission.passed = passedDue;
+    return due == total;
 }
 
 } // namespace
 
-struct SimulatedBackend::State {
-    struct PendingCallback {
-        MidiOutProc outCallback = nullptr;
-        MidiInProc inCallback = nullptr;
-        DWORD_PTR handle = 0;
-        DWORD_PTR instance = 0;
-        UINT message = 0;
-        DWORD_PTR param1 = 0;
-        DWORD_PTR param2 = 0;
-    };
+bool SimulatedBackend::State::step(Clock::time_point now)
+{
+    const bool paced = moveBytes(now);
+    // Held bytes move into buffers queued since.
+    for (auto& [handle, port] : openInputs)
+        port.driver->buffers().service();
+    return paced;
+}
 
-    struct OpenOutput {
-        unsigned index = 0;
-        MidiOutProc callback = nullptr;
-        DWORD_PTR instance = 0;
-    };
-
-    struct OpenInput {
-        unsigned index = 0;
-        MidiInProc callback = nullptr;
-        DWORD_PTR instance = 0;
-        bool started = false;
-        Clock::time_point startTime;
-        std::deque<MIDIHDR*> buffers;
-        // The input parser.
-        bool inSysex = false;
-        std::uint8_t status = 0;  // running status, 0 for none
-        std::uint8_t shortMessage[3] = {};
-        int shortCount = 0;
-    };
-
-    struct OutputSide {
-        PortSetup setup;
-        const Cable* cable = nullptr;
-        DWORD_PTR open = 0;  // handle, 0 while closed
-        std::deque<Transmission> queue;
-        std::vector<std::uint8_t> sentBytes;
-        std::vector<std::vector<std::uint8_t>> sentMessages;
-    };
-
-    struct InputSide {
-        PortSetup setup;
-        DWORD_PTR open = 0;
-        std::deque<Transmission> injections;
-        std::vector<std::uint8_t> fifo;  // arrived, not yet handed on
-        std::size_t fifoHead = 0;
-        std::uint64_t lost = 0;
-    };
-
-    std::mutex mutex;
-    std::condition_variable wake;     // the engine waits here for work
-    std::condition_variable settled;  // waitIdle and close wait here
-    bool stopping = false;
-    bool idle = true;
-
-    Setup setup;
-    std::vector<OutputSide> outputs;
-    std::vector<InputSide> inputs;
-    std::map<DWORD_PTR, OpenOutput> openOutputs;
-    std::map<DWORD_PTR, OpenInput> openInputs;
-    DWORD_PTR nextHandle = 0x1000;
-
-    std::deque<PendingCallback> callbacks;
-    std::uint64_t postedCallbacks = 0;
-    std::uint64_t deliveredCallbacks = 0;
-
-    std::thread engine;
-
-    // --- called with the mutex held ---
-
-    void touched()
-    {
-        idle = false;
-        wake.notify_one();
-    }
-
-    OpenOutput* findOutput(HMIDIOUT handle)
-    {
-        auto found = openOutputs.find(reinterpret_cast<DWORD_PTR>(handle));
-        return found == openOutputs.end() ? nullptr : &found->second;
-    }
-
-    OpenInput* findInput(HMIDIIN handle)
-    {
-        auto found = openInputs.find(reinterpret_cast<DWORD_PTR>(handle));
-        return found == openInputs.end() ? nullptr : &found->second;
-    }
-
-    std::uint64_t post(const OpenOutput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1 = 0)
-    {
-        if (port.callback != nullptr)
-            callbacks.push_back({port.callback, nullptr, handle, port.instance, message, param1, 0});
-        return ++postedCallbacks;
-    }
-
-    std::uint64_t post(const OpenInput& port, DWORD_PTR handle, UINT message, DWORD_PTR param1 = 0)
-    {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - port.startTime);
-        if (port.callback != nullptr)
-            callbacks.push_back({nullptr, port.callback, handle, port.instance, message, param1,
-                                 static_cast<DWORD_PTR>(elapsed.count())});
-        return ++postedCallbacks;
-    }
-
-    // Moves the bytes of `transmission` that are due by `now`; true when
-    // it is complete.
-    template <typename Sink>
-    static bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink)
-    {
-        if (!transmission.started) {
-            transmission.started = true;
-            transmission.start = now;
+void SimulatedBackend::State::run()
+{
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        const bool paced = step(Clock::now());
+        if (callbacks.runPosted(lock)) {
+            settled.notify_all();
+            continue;
         }
-        const std::size_t total = transmission.bytes.size();
-        std::size_t due = total;
-        if (transmission.bytesPerSecond != instant) {
-            const double seconds = std::chrono::duration<double>(now - transmission.start).count();
-            due = std::min(total, static_cast<std::size_t>(seconds * transmission.bytesPerSecond));
+        if (callbacks.passUncalled())
+            settled.notify_all();
+        if (paced) {
+            wake.wait_for(lock, std::chrono::milliseconds(1));
+        } else {
+            idle = true;
+            settled.notify_all();
+            wake.wait(lock, [this] { return stopping || !idle; });
         }
-        if (due <= transmission.sent && due < total)
-            return false;
-        // The far end sees the spoilt bytes in step with the sent ones.
-        const std::size_t arriving = transmission.arriving.size();
-        const std::size_t passedDue = due == total ? arriving : due * arriving / total;
-        sink(transmission.sent, due, transmission.passed, passedDue);
-        transmission.sent = due;
-        transmission.passed = passedDue;
-        return due == total;
     }
+}
 
-    void deliverToInput(unsigned input, const std::uint8_t* bytes, std::size_t count)
-    {
-        if (count == 0)
-            return;
+void SimulatedBackend::State::waitForCallbacks(std::unique_lock<std::mutex>& lock, std::uint64_t upTo)
+{
+    if (std::this_thread::get_id() == engine.get_id())
+        return;
+    settled.wait(lock, [&] { return stopping || callbacks.hasRun(upTo); });
+}
+
+bool SimulatedBackend::State::moveBytes(Clock::time_point now)
+{
+    bool paced = false;
+    for (OutputSide& side : outputs) {
+        while (!side.queue.empty()) {
+            Transmission& head = side.queue.front();
+            const bool done = advance(head, now, [&](std::size_t from, std::size_t to, std::size_t passedFrom,
+                                                     std::size_t passedTo) {
+                side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
+                if (side.cable != nullptr)
+                    deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
+            });
+            if (!done) {
+                paced = true;
+                break;
+            }
+            side.sentMessages.push_back(std::move(head.bytes));
+            if (head.header != nullptr) {
+                returnHeader(head.header);
+                if (OpenOutput* port = findOutput(reinterpret_cast<HMIDIOUT>(side.open)))
+                    post(*port, side.open, MOM_DONE, reinterpret_cast<DWORD_PTR>(head.header));
+            }
+            side.queue.pop_front();
+        }
+    }
+    for (std::size_t input = 0; input < inputs.size(); ++input) {
         InputSide& side = inputs[input];
-        side.fifo.insert(side.fifo.end(), bytes, bytes + count);
-    }
-
-    // Output queues and injections; true while some wait for their time.
-    bool moveBytes(Clock::time_point now)
-    {
-        bool paced = false;
-        for (OutputSide& side : outputs) {
-            while (!side.queue.empty()) {
-                Transmission& head = side.queue.front();
-                const bool done = advance(head, now, [&](std::size_t from, std::size_t to, std::size_t passedFrom,
-                                                         std::size_t passedTo) {
-                    side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
-                    if (side.cable != nullptr)
-                        deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
-                });
-                if (!done) {
-                    paced = true;
-                    break;
-                }
-                side.sentMessages.push_back(std::move(head.bytes));
-                if (head.header != nullptr) {
-                    returnHeader(head.header);
-                    if (OpenOutput* port = findOutput(reinterpret_cast<HMIDIOUT>(side.open)))
-                        post(*port, side.open, MOM_DONE, reinterpret_cast<DWORD_PTR>(head.header));
-                }
-                side.queue.pop_front();
-            }
-        }
-        for (std::size_t input = 0; input < inputs.size(); ++input) {
-            InputSide& side = inputs[input];
-            while (!side.injections.empty()) {
-                Transmission& head = side.injections.front();
-                const bool done = advance(head, now, [&](std::size_t, std::size_t, std::size_t from, std::size_t to) {
-                    deliverToInput(static_cast<unsigned>(input), head.arriving.data() + from, to - from);
-                });
-                if (!done) {
-                    paced = true;
-                    break;
-                }
-                side.injections.pop_front();
-            }
-        }
-        return paced;
-    }
-
-    void giveBack(OpenInput& port, DWORD_PTR handle)
-    {
-        MIDIHDR* header = port.buffers.front();
-        port.buffers.pop_front();
-        returnHeader(header);
-        post(port, handle, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header));
-    }
-
-    void giveBackAll(OpenInput& port, DWORD_PTR handle)
-    {
-        while (!port.buffers.empty())
-            giveBack(port, handle);
-    }
-
-    template <typename Side, typename Caps>
-    static MMRESULT getCaps(const std::vector<Side>& sides, UINT deviceId, Caps& caps)
-    {
-        if (deviceId >= sides.size())
-            return MMSYSERR_BADDEVICEID;
-        const PortSetup& port = sides[deviceId].setup;
-        if (!port.capsReadable)
-            return MMSYSERR_ERROR;
-        caps = Caps{};
-        copyName(caps.szPname, port.name);
-        return MMSYSERR_NOERROR;
-    }
-
-    // Opens port `deviceId` of `sides` (ports are held by one user at a time).
-    template <typename Side, typename Port, typename Callback>
-    MMRESULT open(std::vector<Side>& sides, std::map<DWORD_PTR, Port>& openPorts, UINT deviceId, Callback callback,
-                  DWORD_PTR instance, DWORD_PTR& handle)
-    {
-        if (deviceId >= sides.size())
-            return MMSYSERR_BADDEVICEID;
-        Side& side = sides[deviceId];
-        if (!side.setup.opens || side.open != 0)
-            return MMSYSERR_ALLOCATED;
-        handle = side.open = nextHandle++;
-        Port& port = openPorts[handle];
-        port.index = deviceId;
-        port.callback = callback;
-        port.instance = instance;
-        touched();
-        return MMSYSERR_NOERROR;
-    }
-
-    void postShortMessage(OpenInput& port, DWORD_PTR handle, const std::uint8_t* bytes, int count)
-    {
-        DWORD packed = 0;
-        for (int i = 0; i < count; ++i)
-            packed |= DWORD{bytes[i]} << (8 * i);
-        post(port, handle, MIM_DATA, packed);
-    }
-
-    // Writes SysEx bytes from the FIFO into the first queued buffer: a run
-    // of data bytes, possibly ended by F7. Returns how many were taken.
-    std::size_t recordSysex(OpenInput& port, DWORD_PTR handle, const std::uint8_t* bytes, std::size_t available)
-    {
-        MIDIHDR* header = port.buffers.front();
-        const DWORD recorded = header->dwBytesRecorded;
-        const std::size_t space = header->dwBufferLength - recorded;
-        std::size_t run = 0;
-        bool ended = false;
-        while (run < available && run < space) {
-            const std::uint8_t byte = bytes[run];
-            if (byte >= 0x80 && byte != 0xF7 && !(byte == 0xF0 && run == 0 && !port.inSysex))
-                break;
-            ++run;
-            if (byte == 0xF7) {
-                ended = true;
+        while (!side.injections.empty()) {
+            Transmission& head = side.injections.front();
+            const bool done = advance(head, now, [&](std::size_t, std::size_t, std::size_t from, std::size_t to) {
+                deliverToInput(static_cast<unsigned>(input), head.arriving.data() + from, to - from);
+            });
+            if (!done) {
+                paced = true;
                 break;
             }
-        }
-        std::memcpy(header->lpData + recorded, bytes, run);
-        header->dwBytesRecorded = recorded + static_cast<DWORD>(run);
-        port.inSysex = !ended;
-        if (ended || header->dwBytesRecorded == header->dwBufferLength)
-            giveBack(port, handle);
-        return run;
-    }
-
-    // An open port whose input is not started drops what arrives, but its
-    // parser goes on knowing whether a SysEx is in progress: when input
-    // starts in the middle of one, the rest arrives as a tail. Short
-    // messages start afresh (no running status).
-    static void followSysexWhileStopped(OpenInput& port, const std::uint8_t* bytes, std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t byte = bytes[i];
-            if (byte >= 0x80 && byte < 0xF8)
-                port.inSysex = byte == 0xF0;
-        }
-        port.status = 0;
-        port.shortCount = 0;
-    }
-
-    // Hands on what has arrived at an input port, as a driver would.
-    void parseInput(InputSide& side)
-    {
-        OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
-        const std::uint8_t* fifo = side.fifo.data();
-        std::size_t& head = side.fifoHead;
-        while (head < side.fifo.size()) {
-            if (port == nullptr || !port->started) {
-                if (port != nullptr)
-                    followSysexWhileStopped(*port, fifo + head, side.fifo.size() - head);
-                side.lost += side.fifo.size() - head;
-                head = side.fifo.size();
-                break;
-            }
-            const std::uint8_t byte = fifo[head];
-            if (byte >= 0xF8) {
-                // Real-time bytes pass at once, even inside a SysEx.
-                postShortMessage(*port, side.open, &byte, 1);
-                ++head;
-                continue;
-            }
-            if (port->inSysex && byte >= 0x80 && byte != 0xF7) {
-                // Another status byte ends the SysEx early.
-                port->inSysex = false;
-                if (!port->buffers.empty() && port->buffers.front()->dwBytesRecorded > 0)
-                    giveBack(*port, side.open);
-            }
-            if (!port->inSysex && (byte == 0xF7 || (byte < 0x80 && port->status == 0))) {
-                // Bytes outside a message: the tail of a SysEx whose start
-                // was lost or came before input started. They go into a
-                // record buffer, as the sequencer's SysEx events do on ALSA,
-                // so that the owner sees them and counts them as lost.
-                port->inSysex = true;
-            }
-            if (port->inSysex || byte == 0xF0) {
-                if (port->buffers.empty())
-                    break;  // held until a buffer is queued
-                if (byte == 0xF0)
-                    port->status = 0;
-                head += recordSysex(*port, side.open, fifo + head, side.fifo.size() - head);
-                continue;
-            }
-            ++head;
-            if (byte >= 0x80) {
-                port->status = byte;
-                port->shortMessage[0] = byte;
-                port->shortCount = 1;
-            } else {
-                if (port->shortCount == 0) {
-                    port->shortMessage[0] = port->status;  // running status
-                    port->shortCount = 1;
-                }
-                port->shortMessage[port->shortCount++] = byte;
-            }
-            if (port->shortCount == 1 + dataBytesFor(port->status)) {
-                postShortMessage(*port, side.open, port->shortMessage, port->shortCount);
-                port->shortCount = 0;
-                if (port->status >= 0xF0)
-                    port->status = 0;  // system common: no running status
-            }
-        }
-        if (head == side.fifo.size()) {
-            side.fifo.clear();
-            head = 0;
-        } else if (head > (1u << 20)) {
-            side.fifo.erase(side.fifo.begin(), side.fifo.begin() + static_cast<std::ptrdiff_t>(head));
-            head = 0;
+            side.injections.pop_front();
         }
     }
+    return paced;
+}
 
-    // One engine step; true while paced bytes still wait for their time.
-    bool step(Clock::time_point now)
-    {
-        const bool paced = moveBytes(now);
-        for (InputSide& side : inputs)
-            parseInput(side);
-        return paced;
-    }
-
-    void run()
-    {
-        std::unique_lock lock(mutex);
-        while (!stopping) {
-            const bool paced = step(Clock::now());
-            if (!callbacks.empty()) {
-                std::deque<PendingCallback> batch;
-                batch.swap(callbacks);
-                const std::uint64_t upTo = postedCallbacks;
-                lock.unlock();
-                for (const PendingCallback& call : batch) {
-                    if (call.outCallback != nullptr)
-                        call.outCallback(reinterpret_cast<HMIDIOUT>(call.handle), call.message, call.instance,
-                                         call.param1, call.param2);
-                    else
-                        call.inCallback(reinterpret_cast<HMIDIIN>(call.handle), call.message, call.instance,
-                                        call.param1, call.param2);
-                }
-                lock.lock();
-                deliveredCallbacks = std::max(deliveredCallbacks, upTo);
-                settled.notify_all();
-                continue;
-            }
-            if (deliveredCallbacks != postedCallbacks) {
-                // Reports to ports opened without a callback.
-                deliveredCallbacks = postedCallbacks;
-                settled.notify_all();
-            }
-            if (paced) {
-                wake.wait_for(lock, std::chrono::milliseconds(1));
-            } else {
-                idle = true;
-                settled.notify_all();
-                wake.wait(lock, [this] { return stopping || !idle; });
-            }
-        }
-    }
-
-    // Waits until the callbacks posted so far have run (not on the engine
-    // thread itself, which would wait for ever).
-    void waitForCallbacks(std::unique_lock<std::mutex>& lock, std::uint64_t upTo)
-    {
-        if (std::this_thread::get_id() == engine.get_id())
-            return;
-        settled.wait(lock, [&] { return stopping || deliveredCallbacks >= upTo; });
-    }
-};
+void SimulatedBackend::State::deliverToInput(unsigned input, const std::uint8_t* bytes, std::size_t count)
+{
+    if (count == 0)
+        return;
+    InputSide& side = inputs[input];
+    OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
+    side.lost += port == nullptr ? count : port->driver->receive(bytes, count);
+}
 
 Setup loopbackSetup(std::uint32_t bytesPerSecond)
 {
@@ -575,8 +216,7 @@ void SimulatedBackend::configure(const Setup& setup)
     state.setup = setup;
     state.openOutputs.clear();
     state.openInputs.clear();
-    state.callbacks.clear();
-    state.deliveredCallbacks = state.postedCallbacks;
+    state.callbacks.forget();
     state.outputs.assign(setup.outputs.size(), {});
     state.inputs.assign(setup.inputs.size(), {});
     for (std::size_t i = 0; i < setup.outputs.size(); ++i)
@@ -626,8 +266,8 @@ std::size_t SimulatedBackend::heldBytes(unsigned input) const
     std::lock_guard lock(m_state->mutex);
     if (input >= m_state->inputs.size())
         return 0;
-    const State::InputSide& side = m_state->inputs[input];
-    return side.fifo.size() - side.fifoHead;
+    const State::OpenInput* port = m_state->findInput(reinterpret_cast<HMIDIIN>(m_state->inputs[input].open));
+    return port != nullptr ? port->driver->buffers().heldBytes() : 0;
 }
 
 std::uint64_t SimulatedBackend::lostBytes(unsigned input) const
@@ -636,35 +276,7 @@ std::uint64_t SimulatedBackend::lostBytes(unsigned input) const
     return input < m_state->inputs.size() ? m_state->inputs[input].lost : 0;
 }
 
-// --- Output ---
-
-UINT SimulatedBackend::outGetNumDevs()
-{
-    std::lock_guard lock(m_state->mutex);
-    return static_cast<UINT>(m_state->outputs.size());
-}
-
-MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
-{
-    std::lock_guard lock(m_state->mutex);
-    const MMRESULT result = m_state->getCaps(m_state->outputs, deviceId, caps);
-    if (result == MMSYSERR_NOERROR) {
-        caps.wTechnology = 1;  // a MIDI port
-        caps.wChannelMask = 0xFFFF;
-    }
-    return result;
-}
-
-MMRESULT SimulatedBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD)
-{
-    std::lock_guard lock(m_state->mutex);
-    DWORD_PTR opened = 0;
-    const MMRESULT result = m_state->open(m_state->outputs, m_state->openOutputs, deviceId, callback, instance, opened);
-    if (result == MMSYSERR_NOERROR)
-        m_state->post(m_state->openOutputs[opened], opened, MOM_OPEN);
-    *handle = reinterpret_cast<HMIDIOUT>(opened);
-    return result;
-}
+// --- Output: what goes onto the cables ---
 
 MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
 {
@@ -682,20 +294,12 @@ MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR* header)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : prepare(header);
-}
-
 MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
     State::OpenOutput* port = m_state->findOutput(handle);
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (const MMRESULT refusal = checkQueueable(header); refusal != MMSYSERR_NOERROR)
-        return refusal;
     State::OutputSide& side = m_state->outputs[port->index];
     Transmission transmission;
     transmission.bytes.assign(header->lpData, header->lpData + header->dwBufferLength);
@@ -713,145 +317,6 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     if (instantAndFirst)
         m_state->moveBytes(Clock::now());
     m_state->touched();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : unprepare(header);
-}
-
-MMRESULT SimulatedBackend::outClose(HMIDIOUT handle)
-{
-    std::unique_lock lock(m_state->mutex);
-    State& state = *m_state;
-    State::OpenOutput* port = state.findOutput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
-    State::OutputSide& side = state.outputs[port->index];
-    // Messages not yet gone are dropped and reported done.
-    for (Transmission& transmission : side.queue) {
-        if (transmission.header != nullptr) {
-            returnHeader(transmission.header);
-            state.post(*port, key, MOM_DONE, reinterpret_cast<DWORD_PTR>(transmission.header));
-        }
-    }
-    side.queue.clear();
-    const std::uint64_t last = state.post(*port, key, MOM_CLOSE);
-    side.open = 0;
-    state.openOutputs.erase(key);
-    state.touched();
-    state.waitForCallbacks(lock, last);
-    return MMSYSERR_NOERROR;
-}
-
-// --- Input ---
-
-UINT SimulatedBackend::inGetNumDevs()
-{
-    std::lock_guard lock(m_state->mutex);
-    return static_cast<UINT>(m_state->inputs.size());
-}
-
-MMRESULT SimulatedBackend::inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->getCaps(m_state->inputs, deviceId, caps);
-}
-
-MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD)
-{
-    std::lock_guard lock(m_state->mutex);
-    DWORD_PTR opened = 0;
-    const MMRESULT result = m_state->open(m_state->inputs, m_state->openInputs, deviceId, callback, instance, opened);
-    if (result == MMSYSERR_NOERROR) {
-        State::OpenInput& port = m_state->openInputs[opened];
-        port.startTime = Clock::now();
-        m_state->post(port, opened, MIM_OPEN);
-    }
-    *handle = reinterpret_cast<HMIDIIN>(opened);
-    return result;
-}
-
-MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR* header)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : prepare(header);
-}
-
-MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
-{
-    std::lock_guard lock(m_state->mutex);
-    State::OpenInput* port = m_state->findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (const MMRESULT refusal = checkQueueable(header); refusal != MMSYSERR_NOERROR)
-        return refusal;
-    header->dwBytesRecorded = 0;
-    markQueued(header);
-    port->buffers.push_back(header);
-    m_state->touched();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::inStart(HMIDIIN handle)
-{
-    std::lock_guard lock(m_state->mutex);
-    State::OpenInput* port = m_state->findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!port->started) {
-        port->started = true;
-        port->startTime = Clock::now();
-    }
-    m_state->touched();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
-{
-    std::lock_guard lock(m_state->mutex);
-    State& state = *m_state;
-    State::OpenInput* port = state.findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    port->started = false;
-    port->inSysex = false;
-    port->status = 0;
-    port->shortCount = 0;
-    // What the port still held is lost; every queued buffer comes back.
-    State::InputSide& side = state.inputs[port->index];
-    side.lost += side.fifo.size() - side.fifoHead;
-    side.fifo.clear();
-    side.fifoHead = 0;
-    state.giveBackAll(*port, reinterpret_cast<DWORD_PTR>(handle));
-    state.touched();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT SimulatedBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : unprepare(header);
-}
-
-MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
-{
-    std::unique_lock lock(m_state->mutex);
-    State& state = *m_state;
-    State::OpenInput* port = state.findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
-    // Buffers still queued come back first.
-    state.giveBackAll(*port, key);
-    const std::uint64_t last = state.post(*port, key, MIM_CLOSE);
-    state.inputs[port->index].open = 0;
-    state.openInputs.erase(key);
-    state.touched();
-    state.waitForCallbacks(lock, last);
     return MMSYSERR_NOERROR;
 }
 

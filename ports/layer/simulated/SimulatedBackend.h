@@ -10,8 +10,9 @@
 // It keeps the contracts of a real backend: callbacks come on the backend's
 // own thread, never inside the caller's call; a queued input buffer's
 // recorded count grows as a SysEx arrives; buffers come back on F7, when
-// full and on reset; SysEx bytes that find no queued buffer wait for one
-// (like a driver's FIFO); bytes outside a message (the tail of a SysEx
+// full, when a new F0 starts and on reset, as the same InputBufferQueue
+// keeps them for ALSA; SysEx bytes that find no queued buffer wait for one
+// (like a driver's FIFO) while short messages pass them; bytes outside a message (the tail of a SysEx
 // whose F0 was lost or came before input started, a lone F7, data bytes
 // without a status) are recorded like SysEx, as the ALSA sequencer's SysEx
 // events are, so that the buffer's owner sees and counts them; short
@@ -34,12 +35,13 @@
 #include <thread>
 #include <vector>
 
+#include "midi/byte_rules.h"
 #include "ports/layer/port_layer.h"
 
 namespace portlayer::simulated {
 
-// Bytes per second on a MIDI cable: 31,250 baud, 10 bits per byte.
-constexpr std::uint32_t wireBytesPerSecond = 3125;
+// Bytes per second on a MIDI cable.
+using midi::wireBytesPerSecond;
 // A rate of 0 moves the bytes at once.
 constexpr std::uint32_t instant = 0;
 

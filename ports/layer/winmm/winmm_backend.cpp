@@ -1,8 +1,7 @@
 #include "ports/layer/winmm/winmm_backend.h"
 
 // Our declarations first: winmm's header defines its codes as macros.
-#include "ports/layer/alsa/paced_sysex_sender.h"
-#include "ports/layer/header_flags.h"
+#include "midi/byte_rules.h"
 #include "ports/layer/port_name.h"
 
 #include <windows.h>
@@ -12,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -25,7 +25,6 @@ namespace portlayer {
 namespace winmm {
 namespace {
 
-using alsa::PacedSysexSender;
 using namespace std::chrono_literals;
 
 // How long resetting and closing wait for the buffers to come back:
@@ -107,8 +106,10 @@ struct Twin {
     std::chrono::steady_clock::time_point due;
 };
 
-// Prepares (again) the twin of `header` over its bytes; winmm's prepare and
-// unprepare for this kind of device.
+// Prepares the twin of `header` over its bytes, again after a change of
+// buffer; winmm's prepare and unprepare for this kind of device. The layer
+// has checked the header and keeps its prepared mark; a twin that winmm
+// holds (the header queued) is left as it is.
 template <typename Device, typename Prepare, typename Unprepare>
 MMRESULT prepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* header, Device device,
                      Prepare winmmPrepare, Unprepare winmmUnprepare)
@@ -117,7 +118,7 @@ MMRESULT prepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* 
     if (!twin)
         twin = std::make_unique<Twin>();
     if (twin->queued)
-        return MIDIERR_STILLPLAYING;
+        return MMSYSERR_NOERROR;
     if (twin->winmm.dwFlags & MHDR_PREPARED)
         winmmUnprepare(device, &twin->winmm, sizeof twin->winmm);
     twin->ours = header;
@@ -130,31 +131,27 @@ MMRESULT prepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* 
         twins.erase(header);
         return result;
     }
-    return markPrepared(header);
+    return MMSYSERR_NOERROR;
 }
 
+// The layer has seen that the header is not queued.
 template <typename Device, typename Unprepare>
-MMRESULT unprepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* header, Device device,
-                       Unprepare winmmUnprepare)
-{
-    auto found = twins.find(header);
-    if (found != twins.end()) {
-        if (found->second->queued)
-            return MIDIERR_STILLPLAYING;
-        winmmUnprepare(device, &found->second->winmm, sizeof found->second->winmm);
-        twins.erase(found);
-    }
-    return markUnprepared(header);
-}
-
-// The twin of `header` when it is prepared and not queued; else why not.
-MMRESULT idleTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* header, Twin*& twin)
+void unprepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* header, Device device,
+                   Unprepare winmmUnprepare)
 {
     auto found = twins.find(header);
     if (found == twins.end())
-        return MIDIERR_UNPREPARED;
-    twin = found->second.get();
-    return twin->queued ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
+        return;
+    winmmUnprepare(device, &found->second->winmm, sizeof found->second->winmm);
+    twins.erase(found);
+}
+
+// The twin of a header that the layer has seen prepared and not queued;
+// null when it was prepared on another port, where this one has no twin.
+Twin* twinOf(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* header)
+{
+    auto found = twins.find(header);
+    return found == twins.end() ? nullptr : found->second.get();
 }
 
 // The twin a winmm callback hands back, if it is still one of `twins`.
@@ -186,7 +183,7 @@ struct OutPort {
     std::chrono::steady_clock::time_point wireTime(std::size_t bytes)
     {
         using namespace std::chrono;
-        static constexpr auto byteTime = duration<double>(1.0 / PacedSysexSender::wireBytesPerSecond);
+        static constexpr auto byteTime = duration<double>(1.0 / midi::wireBytesPerSecond);
         wireFreeAt = std::max(wireFreeAt, steady_clock::now()) +
                      duration_cast<steady_clock::duration>(byteTime * static_cast<double>(bytes));
         return wireFreeAt;
@@ -382,8 +379,8 @@ MMRESULT WinmmBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     OutPort* port = findOut(handle);
     if (!port)
         return MMSYSERR_INVALHANDLE;
-    // At most three bytes; they delay the long messages behind them.
-    port->wireTime(3);
+    // Its bytes delay the long messages behind them.
+    port->wireTime(midi::shortMessageLength(static_cast<std::uint8_t>(message & 0xFF)));
     const ::HMIDIOUT device = port->device;
     lock.unlock();
     return ::midiOutShortMsg(device, message);
@@ -404,9 +401,9 @@ MMRESULT WinmmBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     OutPort* port = findOut(handle);
     if (!port)
         return MMSYSERR_INVALHANDLE;
-    Twin* idle = nullptr;
-    if (const MMRESULT refusal = idleTwin(port->twins, header, idle); refusal != MMSYSERR_NOERROR)
-        return refusal;
+    Twin* idle = twinOf(port->twins, header);
+    if (!idle)
+        return MIDIERR_UNPREPARED;
     Twin& twin = *idle;
     twin.queued = true;
     twin.driverDone = false;
@@ -429,7 +426,8 @@ MMRESULT WinmmBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header)
     OutPort* port = findOut(handle);
     if (!port)
         return MMSYSERR_INVALHANDLE;
-    return unprepareTwin(port->twins, header, port->device, ::midiOutUnprepareHeader);
+    unprepareTwin(port->twins, header, port->device, ::midiOutUnprepareHeader);
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT WinmmBackend::outClose(HMIDIOUT handle)
@@ -454,8 +452,11 @@ MMRESULT WinmmBackend::outClose(HMIDIOUT handle)
     waitOffDeliveryThread(lock, [&] {
         return std::none_of(port->twins.begin(), port->twins.end(), [](const auto& entry) { return entry.second->queued; });
     });
+    // What winmm did not give back in time is given back here; the headers
+    // stay prepared, as the layer marked them.
     for (auto& [header, twin] : port->twins) {
-        header->dwFlags.store((header->dwFlags.load() & ~(MHDR_INQUEUE | MHDR_PREPARED)) | MHDR_DONE);
+        if (twin->queued)
+            header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
         ::midiOutUnprepareHeader(device, &twin->winmm, sizeof twin->winmm);
     }
     port->twins.clear();
@@ -511,9 +512,9 @@ MMRESULT WinmmBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
     InPort* port = findIn(handle);
     if (!port)
         return MMSYSERR_INVALHANDLE;
-    Twin* idle = nullptr;
-    if (const MMRESULT refusal = idleTwin(port->twins, header, idle); refusal != MMSYSERR_NOERROR)
-        return refusal;
+    Twin* idle = twinOf(port->twins, header);
+    if (!idle)
+        return MIDIERR_UNPREPARED;
     Twin& twin = *idle;
     twin.winmm.dwBytesRecorded = 0;
     header->dwBytesRecorded = 0;
@@ -575,7 +576,8 @@ MMRESULT WinmmBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR* header)
     InPort* port = findIn(handle);
     if (!port)
         return MMSYSERR_INVALHANDLE;
-    return unprepareTwin(port->twins, header, port->device, ::midiInUnprepareHeader);
+    unprepareTwin(port->twins, header, port->device, ::midiInUnprepareHeader);
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT WinmmBackend::inClose(HMIDIIN handle)
@@ -590,7 +592,8 @@ MMRESULT WinmmBackend::inClose(HMIDIIN handle)
     // A buffer queued again after the reset (by a callback) comes back now.
     ::midiInReset(port->device);
     for (auto& [header, twin] : port->twins) {
-        header->dwFlags.store(header->dwFlags.load() & ~(MHDR_INQUEUE | MHDR_PREPARED));
+        if (twin->queued)
+            header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
         ::midiInUnprepareHeader(port->device, &twin->winmm, sizeof twin->winmm);
     }
     port->twins.clear();

@@ -12,7 +12,9 @@
 //   (midiInAddBuffer, midiInUnprepareHeader, midiInReset, midiInClose):
 //   winmm's callback only records what happened, and the backend's thread
 //   passes it on.
-// - Headers. Ours are not winmm's layout: each prepared header has a winmm
+// - Headers. The layer checks them and keeps their prepared mark, as for
+//   every backend; this one marks them queued, and done when they come
+//   back. Ours are not winmm's layout: each prepared header has a winmm
 //   twin over the same bytes (no copy). While an input buffer is queued the
 //   backend copies the twin's recorded count into ours every few
 //   milliseconds, so a SysEx in progress shows (on drivers that fill the
@@ -40,6 +42,7 @@
 
 namespace portlayer {
 
+// The programs get it through makeSystemBackend (system_backend.h).
 std::unique_ptr<Backend> makeWinmmBackend();
 
 } // namespace portlayer

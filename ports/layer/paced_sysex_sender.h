@@ -15,7 +15,8 @@
 // is out and its wire time has passed. (The sequencer delivers our events
 // at once and shows no client the bytes still buffered for a hardware port,
 // so the schedule is all there is to go by.)
-// Knows nothing of ALSA, so that it can be tested on its own.
+// Knows nothing of the MIDI system below, so that every backend can use it
+// and it can be tested on its own.
 
 #include <chrono>
 #include <condition_variable>
@@ -26,9 +27,10 @@
 #include <mutex>
 #include <thread>
 
+#include "midi/byte_rules.h"
 #include "ports/layer/port_layer.h"
 
-namespace portlayer::alsa {
+namespace portlayer {
 
 // Where the chunks go.
 class SysexSink {
@@ -44,7 +46,7 @@ public:
     // (message code, param1): MOM_OPEN, MOM_DONE with the header, MOM_CLOSE.
     using Notify = std::function<void(UINT, DWORD_PTR)>;
 
-    static constexpr double wireBytesPerSecond = 3125.0;
+    static constexpr double wireBytesPerSecond = midi::wireBytesPerSecond;
     static constexpr std::size_t maxChunkBytes = 256;
     // How far the schedule may fall behind and still be caught up: half of
     // the 4 KiB that the kernel buffers for a hardware port.
@@ -57,7 +59,8 @@ public:
     PacedSysexSender(const PacedSysexSender&) = delete;
     PacedSysexSender& operator=(const PacedSysexSender&) = delete;
 
-    // Queues a prepared header; the call returns at once.
+    // Queues a header that the layer has checked (prepared, not queued); the
+    // call returns at once. MMSYSERR_ERROR once stopped.
     MMRESULT queue(MIDIHDR* header);
     // Bytes that went out on the side (short messages) take wire time too.
     void wireUsed(std::size_t bytes);
@@ -90,4 +93,4 @@ private:
     std::thread m_thread; // last: it uses everything above
 };
 
-} // namespace portlayer::alsa
+} // namespace portlayer

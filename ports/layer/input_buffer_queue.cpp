@@ -1,10 +1,10 @@
-#include "ports/layer/alsa/input_buffer_queue.h"
+#include "ports/layer/input_buffer_queue.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace portlayer::alsa {
+namespace portlayer {
 
 namespace {
 
@@ -18,26 +18,18 @@ InputBufferQueue::InputBufferQueue(Notify notify, Wake wake)
 {
 }
 
-MMRESULT InputBufferQueue::addBuffer(MIDIHDR* header)
+void InputBufferQueue::addBuffer(MIDIHDR* header)
 {
-    const DWORD flags = header->dwFlags.load();
-    if (!(flags & MHDR_PREPARED))
-        return MIDIERR_UNPREPARED;
-    if (flags & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    if (!header->lpData || header->dwBufferLength == 0)
-        return MMSYSERR_INVALPARAM;
     bool bytesWaiting;
     {
         std::lock_guard lock(m_mutex);
         header->dwBytesRecorded.store(0);
-        header->dwFlags.store((flags & ~MHDR_DONE) | MHDR_INQUEUE);
+        header->dwFlags.store((header->dwFlags.load() & ~MHDR_DONE) | MHDR_INQUEUE);
         m_queued.push_back(header);
         bytesWaiting = m_heldStart < m_held.size();
     }
     if (bytesWaiting)
         m_wake();
-    return MMSYSERR_NOERROR;
 }
 
 void InputBufferQueue::start()
@@ -78,6 +70,7 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
 {
     Returns returns;
     DWORD time;
+    bool overflowed = false;
     {
         std::lock_guard lock(m_mutex);
         if (!m_started)
@@ -92,10 +85,14 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
         }
         // Keep the arrival order: while older bytes wait, new ones wait behind them.
         const std::size_t taken = m_heldStart < m_held.size() ? 0 : fill(data, size, returns);
-        hold(data + taken, size - taken);
+        overflowed = !hold(data + taken, size - taken);
+        if (overflowed)
+            m_skipToNextF0 = true; // the rest of the cut message must not join what was held
         time = millisecondsSinceStart();
     }
     notifyReturns(returns, time);
+    if (overflowed)
+        m_notify(MIM_ERROR, 0, time); // the port says that input was lost
 }
 
 void InputBufferQueue::receiveShort(DWORD packed)
@@ -118,7 +115,7 @@ void InputBufferQueue::inputLost()
         std::lock_guard lock(m_mutex);
         if (!m_started)
             return;
-        std::fputs("ALSA: input overflow, SysEx bytes lost\n", stderr);
+        std::fputs("MIDI input overflow, SysEx bytes lost\n", stderr);
         m_held.clear();
         m_heldStart = 0;
         if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
@@ -183,6 +180,12 @@ void InputBufferQueue::returnAll()
     m_resetDone.notify_all();
 }
 
+std::size_t InputBufferQueue::heldBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held.size() - m_heldStart;
+}
+
 // Copies bytes into the queued buffers, message by message, and returns
 // how many were taken (fewer than `size` when the buffers ran out).
 std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, Returns& returns)
@@ -231,20 +234,22 @@ MIDIHDR* InputBufferQueue::markReturned(MIDIHDR* header)
     return header;
 }
 
-void InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
+bool InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
-        return;
+        return true;
     if (m_heldStart > 0 && m_heldStart >= m_held.size() / 2) {
         m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldStart));
         m_heldStart = 0;
     }
     const std::size_t room = maxHeldBytes - (m_held.size() - m_heldStart);
-    if (size > room) {
-        std::fputs("ALSA: no record buffer queued for too long, SysEx bytes dropped\n", stderr);
+    const bool fits = size <= room;
+    if (!fits) {
+        std::fputs("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n", stderr);
         size = room;
     }
     m_held.insert(m_held.end(), data, data + size);
+    return fits;
 }
 
 DWORD InputBufferQueue::millisecondsSinceStart() const
@@ -259,4 +264,4 @@ void InputBufferQueue::notifyReturns(const Returns& returns, DWORD time)
         m_notify(returned.message, reinterpret_cast<DWORD_PTR>(returned.header), time);
 }
 
-} // namespace portlayer::alsa
+} // namespace portlayer

@@ -1,8 +1,8 @@
-#include "ports/layer/alsa/paced_sysex_sender.h"
+#include "ports/layer/paced_sysex_sender.h"
 
 #include <algorithm>
 
-namespace portlayer::alsa {
+namespace portlayer {
 
 using Clock = std::chrono::steady_clock;
 
@@ -23,18 +23,11 @@ PacedSysexSender::~PacedSysexSender()
 
 MMRESULT PacedSysexSender::queue(MIDIHDR* header)
 {
-    const DWORD flags = header->dwFlags.load();
-    if (!(flags & MHDR_PREPARED))
-        return MIDIERR_UNPREPARED;
-    if (flags & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    if (!header->lpData && header->dwBufferLength > 0)
-        return MMSYSERR_INVALPARAM;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return MMSYSERR_ERROR;
-        header->dwFlags.store((flags & ~MHDR_DONE) | MHDR_INQUEUE);
+        header->dwFlags.store((header->dwFlags.load() & ~MHDR_DONE) | MHDR_INQUEUE);
         m_queue.push_back(header);
     }
     m_changed.notify_all();
@@ -127,4 +120,4 @@ void PacedSysexSender::giveBack(MIDIHDR* header, std::unique_lock<std::mutex>& l
     lock.lock();
 }
 
-} // namespace portlayer::alsa
+} // namespace portlayer

@@ -1,4 +1,4 @@
-// The record-buffer logic of the ALSA backend's input ports, without ALSA:
+// The record-buffer logic of an input port, without a MIDI system:
 // the reader thread's calls are made here directly.
 
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <mutex>
 #include <vector>
 
-#include "ports/layer/alsa/input_buffer_queue.h"
+#include "ports/layer/input_buffer_queue.h"
 
 using namespace portlayer;
-using portlayer::alsa::InputBufferQueue;
+using portlayer::InputBufferQueue;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -56,7 +56,7 @@ protected:
             header.lpData = storage.back().data();
             header.dwBufferLength = static_cast<DWORD>(size);
             header.dwFlags = MHDR_PREPARED;
-            ASSERT_EQ(queue.addBuffer(&header), MMSYSERR_NOERROR);
+            queue.addBuffer(&header);
         }
     }
     void receive(const Bytes& bytes) { queue.receiveSysex(bytes.data(), bytes.size()); }
@@ -240,6 +240,28 @@ TEST_F(InputBufferQueueTest, LostInputBetweenMessagesIsStillReported)
     EXPECT_EQ(inputErrors, 1);
 }
 
+TEST_F(InputBufferQueueTest, BytesBeyondTheHoldingLimitAreReportedAsLost)
+{
+    // No buffer comes for a long time: what no longer fits is dropped, and
+    // the owner must hear of it, not only standard error.
+    queue.start();
+    Bytes message(InputBufferQueue::maxHeldBytes + 2, 0x11);
+    message.front() = 0xF0;
+    receive(message);
+    EXPECT_EQ(inputErrors, 1);
+
+    addBuffers(1, InputBufferQueue::maxHeldBytes);
+    queue.service();
+    ASSERT_EQ(returned.size(), 1u);
+    EXPECT_EQ(returned[0].bytes.size(), InputBufferQueue::maxHeldBytes);
+
+    addBuffers(1, 64);
+    receive({0x22, 0xF7}); // the rest of the cut message
+    receive({0xF0, 5, 0xF7});
+    ASSERT_EQ(returned.size(), 2u);
+    EXPECT_EQ(returned[1].bytes, (Bytes{0xF0, 5, 0xF7})) << "the cut message's rest must not join the next one";
+}
+
 TEST_F(InputBufferQueueTest, ReturnAllGivesBackEveryBufferAndStopsInput)
 {
     addBuffers(2, 64);
@@ -249,21 +271,6 @@ TEST_F(InputBufferQueueTest, ReturnAllGivesBackEveryBufferAndStopsInput)
     ASSERT_EQ(returned.size(), 2u);
     EXPECT_EQ(returned[0].bytes, (Bytes{0xF0, 1}));
     EXPECT_TRUE(returned[1].bytes.empty());
-}
-
-TEST_F(InputBufferQueueTest, AddBufferChecksTheHeader)
-{
-    Bytes bytes(8);
-    MIDIHDR header;
-    header.lpData = bytes.data();
-    header.dwBufferLength = 8;
-    EXPECT_EQ(queue.addBuffer(&header), MIDIERR_UNPREPARED);
-    header.dwFlags = MHDR_PREPARED;
-    EXPECT_EQ(queue.addBuffer(&header), MMSYSERR_NOERROR);
-    EXPECT_EQ(queue.addBuffer(&header), MIDIERR_STILLPLAYING);
-    MIDIHDR empty;
-    empty.dwFlags = MHDR_PREPARED;
-    EXPECT_EQ(queue.addBuffer(&empty), MMSYSERR_INVALPARAM);
 }
 
 } // namespace

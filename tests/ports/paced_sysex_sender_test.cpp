@@ -1,4 +1,4 @@
-// The paced long-message output of the ALSA backend, without ALSA: the
+// The paced long-message output of a port, without a MIDI system: the
 // chunks go to a recording sink.
 
 #include <gtest/gtest.h>
@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "ports/layer/alsa/paced_sysex_sender.h"
+#include "ports/layer/paced_sysex_sender.h"
 
 using namespace portlayer;
-using portlayer::alsa::PacedSysexSender;
+using portlayer::PacedSysexSender;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
 
-class RecordingSink final : public portlayer::alsa::SysexSink {
+class RecordingSink final : public portlayer::SysexSink {
 public:
     // A write that takes this long, as on a slow hardware port.
     std::chrono::microseconds writeTime{0};
@@ -227,17 +227,6 @@ TEST_F(PacedSysexSenderTest, AnEmptyMessageIsDoneAtOnce)
     ASSERT_EQ(sender->queue(&prepared(none)), MMSYSERR_NOERROR);
     waitUntilReleased();
     EXPECT_TRUE(sink.chunks().empty());
-}
-
-TEST_F(PacedSysexSenderTest, QueueChecksTheHeader)
-{
-    std::vector<std::uint8_t> message = sysex(3000); // about a second, outliving the sender
-    auto sender = makeSender();
-    MIDIHDR& unprepared = prepared(message);
-    unprepared.dwFlags = 0;
-    EXPECT_EQ(sender->queue(&unprepared), MIDIERR_UNPREPARED);
-    ASSERT_EQ(sender->queue(&prepared(message)), MMSYSERR_NOERROR);
-    EXPECT_EQ(sender->queue(&header), MIDIERR_STILLPLAYING);
 }
 
 TEST_F(PacedSysexSenderTest, StopGivesBackAMessageNotYetSentAndEndsSoon)

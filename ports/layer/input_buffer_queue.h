@@ -5,7 +5,8 @@
 // (its recorded count grows visibly), and the buffer goes back to its owner
 // on F7, when it is full, when a new F0 starts, and on reset. Bytes that
 // arrive while no buffer is queued wait here, as in a driver's FIFO, until
-// one is. Knows nothing of ALSA, so that it can be tested on its own.
+// one is. Knows nothing of the MIDI system below, so that every backend can
+// use it and it can be tested on its own.
 //
 // Two kinds of thread come here: the callers (add, start, reset) and the
 // one reader thread of the backend (receive, service), which is also the
@@ -23,7 +24,7 @@
 
 #include "ports/layer/port_layer.h"
 
-namespace portlayer::alsa {
+namespace portlayer {
 
 class InputBufferQueue {
 public:
@@ -34,13 +35,15 @@ public:
     // Asks the reader thread to call service() soon.
     using Wake = std::function<void()>;
 
-    // The most bytes held while no buffer is queued (the rest is dropped).
+    // The most bytes held while no buffer is queued; the rest is dropped and
+    // reported as lost input (MIM_ERROR).
     static constexpr std::size_t maxHeldBytes = 8u << 20;
 
     InputBufferQueue(Notify notify, Wake wake);
 
     // --- callers' threads ---
-    MMRESULT addBuffer(MIDIHDR* header);
+    // Queues a header that the layer has checked (prepared, not queued, with room).
+    void addBuffer(MIDIHDR* header);
     void start();
     // Stops input, drops held bytes and has the reader thread return every
     // queued buffer. The result is a ticket for waitForReset.
@@ -58,6 +61,9 @@ public:
     // Stops input and returns every queued buffer (on close).
     void returnAll();
 
+    // SysEx bytes waiting for a queued buffer.
+    std::size_t heldBytes() const;
+
 private:
     struct Returned {
         MIDIHDR* header;
@@ -69,7 +75,8 @@ private:
     std::size_t fill(const std::uint8_t* data, std::size_t size, Returns& returns);
     void returnFront(UINT message, Returns& returns);
     static MIDIHDR* markReturned(MIDIHDR* header);
-    void hold(const std::uint8_t* data, std::size_t size);
+    // Keeps bytes until a buffer is queued; false when some did not fit.
+    bool hold(const std::uint8_t* data, std::size_t size);
     DWORD millisecondsSinceStart() const;
 
     void notifyReturns(const Returns& returns, DWORD time);
@@ -90,4 +97,4 @@ private:
     std::condition_variable m_resetDone;
 };
 
-} // namespace portlayer::alsa
+} // namespace portlayer

@@ -1,0 +1,221 @@
+#include "ports/layer/simulated/SimulatedState.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+// The simulated ports' own operations: their list and names, opening and
+// closing, and the record buffers of the input ports.
+
+namespace portlayer::simulated {
+namespace {
+
+void copyName(char (&target)[32], const std::string& name)
+{
+    std::memset(target, 0, sizeof target);
+    std::memcpy(target, name.data(), std::min(name.size(), sizeof target - 1));
+}
+
+} // namespace
+
+template <typename Side, typename Caps>
+MMRESULT SimulatedBackend::State::getCaps(const std::vector<Side>& sides, UINT deviceId, Caps& caps)
+{
+    if (deviceId >= sides.size())
+        return MMSYSERR_BADDEVICEID;
+    const PortSetup& port = sides[deviceId].setup;
+    if (!port.capsReadable)
+        return MMSYSERR_ERROR;
+    caps = Caps{};
+    copyName(caps.szPname, port.name);
+    return MMSYSERR_NOERROR;
+}
+
+template <typename Side, typename Port, typename Callback>
+MMRESULT SimulatedBackend::State::open(std::vector<Side>& sides, std::map<DWORD_PTR, Port>& openPorts,
+                                       UINT deviceId, Callback callback, DWORD_PTR instance, DWORD_PTR& handle)
+{
+    if (deviceId >= sides.size())
+        return MMSYSERR_BADDEVICEID;
+    Side& side = sides[deviceId];
+    if (!side.setup.opens || side.open != 0)
+        return MMSYSERR_ALLOCATED;
+    handle = side.open = nextHandle++;
+    Port& port = openPorts[handle];
+    port.index = deviceId;
+    port.callback = callback;
+    port.instance = instance;
+    touched();
+    return MMSYSERR_NOERROR;
+}
+
+// --- Output ---
+
+UINT SimulatedBackend::outGetNumDevs()
+{
+    std::lock_guard lock(m_state->mutex);
+    return static_cast<UINT>(m_state->outputs.size());
+}
+
+MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
+{
+    std::lock_guard lock(m_state->mutex);
+    const MMRESULT result = m_state->getCaps(m_state->outputs, deviceId, caps);
+    if (result == MMSYSERR_NOERROR) {
+        caps.wTechnology = 1;  // a MIDI port
+        caps.wChannelMask = 0xFFFF;
+    }
+    return result;
+}
+
+MMRESULT SimulatedBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD)
+{
+    std::lock_guard lock(m_state->mutex);
+    DWORD_PTR opened = 0;
+    const MMRESULT result = m_state->open(m_state->outputs, m_state->openOutputs, deviceId, callback, instance, opened);
+    if (result == MMSYSERR_NOERROR)
+        m_state->post(m_state->openOutputs[opened], opened, MOM_OPEN);
+    *handle = reinterpret_cast<HMIDIOUT>(opened);
+    return result;
+}
+
+MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR*)
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR*)
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::outClose(HMIDIOUT handle)
+{
+    std::unique_lock lock(m_state->mutex);
+    State& state = *m_state;
+    State::OpenOutput* port = state.findOutput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
+    State::OutputSide& side = state.outputs[port->index];
+    // Messages not yet gone are dropped and reported done.
+    for (Transmission& transmission : side.queue) {
+        if (transmission.header != nullptr) {
+            returnHeader(transmission.header);
+            state.post(*port, key, MOM_DONE, reinterpret_cast<DWORD_PTR>(transmission.header));
+        }
+    }
+    side.queue.clear();
+    const std::uint64_t last = state.post(*port, key, MOM_CLOSE);
+    side.open = 0;
+    state.openOutputs.erase(key);
+    state.touched();
+    state.waitForCallbacks(lock, last);
+    return MMSYSERR_NOERROR;
+}
+
+// --- Input ---
+
+UINT SimulatedBackend::inGetNumDevs()
+{
+    std::lock_guard lock(m_state->mutex);
+    return static_cast<UINT>(m_state->inputs.size());
+}
+
+MMRESULT SimulatedBackend::inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps)
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->getCaps(m_state->inputs, deviceId, caps);
+}
+
+MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD)
+{
+    std::lock_guard lock(m_state->mutex);
+    DWORD_PTR opened = 0;
+    const MMRESULT result = m_state->open(m_state->inputs, m_state->openInputs, deviceId, callback, instance, opened);
+    if (result == MMSYSERR_NOERROR) {
+        State::OpenInput& port = m_state->openInputs[opened];
+        port.startTime = Clock::now();
+        State* state = m_state.get();
+        port.driver = std::make_unique<SimulatedInputPort>(
+            [state, opened](UINT message, DWORD_PTR param1, DWORD_PTR time) {
+                state->post(state->openInputs.at(opened), opened, message, param1, time);
+            },
+            [state] { state->touched(); });
+        m_state->post(port, opened, MIM_OPEN);
+    }
+    *handle = reinterpret_cast<HMIDIIN>(opened);
+    return result;
+}
+
+MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR*)
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
+{
+    std::lock_guard lock(m_state->mutex);
+    State::OpenInput* port = m_state->findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    port->driver->buffers().addBuffer(header);
+    m_state->touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inStart(HMIDIIN handle)
+{
+    std::lock_guard lock(m_state->mutex);
+    State::OpenInput* port = m_state->findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (!port->driver->started()) {
+        port->driver->start();
+        port->startTime = Clock::now();
+    }
+    m_state->touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
+{
+    std::lock_guard lock(m_state->mutex);
+    State& state = *m_state;
+    State::OpenInput* port = state.findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    // What the port still held is lost; every queued buffer comes back.
+    state.inputs[port->index].lost += port->driver->reset();
+    state.touched();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inUnprepareHeader(HMIDIIN handle, MIDIHDR*)
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
+{
+    std::unique_lock lock(m_state->mutex);
+    State& state = *m_state;
+    State::OpenInput* port = state.findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
+    // Buffers still queued come back first; what the port held is lost.
+    state.inputs[port->index].lost += port->driver->reset();
+    const std::uint64_t last = state.post(*port, key, MIM_CLOSE);
+    state.inputs[port->index].open = 0;
+    state.openInputs.erase(key);
+    state.touched();
+    state.waitForCallbacks(lock, last);
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace portlayer::simulated
