@@ -31,6 +31,16 @@ echo "Midi Through: out $through_out, in $through_in; VirMIDI 0-0: out $virmidi_
 [ -n "$through_out" ] && [ -n "$through_in" ] && [ -n "$virmidi_out" ] && [ -n "$virmidi_in" ]
 check "winmm lists Midi Through and VirMIDI both ways" "$([ $? -eq 0 ] && echo ok)"
 
+# 0. The port layer's header contract on winmm, over Midi Through (the test
+# skips itself where winmm has no such port; here it must run). Judged by
+# GoogleTest's own summary where Wine crashes (139) after the program's end.
+"$wine" "$build/tests/ports/ports_winmm_header_contract_tests.exe" > /tmp/contract.log 2>&1
+status=$?
+tr -d '\r' < /tmp/contract.log | grep -E '^\[  (PASSED|FAILED|SKIPPED) ' || tr -d '\r' < /tmp/contract.log | tail -n 20
+check "the header contract is kept on winmm (status $status)" \
+  "$(tr -d '\r' < /tmp/contract.log | grep -qx '\[  PASSED  \] 1 test\.' &&
+     ! grep -q 'SKIPPED' /tmp/contract.log && { [ $status -eq 0 ] || [ $status -eq 139 ]; } && echo ok)"
+
 # 1. The loopback test over Midi Through. Shown, not counted: Wine 8's
 # winmm hands each long message to the sequencer as one event, and the
 # kernel cannot deliver 131,078 bytes in one event to a client's input

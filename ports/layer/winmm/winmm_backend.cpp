@@ -109,7 +109,9 @@ struct Twin {
 // Prepares the twin of `header` over its bytes, again after a change of
 // buffer; winmm's prepare and unprepare for this kind of device. The layer
 // has checked the header and keeps its prepared mark; a twin that winmm
-// holds (the header queued) is left as it is.
+// holds (the header queued) is left as it is. An empty header gets a twin
+// that winmm never sees: it has no bytes to pass, and a driver may read
+// its first and last byte (Wine's does).
 template <typename Device, typename Prepare, typename Unprepare>
 MMRESULT prepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* header, Device device,
                      Prepare winmmPrepare, Unprepare winmmUnprepare)
@@ -126,6 +128,8 @@ MMRESULT prepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* 
     twin->winmm.lpData = reinterpret_cast<LPSTR>(header->lpData);
     twin->winmm.dwBufferLength = header->dwBufferLength;
     twin->winmm.dwUser = reinterpret_cast<DWORD_PTR>(twin.get());
+    if (header->dwBufferLength == 0)
+        return MMSYSERR_NOERROR;
     const MMRESULT result = winmmPrepare(device, &twin->winmm, sizeof twin->winmm);
     if (result != MMSYSERR_NOERROR) {
         twins.erase(header);
@@ -142,7 +146,8 @@ void unprepareTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, MIDIHDR* he
     auto found = twins.find(header);
     if (found == twins.end())
         return;
-    winmmUnprepare(device, &found->second->winmm, sizeof found->second->winmm);
+    if (found->second->winmm.dwFlags & MHDR_PREPARED)
+        winmmUnprepare(device, &found->second->winmm, sizeof found->second->winmm);
     twins.erase(found);
 }
 
@@ -408,6 +413,12 @@ MMRESULT WinmmBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     twin.queued = true;
     twin.driverDone = false;
     header->dwFlags.store((header->dwFlags.load() & ~MHDR_DONE) | MHDR_INQUEUE);
+    if (!(twin.winmm.dwFlags & MHDR_PREPARED)) {
+        // Empty: nothing goes to the driver; done on the delivery thread.
+        twin.driverDone = true;
+        twin.due = port->wireTime(0);
+        return MMSYSERR_NOERROR;
+    }
     // The whole message in one call: winmm drivers (Wine's among them) take
     // each long message as a SysEx of its own.
     const MMRESULT result = ::midiOutLongMsg(port->device, &twin.winmm, sizeof twin.winmm);
@@ -457,7 +468,8 @@ MMRESULT WinmmBackend::outClose(HMIDIOUT handle)
     for (auto& [header, twin] : port->twins) {
         if (twin->queued)
             header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
-        ::midiOutUnprepareHeader(device, &twin->winmm, sizeof twin->winmm);
+        if (twin->winmm.dwFlags & MHDR_PREPARED)
+            ::midiOutUnprepareHeader(device, &twin->winmm, sizeof twin->winmm);
     }
     port->twins.clear();
     ::midiOutClose(device);
@@ -594,7 +606,8 @@ MMRESULT WinmmBackend::inClose(HMIDIIN handle)
     for (auto& [header, twin] : port->twins) {
         if (twin->queued)
             header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
-        ::midiInUnprepareHeader(port->device, &twin->winmm, sizeof twin->winmm);
+        if (twin->winmm.dwFlags & MHDR_PREPARED)
+            ::midiInUnprepareHeader(port->device, &twin->winmm, sizeof twin->winmm);
     }
     port->twins.clear();
     ::midiInClose(port->device);
