@@ -35,7 +35,7 @@ void printList(std::ostream& out, PortDirection direction, const char* option)
 
 bool selectBackend(const std::optional<std::string>& name, const char* programName, std::string& error)
 {
-    if (!name || *name == "alsa") {
+    if (!name || *name == COMPANION_SYSTEM_BACKEND) {
         portlayer::installSystemBackend(programName);
         return true;
     }
@@ -43,7 +43,7 @@ bool selectBackend(const std::optional<std::string>& name, const char* programNa
         portlayer::simulated::installLoopback();
         return true;
     }
-    error = "unknown backend '" + *name + "' (use alsa or simulated)";
+    error = "unknown backend '" + *name + "' (use " COMPANION_SYSTEM_BACKEND " or simulated)";
     return false;
 }
 

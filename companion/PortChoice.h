@@ -13,10 +13,20 @@ namespace companion {
 
 enum class PortDirection { Input, Output };
 
-// Makes the named backend the process's MIDI system: "alsa" (also when no
-// name is given) or "simulated", an in-process cable from output 0 to input 0
-// at the MIDI wire rate (ferrowick-cli puts its simulated Korvel there
-// instead). Call it before any other MIDI operation.
+// The name --backend gives the system's own MIDI services: the ALSA
+// sequencer on Linux, the multimedia MIDI services on Windows. A macro, so
+// that the help texts can hold it as a literal.
+#ifdef _WIN32
+#define COMPANION_SYSTEM_BACKEND "winmm"
+#else
+#define COMPANION_SYSTEM_BACKEND "alsa"
+#endif
+
+// Makes the named backend the process's MIDI system: the system's own
+// (COMPANION_SYSTEM_BACKEND, also when no name is given) or "simulated", an
+// in-process cable from output 0 to input 0 at the MIDI wire rate
+// (ferrowick-cli puts its simulated Korvel there instead). Call it before any
+// other MIDI operation.
 bool selectBackend(const std::optional<std::string>& name, const char* programName, std::string& error);
 
 // The input ports and the output ports, each with the number that --in and

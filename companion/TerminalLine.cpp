@@ -1,5 +1,7 @@
 #include "companion/TerminalLine.h"
 
+#include "companion/Console.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,14 +9,12 @@ namespace companion {
 
 namespace {
 constexpr int kBarWidth = 30;
-// Back to the start of the line, then erase to its end.
-constexpr const char* kEraseLine = "\r\033[K";
 } // namespace
 
 void TerminalLine::eraseProgress()
 {
     if (m_progressShown) {
-        m_out << kEraseLine;
+        m_out << lineEraser(m_progress);
         m_progressShown = false;
     }
 }
@@ -37,7 +37,7 @@ void TerminalLine::progress(const std::string& text)
     }
     if (m_progressShown && text == m_progress)
         return;
-    m_out << kEraseLine << text << std::flush;
+    m_out << lineEraser(m_progressShown ? m_progress : std::string()) << text << std::flush;
     m_progressShown = true;
     m_progress = text;
 }

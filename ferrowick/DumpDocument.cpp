@@ -8,6 +8,7 @@
 #include "dumps/createDumptype.h"
 #include "ferrowick/ReplacingFile.h"
 #include "midi/byte_rules.h"
+#include "smf/InputFileCheck.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -20,11 +21,6 @@ constexpr std::uint16_t kFirstEventPause = 2;  // seconds
 constexpr std::uint8_t kMetaTrackName = 0x03;
 constexpr std::uint8_t kMetaInstrument = 0x04;
 constexpr std::uint8_t kMetaSequencerSpecific = 0x7F;
-
-std::string fileNameOf(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
 
 // Meta event text: its bytes up to the first zero byte.
 std::string textOf(const buffer& data)
@@ -98,7 +94,7 @@ std::string incompleteFileWarning(const std::string& name, std::size_t messagesR
 bool DumpDocument::openDumpFile(const std::string& path)
 {
     ZKMidiFileReader reader(path);
-    return openWith(reader, fileNameOf(path));
+    return openWith(reader, smf::fileNameOf(path));
 }
 
 bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
@@ -181,7 +177,7 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     if (!file.commit())
         return reportSaveFailure(path, file.reason());
 
-    m_title = fileNameOf(path);
+    m_title = smf::fileNameOf(path);
     m_view->showCaption(m_title);
     return true;
 }

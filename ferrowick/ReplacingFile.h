@@ -27,7 +27,10 @@ public:
 
     // Flushes the temporary file to the disk, gives it the target's
     // permissions, owner and group when the target exists, and renames it
-    // over the target.
+    // over the target. On Windows it is moved over the target with
+    // MoveFileExW; owner and group are not kept there (the new file has the
+    // folder's inherited access rules, as any file the user creates), and a
+    // read-only target is refused instead.
     bool commit();
 
     // The errno value of the step that failed, 0 when none did.
@@ -62,7 +65,9 @@ std::string saveFailureText(const std::string& path, const std::string& reason);
 // during a save remove its temporary file and say so on standard error
 // ("PROGRAM: Cannot save "NAME": interrupted."), then end the program as the
 // signal would have; outside a save they do what they did before. A signal
-// that the program was started with ignored stays ignored.
+// that the program was started with ignored stays ignored. On Windows a
+// console control handler does the same for Ctrl+C, Ctrl+Break and closing
+// the console (see InterruptCleanup.h); there is no file size signal there.
 void guardSavesAgainstSignals(const char* programName);
 
 } // namespace ferrowick

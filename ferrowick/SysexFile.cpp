@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ferrowick/ReplacingFile.h"
+#include "smf/FileNames.h"
 #include "smf/InputFileCheck.h"
 #include "smf/ZKofstream.h"
 
@@ -48,7 +49,7 @@ std::string systemError(int error)
 
 std::string lowerCaseExtension(const std::string& path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = utf8FromPath(pathFromUtf8(path).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
@@ -137,7 +138,7 @@ bool readSysexFile(const std::string& path, EventList& events, std::string& erro
     if (!error.empty())
         return false;
     errno = 0;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(pathFromUtf8(path), std::ios::binary);
     if (!file) {
         error = "Cannot open \"" + name + "\": " + systemError(errno) + ".";
         return false;

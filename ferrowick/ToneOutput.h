@@ -17,6 +17,7 @@ public:
     virtual void playTone(int frequencyHz, int durationMs) = 0;
 };
 
+#ifndef _WIN32
 // A sine on an ALSA PCM device, the default one unless told otherwise. A
 // tone always lasts its length: where there is no audio device it is a
 // silent wait, and the device is then not asked again, so that alsa-lib
@@ -36,6 +37,19 @@ private:
     std::string m_device;
     bool m_noDevice = false;
 };
+
+using SystemTonePlayer = AlsaTonePlayer;
+#else
+// The system's Beep, which blocks for the tone's length on Windows. Where it
+// returns early (Wine, or no sound device) the rest of the length is waited
+// in silence, so that the procedure's timing stays.
+class BeepTonePlayer : public TonePlayer {
+public:
+    void playTone(int frequencyHz, int durationMs) override;
+};
+
+using SystemTonePlayer = BeepTonePlayer;
+#endif
 
 // Mono 16-bit samples of a sine with short fades at both ends (no clicks).
 std::vector<std::int16_t> sineSamples(int frequencyHz, int durationMs, int sampleRate);

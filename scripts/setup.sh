@@ -18,6 +18,10 @@ packages=(
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3
   help2man man-db bash-completion appstream file lintian
 )
+# The Windows build and its tests under Wine belong to the test command only.
+if [ "$mode" = test ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -42,6 +46,7 @@ case "$mode" in
     if [ -f tests/fuzz/run.sh ]; then
       bash tests/fuzz/run.sh build-fuzz 30 || status=1
     fi
+    bash tests/wine/run-windows-tests.sh "${WINDOWS_BUILD_DIR:-build-win}" || status=1
     exit $status
     ;;
   *)

@@ -21,7 +21,15 @@ std::string refusalToRead(const std::string& path, std::uint64_t& size);
 // "\"NAME\" is larger than 256 MiB, ...": the refusal of a dump that is too large.
 std::string tooLargeRefusal(const std::string& name);
 
-// The path's last component, as the messages name a file.
+// The path's last component, as the messages name a file (UTF-8).
 std::string fileNameOf(const std::string& path);
+
+// What a path is, as each system's half tells it without blocking
+// (InputFileCheck_posix.cpp, InputFileCheck_win32.cpp).
+enum class FileKind { regular, directory, fifo, socket, device, deviceOrSocket, other };
+
+// 0 and the kind (and for a regular file its size), or the errno value of
+// why the path could not be looked at.
+int lookAtFile(const std::string& path, FileKind& kind, std::uint64_t& size);
 
 } // namespace smf

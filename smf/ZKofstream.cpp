@@ -1,20 +1,60 @@
 #include "smf/ZKofstream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#ifndef O_BINARY
-#define O_BINARY 0  // only Windows translates line ends
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
 #endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
+
+#include "smf/FileNames.h"
 
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
+// One write call's most: Windows' write takes an unsigned int.
+constexpr std::size_t kLongestWrite = std::size_t{1} << 30;
+
+// The calls that differ between the systems: Windows names files in UTF-16,
+// translates line ends unless told not to, and seeks beyond 2 GiB only with
+// _lseeki64.
+#ifdef _WIN32
+int createForWriting(const char* path)
+{
+    return ::_wopen(pathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+}
+
+int duplicate(int descriptor)
+{
+    return ::_dup(descriptor);
+}
+
+std::int64_t seekTo(int descriptor, std::int64_t offset, int whence)
+{
+    return ::_lseeki64(descriptor, offset, whence);
+}
+#else
+int createForWriting(const char* path)
+{
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+int duplicate(int descriptor)
+{
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+std::int64_t seekTo(int descriptor, std::int64_t offset, int whence)
+{
+    return ::lseek(descriptor, static_cast<off_t>(offset), whence);
+}
+#endif
 
 } // namespace
 
@@ -42,7 +82,7 @@ bool ZKofstream::DescriptorBuffer::writeAll(const char* bytes, std::size_t count
     if (m_descriptor < 0)
         return failed(EBADF);
     while (count > 0) {
-        const ssize_t written = ::write(m_descriptor, bytes, count);
+        const auto written = ::write(m_descriptor, bytes, static_cast<unsigned>(std::min(count, kLongestWrite)));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -99,7 +139,7 @@ ZKofstream::DescriptorBuffer::pos_type ZKofstream::DescriptorBuffer::seekoff(off
     if (!flushBlock() || m_descriptor < 0)
         return pos_type(off_type(-1));
     const int whence = direction == std::ios_base::beg ? SEEK_SET : direction == std::ios_base::cur ? SEEK_CUR : SEEK_END;
-    const off_t position = ::lseek(m_descriptor, static_cast<off_t>(offset), whence);
+    const std::int64_t position = seekTo(m_descriptor, static_cast<std::int64_t>(offset), whence);
     if (position < 0) {
         failed(errno);
         return pos_type(off_type(-1));
@@ -128,7 +168,7 @@ bool ZKofstream::DescriptorBuffer::close()
 ZKofstream::ZKofstream(const char* path) : std::ostream(nullptr)
 {
     errno = 0;
-    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);
+    const int descriptor = createForWriting(path);
     m_buffer.open(descriptor, errno);
     rdbuf(&m_buffer);
     if (descriptor < 0)
@@ -138,14 +178,10 @@ ZKofstream::ZKofstream(const char* path) : std::ostream(nullptr)
 ZKofstream::ZKofstream(int descriptor) : std::ostream(nullptr)
 {
     errno = 0;
-#ifdef F_DUPFD_CLOEXEC
-    const int duplicate = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1;
-#else
-    const int duplicate = descriptor >= 0 ? ::dup(descriptor) : -1;
-#endif
-    m_buffer.open(duplicate, descriptor >= 0 ? errno : EBADF);
+    const int copy = descriptor >= 0 ? duplicate(descriptor) : -1;
+    m_buffer.open(copy, descriptor >= 0 ? errno : EBADF);
     rdbuf(&m_buffer);
-    if (duplicate < 0)
+    if (copy < 0)
         setstate(std::ios::failbit);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ferrowick/SysexFile.h"
+#include "smf/FileNames.h"
 #include "smf/InputFileCheck.h"
 
 namespace ferrowick {
@@ -120,7 +121,7 @@ bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& 
     for (int attempt = 0; attempt < 100 && !error && folder.empty(); ++attempt) {
         const std::filesystem::path candidate = temporary / ("ferrowick-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate, error)) {
-            folder = candidate.string();
+            folder = utf8FromPath(candidate);
             // The dump is nobody else's business.
             std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::replace, error);
@@ -135,14 +136,14 @@ bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& 
     const std::string file = folder + (asSysex ? "/dump.syx" : "/dump.mid");
     bool written = saveAnyDumpFile(document, view, file);
     if (written) {
-        std::ifstream in(file, std::ios::binary);
+        std::ifstream in(pathFromUtf8(file), std::ios::binary);
         out << in.rdbuf();
         out.flush();
         written = static_cast<bool>(out);
         if (!written)
             view.showMessage(kApplicationCaption, "Cannot write to standard output.", MessageIcon::Error);
     }
-    std::filesystem::remove_all(folder, error);
+    std::filesystem::remove_all(pathFromUtf8(folder), error);
     document.setTitle(title);
     return written;
 }
@@ -157,7 +158,7 @@ bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
         return false;
     }
-    document.setTitle(std::filesystem::path(path).filename().string());
+    document.setTitle(smf::fileNameOf(path));
     view.showCaption(document.title());
     return true;
 }

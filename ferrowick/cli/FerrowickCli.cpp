@@ -30,7 +30,7 @@ constexpr const char* kHelp =
     "  compare    tell whether two dump files hold the same messages\n"
     "\n"
     "  -h, --help            this help; 'ferrowick-cli COMMAND --help' for a command\n"
-    "      --backend=NAME    alsa (the default) or simulated: a Korvel inside the\n"
+    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND " (the default) or simulated: a Korvel inside the\n"
     "                        program, for trying it out; it sends a sample dump\n"
     "                        2 s after receive starts and checks what send sends\n"
     "      --verbose         also show the MIDI classes' diagnostic lines\n"

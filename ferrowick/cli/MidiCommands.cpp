@@ -30,7 +30,7 @@ constexpr const char* kPortsHelp =
     "--out options of the other commands take.\n"
     "\n"
     "  -h, --help            this help\n"
-    "      --backend=NAME    alsa (the default) or simulated\n"
+    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND " (the default) or simulated\n"
     "\n"
     "Example:\n"
     "  ferrowick-cli ports\n";
@@ -56,7 +56,7 @@ constexpr const char* kReceiveHelp =
     "                          (default 0.3); instruments that pause between the\n"
     "                          messages of a dump need more than their longest\n"
     "                          pause\n"
-    "      --backend=NAME      alsa (the default) or simulated\n"
+    "      --backend=NAME      " COMPANION_SYSTEM_BACKEND " (the default) or simulated\n"
     "\n"
     "Warnings: 'N bytes of the received data were lost' means that messages\n"
     "came cut off, without their start or too long; 'Data still came after ...\n"
@@ -86,7 +86,7 @@ constexpr const char* kSendHelp =
     "      --out=N           output port number (see 'ferrowick-cli ports')\n"
     "  -c, --channel=C       MIDI channel 1 to 16 (default 1)\n"
     "  -y, --yes             send without waiting for Enter\n"
-    "      --backend=NAME    alsa (the default) or simulated\n"
+    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND " (the default) or simulated\n"
     "\n"
     "With --backend simulated, the simulated instrument says whether it received\n"
     "every byte.\n"
@@ -212,7 +212,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     Window window(toStandardOutput ? linesOnError : terminal, false, true);
     auto& [output, view, document] = window;
     view.setSelectedInputPort(port);
-    AlsaTonePlayer tones;
+    SystemTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
     procedures.setQuietWindow(silence);
 
@@ -277,7 +277,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
         note(terminal, "the messages of this dump carry no MIDI channel; --channel is not used");
     view.setSelectedOutputPort(port);
     view.setSelectedChannel(channel - 1);
-    AlsaTonePlayer tones;
+    SystemTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
 
     const auto seconds = static_cast<long>(std::ceil(estimateDurationMs(document.events()) / 1000));

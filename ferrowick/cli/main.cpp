@@ -5,24 +5,36 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "companion/Console.h"
 #include "companion/DiagnosticLines.h"
 #include "ferrowick/ReplacingFile.h"
 
 #include "ferrowick/cli/FerrowickCli.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int runProgram(int argc, char** argv)
 {
     ferrowick::guardSavesAgainstSignals(ferrowick::kFerrowickCli);
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
+    companion::Utf8Console console;
+    companion::standardStreamsCarryBytes();
     companion::DiagnosticLines diagnostics(arguments);
     std::ostream& errors = diagnostics.errors();
     try {
-        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors, ::isatty(STDOUT_FILENO) == 1);
+        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors, companion::standardOutputIsTerminal());
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
         errors << ferrowick::kFerrowickCli << ": " << failure.what() << std::endl;
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = runProgram(argc, argv);
+    std::cout.flush();
+    return companion::endProgram(status);
 }

@@ -91,7 +91,7 @@ private:
     void fillPortLists();
     void showBytes(const QModelIndex& index);
 
-    ferrowick::AlsaTonePlayer m_tones;
+    ferrowick::SystemTonePlayer m_tones;
     ferrowick::DumpDocument m_document;
     ferrowick::DumpProcedures m_procedures;
     QTimer m_timer;  // timer 1

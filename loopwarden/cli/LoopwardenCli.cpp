@@ -33,7 +33,7 @@ constexpr const char* kHelp =
     "  -o, --out=N           output port number (the interface's MIDI Out)\n"
     "  -i, --in=M            input port number (the interface's MIDI In)\n"
     "  -r, --random          send a random pattern instead of the counting one\n"
-    "      --backend=NAME    alsa (the default) or simulated: a cable inside the\n"
+    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND " (the default) or simulated: a cable inside the\n"
     "                        program from output 0 to input 0, for trying it out\n"
     "      --verbose         also show the MIDI classes' diagnostic lines\n"
     "\n"

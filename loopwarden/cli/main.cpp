@@ -5,22 +5,33 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "companion/Console.h"
 #include "companion/DiagnosticLines.h"
 
 #include "loopwarden/cli/LoopwardenCli.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int runProgram(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
+    companion::Utf8Console console;
     companion::DiagnosticLines diagnostics(arguments);
     std::ostream& errors = diagnostics.errors();
     try {
-        return loopwarden::runLoopwardenCli(arguments, std::cout, errors, ::isatty(STDOUT_FILENO) == 1);
+        return loopwarden::runLoopwardenCli(arguments, std::cout, errors, companion::standardOutputIsTerminal());
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
         errors << "loopwarden-cli: " << failure.what() << std::endl;
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = runProgram(argc, argv);
+    std::cout.flush();
+    return companion::endProgram(status);
 }

@@ -2,7 +2,8 @@
 
 // The backend over the MIDI services of the system the program runs on.
 // Each platform has its own makeSystemBackend in its backend's folder
-// (alsa/system_backend.cpp on Linux); the build takes the platform's one.
+// (alsa/system_backend.cpp on Linux, winmm/system_backend.cpp on Windows);
+// the build takes the platform's one.
 
 #include <memory>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "companion/CommandLine.h"
+#include "companion/Console.h"
 #include "companion/TerminalLine.h"
 
 namespace companion {
@@ -67,8 +68,17 @@ TEST(TerminalLine, DrawsProgressOnlyOnATerminalAndNeverMixesItIntoALine)
     terminal.progress("[##.]");
     terminal.print("done");
     terminal.clearProgress();
-    EXPECT_EQ(screen.str(), "\r\033[K[#..]\r\033[K[##.]\r\033[Kdone\n");
+    EXPECT_EQ(screen.str(), lineEraser("") + "[#..]" + lineEraser("[#..]") + "[##.]" + lineEraser("[##.]") + "done\n");
 }
+
+#ifdef _WIN32
+TEST(LineEraser, BlanksOneColumnPerCharacterWithoutAnsiSequences)
+{
+    // A console that knows no ANSI sequences would print them.
+    EXPECT_EQ(lineEraser("[##.]  5%"), "\r         \r");
+    EXPECT_EQ(lineEraser("K\xC3\xB6rvel \xE2\x9C\x93"), "\r        \r");  // 8 characters, 11 bytes
+}
+#endif
 
 TEST(TerminalLine, BarShowsThePositionWithinItsRange)
 {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
+#include "tests/TemporaryFolder.h"
 
 #include "ferrowick/DumpDocument.h"
 #include "tests/ferrowick/RecordingDumpView.h"
@@ -81,9 +81,8 @@ class DocumentFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ferrowick-document-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = freshTemporaryFolder("ferrowick-document-");
+        ASSERT_FALSE(folder.empty());
         document.setPortCounts(1, 1);
         document.updateView(DocumentState::Empty);
     }

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "tests/ferrowick/DocumentFixture.h"
 
@@ -155,8 +157,17 @@ TEST_F(DocumentSave, LeavesOutPlaceholderAndEmptyTexts)
     EXPECT_EQ(reopened.instrument(), "Instrument");
 }
 
+// What Windows lacks, or its half of ReplacingFile does not do, is skipped
+// there with the reason; replacing_file_win32_test.cpp has its own cases.
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS(reason) GTEST_SKIP() << reason
+#else
+#define SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
+
 TEST_F(DocumentSave, ReplacesAnExistingFileAndKeepsItsPermissions)
 {
+    SKIP_ON_WINDOWS("Windows files have no POSIX permission bits to keep");
     const std::string path = writeFile("old.mid", Bytes(100, 0x55));
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
                                            | std::filesystem::perms::group_read);
@@ -173,6 +184,7 @@ TEST_F(DocumentSave, ReplacesAnExistingFileAndKeepsItsPermissions)
 
 TEST_F(DocumentSave, ThroughASymbolicLinkReplacesTheLinkedFile)
 {
+    SKIP_ON_WINDOWS("making a symbolic link needs a privilege on Windows; its half replaces the target as named");
     const std::string real = writeFile("real.mid", Bytes(10, 0x55));
     std::filesystem::create_symlink("real.mid", folder / "link.mid");
     loadKorvelDump();
@@ -227,13 +239,20 @@ TEST_F(FailedSave, PathThroughARegularFile)
     loadKorvelDump();
     const Bytes before(10, 0x42);
     writeFile("plain", before);
-    expectFailureReported(pathOf("plain/dump.mid"), ENOTDIR);
+#ifdef _WIN32
+    constexpr int kPathThroughAFile = ENOENT;  // Windows: the path is not found
+#else
+    constexpr int kPathThroughAFile = ENOTDIR;
+#endif
+    expectFailureReported(pathOf("plain/dump.mid"), kPathThroughAFile);
     EXPECT_EQ(readFile(pathOf("plain")), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"plain"});
 }
 
 TEST_F(FailedSave, FolderWithoutWritePermission)
 {
+    SKIP_ON_WINDOWS("Windows folders have no write permission bits (only access rules)");
+#ifndef _WIN32
     loadKorvelDump();
     const Bytes before = midiFile(0, 1, kEndOfTrack);
     const std::string path = writeFile("old.mid", before);
@@ -244,22 +263,29 @@ TEST_F(FailedSave, FolderWithoutWritePermission)
     expectFailureReported(path, EACCES);
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+#endif
 }
 
+// On Windows: the read-only attribute, which stops every user.
 TEST_F(FailedSave, ReadOnlyFileIsNotReplaced)
 {
     loadKorvelDump();
     const Bytes before = midiFile(0, 1, kEndOfTrack);
     const std::string path = writeFile("old.mid", before);
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+#ifndef _WIN32
     if (::access(path.c_str(), W_OK) == 0)
         GTEST_SKIP() << "permission bits do not stop this user (root) from writing";
+#endif
 
     expectFailureReported(path, EACCES);
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+    // Windows removes no read-only file, also not the fixture's folder.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+#ifndef _WIN32
 // Lowers the file size limit of this process so that writing fails part way
 // with EFBIG, which also holds for root.
 class FileSizeLimit {
@@ -282,9 +308,12 @@ private:
     rlimit m_saved{};
     void (*m_savedSignal)(int) = SIG_DFL;
 };
+#endif
 
 TEST_F(FailedSave, WriteThatFailsPartWayLeavesTheOldFileAsItWas)
 {
+    SKIP_ON_WINDOWS("Windows has no file size limit to make a write fail part way");
+#ifndef _WIN32
     const Bytes before = midiFile(0, 1, concat({textMeta(3, "old"), kEndOfTrack}));
     const std::string path = writeFile("old.mid", before);
     Bytes big(100000, 0x01);
@@ -298,6 +327,7 @@ TEST_F(FailedSave, WriteThatFailsPartWayLeavesTheOldFileAsItWas)
     }
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
+#endif
 }
 
 // The length after F0 holds at most 2^28 - 1; the message is named, and
@@ -323,6 +353,8 @@ TEST_F(FailedSave, MessageTooLongForAMidiFileIsNamedWithTheLimit)
 // Root saving over a user's file gives the new file back to that user.
 TEST_F(DocumentSave, KeepsTheOwnerAndGroupOfAnotherUsersFile)
 {
+    SKIP_ON_WINDOWS("Windows files have no POSIX owner and group; its half keeps neither");
+#ifndef _WIN32
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root may give a file to another user";
     constexpr uid_t kNobody = 65534;
@@ -340,6 +372,7 @@ TEST_F(DocumentSave, KeepsTheOwnerAndGroupOfAnotherUsersFile)
     EXPECT_EQ(saved.st_gid, kNogroup);
     EXPECT_EQ(saved.st_mode & 07777, 0640u);
     EXPECT_NE(readFile(path), Bytes(10, 0x55));
+#endif
 }
 
 } // namespace

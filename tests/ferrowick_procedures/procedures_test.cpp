@@ -82,6 +82,7 @@ TEST(MidiChannel, OnlyTheLowNibbleOfByteFourChanges)
     EXPECT_EQ(events[3], eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7}));  // byte 4 is the F7: untouched
 }
 
+#ifndef _WIN32
 TEST(AlsaTonePlayer, KeepsTheToneLengthWithOrWithoutADevice)
 {
     // "null" takes the samples at once; "default" has no card on a build
@@ -98,6 +99,18 @@ TEST(AlsaTonePlayer, KeepsTheToneLengthWithOrWithoutADevice)
         }
     }
 }
+#else
+TEST(BeepTonePlayer, KeepsTheToneLength)
+{
+    // Wine's Beep returns at once; Windows' blocks for the tone.
+    BeepTonePlayer tones;
+    for (int durationMs : {40, 160}) {
+        const auto start = std::chrono::steady_clock::now();
+        tones.playTone(250, durationMs);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(durationMs));
+    }
+}
+#endif
 
 // --- the procedures ---
 

@@ -5,7 +5,8 @@
   mido_interop.py packets TOOL        SysEx stored as packets (F0 without F7, then F7
                                       continuations) reads as mido's packets joined
 
-TOOL is smf_interop_tool (see smf_interop_tool.cpp).
+TOOL is smf_interop_tool (see smf_interop_tool.cpp), after the program that
+runs it in a cross build (wine64).
 """
 
 import math
@@ -20,9 +21,10 @@ META_NAMES = {0x03: "track_name", 0x04: "instrument_name", 0x7F: "sequencer_spec
 
 
 def run_tool(tool, command, path):
-    result = subprocess.run([tool, command, str(path)], capture_output=True, text=True, timeout=60)
+    # `tool` is the program, after the emulator that runs it if any.
+    result = subprocess.run([*tool, command, str(path)], capture_output=True, text=True, timeout=60)
     if result.returncode != 0:
-        raise SystemExit(f"{tool} {command} failed ({result.returncode}): {result.stderr}")
+        raise SystemExit(f"{' '.join(tool)} {command} failed ({result.returncode}): {result.stderr}")
     lines = [line.split() for line in result.stdout.splitlines()]
     division = next(int(fields[1]) for fields in lines if fields[0] == "division")
     tracks = next((int(fields[1]) for fields in lines if fields[0] == "tracks"), None)
@@ -168,10 +170,10 @@ def packets_to_ours(tool, folder):
 
 def main():
     directions = {"ours-to-mido": ours_to_mido, "mido-to-ours": mido_to_ours, "packets": packets_to_ours}
-    if len(sys.argv) != 3 or sys.argv[1] not in directions:
+    if len(sys.argv) < 3 or sys.argv[1] not in directions:
         raise SystemExit(__doc__)
     with tempfile.TemporaryDirectory(prefix="smf_interop_") as folder:
-        directions[sys.argv[1]](sys.argv[2], Path(folder))
+        directions[sys.argv[1]](sys.argv[2:], Path(folder))
     print("ok")
 
 

@@ -7,6 +7,11 @@
 #include <sys/stat.h>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "smf/FileNames.h"
 #include "smf/InputFileCheck.h"
 #include "smf/ZKMidiFileWriter.h"
 #include "smf_files.h"
@@ -181,6 +186,17 @@ protected:
     }
 };
 
+#ifdef _WIN32
+// Windows' FIFOs are named pipes, in a namespace of their own.
+TEST_F(RefusedFileTest, NamedPipeIsRefusedAtOnce)
+{
+    const std::wstring name = L"\\\\.\\pipe\\smf-refusal-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    expectRefused(utf8FromPath(name), "is a FIFO");
+    ::CloseHandle(pipe);
+}
+#else
 TEST_F(RefusedFileTest, FifoWithoutWriterIsRefusedAtOnce)
 {
     const std::string fifo = path("f.mid");
@@ -189,12 +205,19 @@ TEST_F(RefusedFileTest, FifoWithoutWriterIsRefusedAtOnce)
     // the test would still see the refusal; with none the test would hang.
     expectRefused(fifo, "is a FIFO");
 }
+#endif
+
+#ifdef _WIN32
+constexpr const char* kDevice = "NUL";
+#else
+constexpr const char* kDevice = "/dev/zero";
+#endif
 
 TEST_F(RefusedFileTest, FolderDeviceAndHugeFile)
 {
     std::filesystem::create_directory(path("d.mid"));
     expectRefused(path("d.mid"), "is a directory");
-    expectRefused("/dev/zero", "is a device");
+    expectRefused(kDevice, "is a device");
     const std::string huge = path("huge.mid");
     writeFile("huge.mid", fileHead(24));
     std::filesystem::resize_file(huge, smf::kMaxDumpFileBytes + 1); // sparse: costs no disk

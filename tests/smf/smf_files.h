@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "midi/event.h"
+#include "tests/TemporaryFolder.h"
 #include "sample_events.h"
 #include "smf/ZKMidiFileReader.h"
 
@@ -73,8 +73,7 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        m_dir = std::filesystem::temp_directory_path() / ("smf_tests_" + std::to_string(::getpid())) / name;
-        std::filesystem::remove_all(m_dir);
+        m_dir = freshTemporaryFolder("smf_tests_") / name;
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override

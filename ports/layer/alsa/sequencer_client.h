@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/layer/port_name.h"
+
 namespace portlayer::alsa {
 
 // A port of another client, as the lists show it.
@@ -63,8 +65,6 @@ private:
     snd_midi_event_t* m_encoder = nullptr; // under m_writeMutex
 };
 
-// Cuts a port name to fit a 32-byte capability field (31 characters and a
-// zero) without splitting a UTF-8 character.
-void copyPortName(const std::string& name, char (&field)[32]);
+using portlayer::copyPortName;
 
 } // namespace portlayer::alsa

@@ -1,0 +1,48 @@
+#pragma once
+
+// The backend over the Windows multimedia MIDI services (winmm.dll): every
+// layer call goes to the winmm function of the same name, on the device of
+// the same number. Windows' own contracts are looser than ours in places;
+// this backend keeps ours there:
+//
+// - Callbacks. winmm may call back inside the caller's call (MOM_OPEN in
+//   midiOutOpen, MIM_LONGDATA in midiInReset) and forbids nearly every
+//   multimedia call inside a callback. Our callbacks run on a thread of this
+//   backend, never inside the caller's call, and may call the layer again
+//   (midiInAddBuffer, midiInUnprepareHeader, midiInReset, midiInClose):
+//   winmm's callback only records what happened, and the backend's thread
+//   passes it on.
+// - Headers. The layer checks them and keeps their prepared mark, as for
+//   every backend; this one marks them queued, and done when they come
+//   back. Ours are not winmm's layout: each prepared header has a winmm
+//   twin over the same bytes (no copy). While an input buffer is queued the
+//   backend copies the twin's recorded count into ours every few
+//   milliseconds, so a SysEx in progress shows (on drivers that fill the
+//   buffer as bytes arrive, as Wine's does).
+// - midiInReset returns every queued buffer, and its callback has run, when
+//   the call returns (within 500 ms; from inside a callback, right after).
+//   midiInClose and midiOutClose succeed with buffers still queued: they
+//   are given back first, where winmm answers MIDIERR_STILLPLAYING.
+// - Long output messages: each goes to midiOutLongMsg whole (drivers, Wine's
+//   among them, take every long message as a SysEx of its own), and MOM_DONE
+//   comes, and midiOutUnprepareHeader stops answering MIDIERR_STILLPLAYING,
+//   only once the driver has given the message back AND its bytes have had
+//   their time on the MIDI wire (3,125 bytes per second, counted from the
+//   hand-over behind what went before). Drivers of real interfaces report
+//   done when the bytes are out; Wine's reports done at once, having
+//   handed the whole message to the ALSA sequencer.
+// - Port names: winmm's wide names, in UTF-8, cut to 31 bytes between
+//   characters (the ANSI names would lose what the code page lacks).
+// - MOM_OPEN/MOM_CLOSE and MIM_OPEN/MIM_CLOSE are reported by this backend
+//   once each, on its own thread; winmm's are not passed on.
+
+#include <memory>
+
+#include "ports/layer/port_layer.h"
+
+namespace portlayer {
+
+// The programs get it through makeSystemBackend (system_backend.h).
+std::unique_ptr<Backend> makeWinmmBackend();
+
+} // namespace portlayer

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under wine64 (CTest's emulator
+# for the Windows build). It uses the Wine prefix in $WINEPREFIX, or else one
+# in the temporary folder, made on first use.
+set -euo pipefail
+export WINEDEBUG=${WINEDEBUG:--all}
+wine=${WINE:-/usr/lib/wine/wine64}
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=${TMPDIR:-/tmp}/ferrowick-wine-$(id -u)
+fi
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  # CTest runs tests side by side: one of them makes the prefix.
+  mkdir -p "$WINEPREFIX"
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+# One wineserver serves the programs that follow each other closely (a new
+# one takes seconds to start).
+/usr/lib/wine/wineserver -p5 </dev/null >/dev/null 2>&1 || true
+
+# Wine's own service processes, which the first program starts, inherit its
+# output and outlive it: on a pipe (CTest, ninja, Python) the reader would
+# wait for them for ever. So the program writes to files, shown afterwards.
+output=$(mktemp "${TMPDIR:-/tmp}/wine-out.XXXXXX")
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-err.XXXXXX")
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+"$wine" "$@" >"$output" 2>"$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+exit $status
