@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dumps/createDumptype.h"
+#include "dumps/create_dumptype.h"
 #include "ferrowick/ReplacingFile.h"
 #include "midi/byte_rules.h"
 #include "smf/InputFileCheck.h"

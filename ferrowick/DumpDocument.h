@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dumps/BrelkinDumptype.h"
-#include "ferrowick/dump_view.h"
+#include "ferrowick/DumpView.h"
 #include "midi/buffer.h"
 #include "midi/event.h"
 

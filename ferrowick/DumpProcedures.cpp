@@ -9,7 +9,7 @@
 #include "dumps/BrelkinDumptype.h"
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/ToneOutput.h"
-#include "ferrowick/dump_view.h"
+#include "ferrowick/DumpView.h"
 #include "midi/byte_rules.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "dumps/MidiChannelRule.h"
-#include "ferrowick/dump_view.h"
+#include "ferrowick/DumpView.h"
 #include "midi/event.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "ferrowick/dump_view.h"
+#include "ferrowick/DumpView.h"
 
 namespace ferrowick {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "ferrowick/dump_view.h"
+#include "ferrowick/DumpView.h"
 #include "qt/DialogUnits.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"

@@ -9,7 +9,7 @@
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ToneOutput.h"
-#include "ferrowick/dump_view.h"
+#include "ferrowick/DumpView.h"
 
 class DialogUnits;
 class QComboBox;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ports/layer/alsa/sequencer_client.h"
+#include "ports/layer/alsa/SequencerClient.h"
 
 namespace {
 

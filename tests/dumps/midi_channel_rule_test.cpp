@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dumps/createDumptype.h"
+#include "dumps/create_dumptype.h"
 #include "event_bytes.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "dumps/BrelkinDumptype.h"
 #include "ferrowick/DumpDocument.h"
-#include "ferrowick/dump_view.h"
+#include "ferrowick/DumpView.h"
 
 namespace ferrowick::testing {
 

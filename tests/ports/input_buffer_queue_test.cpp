@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ports/layer/input_buffer_queue.h"
+#include "ports/layer/InputBufferQueue.h"
 
 using namespace portlayer;
 using portlayer::InputBufferQueue;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ports/layer/paced_sysex_sender.h"
+#include "ports/layer/PacedSysexSender.h"
 
 using namespace portlayer;
 using portlayer::PacedSysexSender;

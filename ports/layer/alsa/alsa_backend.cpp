@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "midi/byte_rules.h"
-#include "ports/layer/input_buffer_queue.h"
-#include "ports/layer/paced_sysex_sender.h"
-#include "ports/layer/alsa/sequencer_client.h"
+#include "ports/layer/InputBufferQueue.h"
+#include "ports/layer/PacedSysexSender.h"
+#include "ports/layer/alsa/SequencerClient.h"
 
 namespace portlayer {
 

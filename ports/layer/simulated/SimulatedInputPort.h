@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ports/layer/input_buffer_queue.h"
+#include "ports/layer/InputBufferQueue.h"
 
 namespace portlayer::simulated {
 

@@ -1,4 +1,4 @@
-#include "ports/layer/alsa/sequencer_client.h"
+#include "ports/layer/alsa/SequencerClient.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "ports/layer/paced_sysex_sender.h"
+#include "ports/layer/PacedSysexSender.h"
 
 #include <algorithm>
 

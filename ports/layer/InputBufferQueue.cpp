@@ -1,4 +1,4 @@
-#include "ports/layer/input_buffer_queue.h"
+#include "ports/layer/InputBufferQueue.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "dumps/createDumptype.h"
+#include "dumps/create_dumptype.h"
 
 #include <optional>
 
