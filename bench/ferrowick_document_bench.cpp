@@ -38,7 +38,7 @@ void fillKorvelDump(DumpDocument& document, std::size_t count, std::size_t size)
         midi::event& event = events[i];
         event.assign(size, static_cast<std::uint8_t>(i & 0x7F));
         event[0] = 0xF0;
-        event[1] = midi::brelkinMakerId;
+        event[1] = midi::kBrelkinMakerId;
         event[2] = 0x00;
         event[3] = 0x59;
         event[4] = 0x00;

@@ -15,13 +15,13 @@ using namespace portlayer;
 
 namespace {
 
-constexpr std::size_t totalBytes = 8u << 20;
+constexpr std::size_t kTotalBytes = 8u << 20;
 
 // Sizes 1 KiB, 2 KiB, ... 256 KiB over and over, the last one cut to fit.
 std::vector<buffer> makeMessages()
 {
     std::vector<buffer> messages;
-    std::size_t left = totalBytes;
+    std::size_t left = kTotalBytes;
     for (std::size_t size = 1024; left > 0; size = size == (256u << 10) ? 1024 : size * 2) {
         const std::size_t length = std::min(size, left);
         buffer message(length, 0);
@@ -37,7 +37,7 @@ std::vector<buffer> makeMessages()
 
 void BM_ReceiverRecordsBackToBackSysex(benchmark::State& state)
 {
-    simulated::SimulatedBackend& backend = simulated::installLoopback(simulated::instant);
+    simulated::SimulatedBackend& backend = simulated::installLoopback(simulated::kInstant);
     const std::vector<buffer> messages = makeMessages();
     double recordedBytes = 0;
     double lostBytes = 0;
@@ -69,7 +69,7 @@ void BM_ReceiverRecordsBackToBackSysex(benchmark::State& state)
             if (i < messages.size() && std::equal(list[i].begin(), list[i].end(), messages[i].begin(), messages[i].end()))
                 recorded += list[i].size();
         recordedBytes += static_cast<double>(recorded);
-        lostBytes += static_cast<double>(totalBytes - recorded);
+        lostBytes += static_cast<double>(kTotalBytes - recorded);
         seconds += elapsed.count();
         for (MIDIHDR& header : headers)
             midiOutUnprepareHeader(out, &header, MIDIHDR_SIZE);

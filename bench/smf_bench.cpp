@@ -73,7 +73,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { heap::release(
 
 namespace {
 
-constexpr std::uint16_t division = 24;
+constexpr std::uint16_t kDivision = 24;
 
 EventList makeDump(std::size_t count, std::size_t size)
 {
@@ -91,7 +91,7 @@ EventList makeDump(std::size_t count, std::size_t size)
 
 bool saveDump(const std::string& path, const EventList& events)
 {
-    ZKMidiFileWriter writer(path, division);
+    ZKMidiFileWriter writer(path, kDivision);
     writer.beginTrack();
     const std::string name = "Benchmark";
     writer.writeMetaEvent(0x03, buffer(name.begin(), name.end()), false);

@@ -19,7 +19,7 @@
 class MidiChannelRule {
 public:
     // The channel index that saved dumps carry; Transmit puts the chosen one back.
-    static constexpr int savedChannel = 0;
+    static constexpr int kSavedChannel = 0;
 
     // No message holds a channel.
     MidiChannelRule() = default;

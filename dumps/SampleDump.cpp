@@ -16,7 +16,7 @@ midi::event presetMessage(int preset)
 {
     midi::event message;
     message.push_back(0xF0);
-    message.push_back(midi::brelkinMakerId);
+    message.push_back(midi::kBrelkinMakerId);
     for (std::uint8_t byte : {0x00, 0x59, 0x00}) // Korvel, a preset
         message.push_back(byte);
     message.push_back(static_cast<std::uint8_t>(preset));

@@ -58,7 +58,7 @@ DumptypeId classifyDump(const EventList& events)
     if (events.empty())
         return DumptypeId::EmptyDump;
     const midi::event& first = events[0];
-    if (first.size() < 2 || first[1] != midi::brelkinMakerId)
+    if (first.size() < 2 || first[1] != midi::kBrelkinMakerId)
         return DumptypeId::NoBrelkinDump;
     // From here on it is the maker's data: a byte that a test needs and the
     // message lacks makes it one of no known kind.

@@ -139,7 +139,7 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
             m_trackName = textOf(data);
         else if (type == kMetaInstrument)
             m_instrument = textOf(data);
-        else if (type == kMetaSequencerSpecific && !data.empty() && data.front() == midi::brelkinMakerId)
+        else if (type == kMetaSequencerSpecific && !data.empty() && data.front() == midi::kBrelkinMakerId)
             m_sequencerData = data;
     }
     reader.readEvents(m_events);
@@ -189,7 +189,7 @@ const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scrat
     if (!channels.holdsChannel(index, event))
         return event;
     scratch.assign(event.begin(), event.end());
-    channels.setChannel(index, scratch, MidiChannelRule::savedChannel);
+    channels.setChannel(index, scratch, MidiChannelRule::kSavedChannel);
     return scratch;
 }
 
@@ -197,13 +197,13 @@ std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, st
 {
     switch (writer.failure()) {
     case ZKMidiFileWriter::Failure::tooLong:
-        if (failedAt < m_events.size() && m_events[failedAt].size() > ZKMidiFileWriter::largestSysexSize)
+        if (failedAt < m_events.size() && m_events[failedAt].size() > ZKMidiFileWriter::kLargestSysexSize)
             return "message " + std::to_string(failedAt) + " is " + std::to_string(m_events[failedAt].size()) +
                    " bytes long, and a MIDI file holds SysEx messages of at most " +
-                   std::to_string(ZKMidiFileWriter::largestSysexSize) + " bytes";
+                   std::to_string(ZKMidiFileWriter::kLargestSysexSize) + " bytes";
         return "a text or message is too long for a MIDI file";
     case ZKMidiFileWriter::Failure::trackTooLong:
-        return "the messages take more than the " + std::to_string(ZKMidiFileWriter::largestTrackLength) +
+        return "the messages take more than the " + std::to_string(ZKMidiFileWriter::kLargestTrackLength) +
                " bytes that a MIDI file's track holds";
     default:
         return writeFailureReason(writer.error());

@@ -72,7 +72,7 @@ double estimateDurationMs(const EventList& events)
     double duration = 0;
     for (const midi::event& e : events) {
         duration += e.m_offset * 1000;
-        duration += static_cast<double>(e.size()) * midi::wireMillisecondsPerByte;
+        duration += static_cast<double>(e.size()) * midi::kWireMillisecondsPerByte;
     }
     return duration;
 }

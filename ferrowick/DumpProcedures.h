@@ -115,7 +115,7 @@ private:
     DumpView& m_view;
     TonePlayer& m_tones;
     std::atomic<std::int32_t> m_progressMode{kStopTimer};
-    std::chrono::milliseconds m_quietWindow = ZKMidiInterfaceReceiver::defaultQuietWindow;
+    std::chrono::milliseconds m_quietWindow = ZKMidiInterfaceReceiver::kDefaultQuietWindow;
     // Set and cleared on the user-interface thread, so bytesReceived never
     // meets a receiver that is being deleted.
     const ZKMidiInterfaceReceiver* m_liveReceiver = nullptr;

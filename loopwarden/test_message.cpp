@@ -11,7 +11,7 @@ namespace loopwarden {
 void writeMessageHeader(buffer& message, std::size_t headerLength)
 {
     message[0] = 0xF0;
-    message[1] = midi::brelkinMakerId;
+    message[1] = midi::kBrelkinMakerId;
     for (std::size_t i = 2; i < headerLength; ++i)
         message[i] = 0x00;
 }

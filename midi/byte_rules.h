@@ -10,13 +10,13 @@
 namespace midi {
 
 // Bytes per second on a MIDI cable: 31,250 baud, 10 bits per byte.
-inline constexpr std::uint32_t wireBytesPerSecond = 3125;
+inline constexpr std::uint32_t kWireBytesPerSecond = 3125;
 // The time one byte takes on the cable: 0.32 ms.
-inline constexpr double wireMillisecondsPerByte = 1000.0 / wireBytesPerSecond;
+inline constexpr double kWireMillisecondsPerByte = 1000.0 / kWireBytesPerSecond;
 
 // Byte 1 of every Brelkin SysEx message, and the first byte of the
 // maker's sequencer-specific block in a file.
-inline constexpr std::uint8_t brelkinMakerId = 0x31;
+inline constexpr std::uint8_t kBrelkinMakerId = 0x31;
 
 // The length, status byte included, of the short message that `status`
 // starts; 0 when it starts none: a data byte (no running status here),

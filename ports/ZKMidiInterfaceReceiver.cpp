@@ -10,7 +10,7 @@ using namespace portlayer;
 namespace {
 
 // The two record buffers, shared by every receiver of the process.
-std::uint8_t g_recordBuffers[2][ZKMidiInterfaceReceiver::recordBufferSize];
+std::uint8_t g_recordBuffers[2][ZKMidiInterfaceReceiver::kRecordBufferSize];
 
 void pauseMs(unsigned milliseconds)
 {
@@ -25,7 +25,7 @@ ZKMidiInterfaceReceiver::ZKMidiInterfaceReceiver(std::uint16_t portIndex)
                CALLBACK_FUNCTION | MIDI_IO_STATUS);
     for (int i = 0; i < 2; ++i) {
         m_recordHeaders[i].lpData = g_recordBuffers[i];
-        m_recordHeaders[i].dwBufferLength = recordBufferSize;
+        m_recordHeaders[i].dwBufferLength = kRecordBufferSize;
         m_recordHeaders[i].dwFlags = 0;
     }
     m_target = nullptr;

@@ -26,7 +26,7 @@
 class ZKMidiInterfaceReceiver {
 public:
     // Size of each record buffer, and so the longest message recorded.
-    static constexpr portlayer::DWORD recordBufferSize = 0x40000;
+    static constexpr portlayer::DWORD kRecordBufferSize = 0x40000;
 
     explicit ZKMidiInterfaceReceiver(std::uint16_t portIndex);
     virtual ~ZKMidiInterfaceReceiver();
@@ -54,7 +54,7 @@ public:
     // The length of the watch window whose silence ends a reception; the
     // default is 300 ms. Set it before waitRecordOff.
     void setQuietWindow(std::chrono::milliseconds window) { m_quietWindow = window; }
-    static constexpr std::chrono::milliseconds defaultQuietWindow{300};
+    static constexpr std::chrono::milliseconds kDefaultQuietWindow{300};
 
     // False when the port could not be opened; nothing is then ever received.
     bool isOpen() const { return m_port != nullptr; }
@@ -117,7 +117,7 @@ private:
     std::atomic<std::uint64_t> m_bytesWithoutStart{0};
     std::atomic<bool> m_inputLost{false};
 
-    std::chrono::milliseconds m_quietWindow = defaultQuietWindow;
+    std::chrono::milliseconds m_quietWindow = kDefaultQuietWindow;
     // Set once the end of the data was found: the list is complete, and what
     // still comes is discarded.
     std::atomic<bool> m_ended{false};

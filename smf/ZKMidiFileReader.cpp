@@ -9,21 +9,21 @@
 namespace {
 
 // Large enough that a read through the stream is rare, small enough to stay in cache.
-constexpr std::size_t windowSize = 64 * 1024;
+constexpr std::size_t kWindowSize = 64 * 1024;
 
-constexpr std::uint8_t metaStatus = 0xFF;
-constexpr std::uint8_t sysexStatus = 0xF0;
-constexpr std::uint8_t sysexEnd = 0xF7;
+constexpr std::uint8_t kMetaStatus = 0xFF;
+constexpr std::uint8_t kSysexStatus = 0xF0;
+constexpr std::uint8_t kSysexEnd = 0xF7;
 
 } // namespace
 
-ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_str()), m_window(windowSize)
+ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_str()), m_window(kWindowSize)
 {
     if (is_open()) m_fileSize = fileSize();
     if (m_fileSize == 0) markEndMet();
 
     m_bytesPerTick = 0;
-    if (readHeader() && m_division != 0) m_bytesPerTick = midi::wireBytesPerSecond / (2u * m_division);
+    if (readHeader() && m_division != 0) m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
     m_previousSize = 0;
 }
 
@@ -34,7 +34,7 @@ ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory
     if (m_fileSize == 0) markEndMet();
 
     m_bytesPerTick = 0;
-    if (readHeader() && m_division != 0) m_bytesPerTick = midi::wireBytesPerSecond / (2u * m_division);
+    if (readHeader() && m_division != 0) m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
     m_previousSize = 0;
 }
 
@@ -79,7 +79,7 @@ bool ZKMidiFileReader::readMetaEvent(std::uint8_t& type, buffer& data)
     if (m_bytesPerTick == 0 || m_endMet) return false;
     const std::uint64_t start = tell();
     readVarLen(); // meta events are handed over without their time
-    if (readByte() != metaStatus) {
+    if (readByte() != kMetaStatus) {
         markCutIfInside(start);
         seek(start);
         return false;
@@ -124,21 +124,21 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
 {
     const std::uint32_t delta = readVarLen();
     const std::uint8_t status = readByte();
-    if (status == metaStatus || status < 0x80) { // a meta event, running status or the end of the file
+    if (status == kMetaStatus || status < 0x80) { // a meta event, running status or the end of the file
         seek(start);
         return false;
     }
 
     std::uint64_t length = midi::lengthTakingUnknownAsOne(status);
     std::uint64_t cableSize = 0; // bytes whose cable time the next delta time includes
-    if (status == sysexStatus) {
+    if (status == kSysexStatus) {
         // The declared length only says where to look for the closing F7:
         // the event ends at the first F7 at or after 7/8 of it.
         const std::uint32_t declared = readVarLen();
         const std::uint64_t dataStart = tell();
         const std::uint64_t searchStart = static_cast<std::uint64_t>(declared) * 7 / 8;
         if (m_endMet || !skip(searchStart)) return false;
-        const std::uint64_t rest = countUpTo(sysexEnd);
+        const std::uint64_t rest = countUpTo(kSysexEnd);
         if (rest == 0) return false; // no F7 left in the file
         length = 1 + searchStart + rest;
         if (length > std::numeric_limits<std::uint32_t>::max() || !seek(dataStart)) return false;
@@ -150,7 +150,7 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
             event[0] = status;
             if (readBytes(event.data() + 1, declared) != declared) return false;
             std::uint32_t first = 0;
-            if (std::memchr(event.data() + 1, sysexEnd, static_cast<std::size_t>(searchStart)) == nullptr &&
+            if (std::memchr(event.data() + 1, kSysexEnd, static_cast<std::size_t>(searchStart)) == nullptr &&
                 continuationAt(dataStart + declared, first)) {
                 if (!readPackets(event, first, cableSize)) return false;
                 length = event.size();
@@ -193,7 +193,7 @@ bool ZKMidiFileReader::continuationAt(std::uint64_t position, std::uint32_t& len
         return false;
     };
     std::uint32_t delta = 0;
-    if (!quantity(delta) || bytesLeft() == 0 || readByte() != sysexEnd) return false;
+    if (!quantity(delta) || bytesLeft() == 0 || readByte() != kSysexEnd) return false;
     return quantity(length);
 }
 
@@ -210,7 +210,7 @@ bool ZKMidiFileReader::readPackets(midi::event& event, std::uint32_t firstLength
         event.resize(before + length);
         if (length != 0 && readBytes(event.data() + before, length) != length) return false;
         lastSize = 1 + std::uint64_t{length};
-        if (length != 0 && event.back() == sysexEnd) return true;
+        if (length != 0 && event.back() == kSysexEnd) return true;
         if (!continuationAt(tell(), length)) {
             // The message is still open where the track goes on with something
             // else or ends: the rest of it is missing.

@@ -9,24 +9,24 @@
 namespace {
 
 // Staged bytes go to the stream in blocks of this size; longer runs go directly.
-constexpr std::size_t pendingLimit = 64 * 1024;
+constexpr std::size_t kPendingLimit = 64 * 1024;
 
-constexpr std::uint32_t largestVarLen = (1u << 28) - 1;
-static_assert(ZKMidiFileWriter::largestSysexSize - 1 == largestVarLen, "the length after F0 is one quantity");
-constexpr std::uint16_t largestDivision = midi::wireBytesPerSecond / 2; // 1562, the last division with at least one byte time per tick
+constexpr std::uint32_t kLargestVarLen = (1u << 28) - 1;
+static_assert(ZKMidiFileWriter::kLargestSysexSize - 1 == kLargestVarLen, "the length after F0 is one quantity");
+constexpr std::uint16_t kLargestDivision = midi::kWireBytesPerSecond / 2; // 1562, the last division with at least one byte time per tick
 
-constexpr std::uint8_t sysexStatus = 0xF0;
-constexpr std::uint8_t endOfTrack = 0x2F;
+constexpr std::uint8_t kSysexStatus = 0xF0;
+constexpr std::uint8_t kEndOfTrack = 0x2F;
 
-constexpr std::size_t maxVarLenBytes = 4;
+constexpr std::size_t kMaxVarLenBytes = 4;
 
 // Puts the variable-length quantity of `value` at `out`, most significant
 // group first; answers the number of bytes, 0 when the value is too large.
 std::size_t encodeVarLen(std::uint32_t value, std::uint8_t* out)
 {
-    if (value > largestVarLen) return 0;
+    if (value > kLargestVarLen) return 0;
     std::size_t count = 1;
-    while (count < maxVarLenBytes && (value >> (7 * count)) != 0) ++count;
+    while (count < kMaxVarLenBytes && (value >> (7 * count)) != 0) ++count;
     for (std::size_t i = 0; i < count; ++i) {
         const auto group = static_cast<std::uint8_t>((value >> (7 * (count - 1 - i))) & 0x7F);
         out[i] = i + 1 < count ? static_cast<std::uint8_t>(group | 0x80) : group;
@@ -42,7 +42,7 @@ std::uint64_t ceilDiv(std::uint64_t value, std::uint64_t divisor)
 // A value that writeVarLen refuses when `value` does not fit in a quantity.
 std::uint32_t varLenValue(std::uint64_t value)
 {
-    return value > largestVarLen ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(value);
+    return value > kLargestVarLen ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(value);
 }
 
 } // namespace
@@ -61,8 +61,8 @@ ZKMidiFileWriter::ZKMidiFileWriter(int descriptor, std::uint16_t division)
 
 void ZKMidiFileWriter::start()
 {
-    m_pending.reserve(pendingLimit);
-    if (m_division >= 1 && m_division <= largestDivision) m_bytesPerTick = midi::wireBytesPerSecond / (2u * m_division);
+    m_pending.reserve(kPendingLimit);
+    if (m_division >= 1 && m_division <= kLargestDivision) m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
     if (!is_open()) fail(Failure::file);
     if (m_bytesPerTick == 0) fail(Failure::division);
     writeHeader();
@@ -101,14 +101,14 @@ void ZKMidiFileWriter::beginTrack()
 
 void ZKMidiFileWriter::addToTrack(std::size_t written)
 {
-    if (written > largestTrackLength - m_trackLength) fail(Failure::trackTooLong); // chunk length cannot hold it
+    if (written > kLargestTrackLength - m_trackLength) fail(Failure::trackTooLong); // chunk length cannot hold it
     m_trackLength += static_cast<std::uint32_t>(written);
 }
 
 void ZKMidiFileWriter::writeMetaEvent(std::uint8_t type, const buffer& data, bool withDelta)
 {
     if (m_bytesPerTick == 0) return;
-    if (data.size() > largestVarLen) {
+    if (data.size() > kLargestVarLen) {
         fail(Failure::tooLong);
         return;
     }
@@ -124,7 +124,7 @@ void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
 {
     const std::size_t size = event.size();
     if (size == 0 || m_bytesPerTick == 0) return;
-    if (event[0] == sysexStatus && size > largestSysexSize) {
+    if (event[0] == kSysexStatus && size > kLargestSysexSize) {
         fail(Failure::tooLong);
         return;
     }
@@ -132,11 +132,11 @@ void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
     // The pause in byte times plus the time the previous event needs on the cable.
     // Delta time, status byte and SysEx length go out as one piece.
     const std::uint64_t byteTimes = std::uint64_t{2} * m_division * pause * m_bytesPerTick + m_carry;
-    std::uint8_t head[2 * maxVarLenBytes + 1];
+    std::uint8_t head[2 * kMaxVarLenBytes + 1];
     std::size_t headLength = encodeVarLen(varLenValue(ceilDiv(byteTimes, m_bytesPerTick)), head);
     bool fits = headLength != 0;
     head[headLength++] = event[0];
-    if (event[0] == sysexStatus) {
+    if (event[0] == kSysexStatus) {
         const std::size_t lengthBytes = encodeVarLen(varLenValue(size - 1), head + headLength);
         fits = fits && lengthBytes != 0;
         headLength += lengthBytes;
@@ -152,7 +152,7 @@ void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
 
 void ZKMidiFileWriter::endTrack()
 {
-    writeMetaEvent(endOfTrack, buffer(), true);
+    writeMetaEvent(kEndOfTrack, buffer(), true);
     const std::uint64_t end = tell();
     seek(m_trackStart);
     writeBytes(reinterpret_cast<const std::uint8_t*>("MTrk"), 4);
@@ -247,7 +247,7 @@ std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t
         fail(Failure::file);
         return 0;
     }
-    if (n >= pendingLimit) {
+    if (n >= kPendingLimit) {
         flushPending();
         if (streamUsable()) {
             write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(n));
@@ -256,14 +256,14 @@ std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t
         m_pendingStart += n;
     } else {
         m_pending.insert(m_pending.end(), source, source + n);
-        if (m_pending.size() >= pendingLimit) flushPending();
+        if (m_pending.size() >= kPendingLimit) flushPending();
     }
     return streamUsable() ? n : 0;
 }
 
 std::size_t ZKMidiFileWriter::writeVarLen(std::uint32_t value)
 {
-    std::uint8_t bytes[maxVarLenBytes];
+    std::uint8_t bytes[kMaxVarLenBytes];
     const std::size_t count = encodeVarLen(value, bytes);
     if (count == 0) {
         fail(Failure::tooLong); // the file would lose this value

@@ -23,9 +23,9 @@ class ZKMidiFileWriter : public ZKofstream {
 public:
     // The longest SysEx message a file can hold: the length field after F0
     // is a variable-length quantity, at most 2^28 - 1.
-    static constexpr std::size_t largestSysexSize = std::size_t{1} << 28;
+    static constexpr std::size_t kLargestSysexSize = std::size_t{1} << 28;
     // A track's chunk length is a 32-bit field.
-    static constexpr std::uint64_t largestTrackLength = 0xFFFFFFFFu;
+    static constexpr std::uint64_t kLargestTrackLength = 0xFFFFFFFFu;
 
     // Why the writer failed; the first cause is kept.
     enum class Failure {

@@ -185,7 +185,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     companion::CommandLine line;
     if (const auto done = readCommandLine(terminal, "receive", kReceiveHelp, arguments, kOptions, {}, line))
         return *done;
-    std::chrono::milliseconds silence = ZKMidiInterfaceReceiver::defaultQuietWindow;
+    std::chrono::milliseconds silence = ZKMidiInterfaceReceiver::kDefaultQuietWindow;
     if (const auto text = line.value("silence"); text && !parseSilence(*text, silence))
         return usageError(terminal, "receive", "bad silence '" + *text + "' (use 0.3 to 60 seconds)");
     const std::optional<std::string> target = line.value("output");

@@ -8,8 +8,8 @@ namespace portlayer {
 
 namespace {
 
-constexpr std::uint8_t sysexStart = 0xF0;
-constexpr std::uint8_t sysexEnd = 0xF7;
+constexpr std::uint8_t kSysexStart = 0xF0;
+constexpr std::uint8_t kSysexEnd = 0xF7;
 
 } // namespace
 
@@ -76,7 +76,7 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
         if (!m_started)
             return;
         if (m_skipToNextF0) {
-            const auto* start = static_cast<const std::uint8_t*>(std::memchr(data, sysexStart, size));
+            const auto* start = static_cast<const std::uint8_t*>(std::memchr(data, kSysexStart, size));
             if (!start)
                 return;
             size -= start - data;
@@ -194,7 +194,7 @@ std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, R
     while (taken < size && !m_queued.empty()) {
         MIDIHDR* header = m_queued.front();
         const DWORD used = header->dwBytesRecorded.load();
-        if (data[taken] == sysexStart && used > 0) {
+        if (data[taken] == kSysexStart && used > 0) {
             // A new message begins while the buffer holds an unfinished one.
             returnFront(MIM_LONGDATA, returns);
             continue;
@@ -204,10 +204,10 @@ std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, R
         bool ended = false;
         while (run < room) {
             const std::uint8_t byte = data[taken + run];
-            if (byte == sysexStart && (run > 0 || used > 0))
+            if (byte == kSysexStart && (run > 0 || used > 0))
                 break;
             ++run;
-            if (byte == sysexEnd) {
+            if (byte == kSysexEnd) {
                 ended = true;
                 break;
             }
@@ -242,7 +242,7 @@ bool InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
         m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldStart));
         m_heldStart = 0;
     }
-    const std::size_t room = maxHeldBytes - (m_held.size() - m_heldStart);
+    const std::size_t room = kMaxHeldBytes - (m_held.size() - m_heldStart);
     const bool fits = size <= room;
     if (!fits) {
         std::fputs("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n", stderr);

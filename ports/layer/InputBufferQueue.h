@@ -37,7 +37,7 @@ public:
 
     // The most bytes held while no buffer is queued; the rest is dropped and
     // reported as lost input (MIM_ERROR).
-    static constexpr std::size_t maxHeldBytes = 8u << 20;
+    static constexpr std::size_t kMaxHeldBytes = 8u << 20;
 
     InputBufferQueue(Notify notify, Wake wake);
 

@@ -10,7 +10,7 @@ PacedSysexSender::PacedSysexSender(SysexSink& sink, Notify notify, double bytesP
     : m_sink(sink),
       m_notify(std::move(notify)),
       m_byteTime(static_cast<std::chrono::nanoseconds::rep>(1e9 / bytesPerSecond + 0.5)),
-      m_catchUpTime(m_byteTime * static_cast<long>(catchUpBytes)),
+      m_catchUpTime(m_byteTime * static_cast<long>(kCatchUpBytes)),
       m_wireFreeAt(Clock::now()),
       m_thread([this] { run(); })
 {
@@ -80,7 +80,7 @@ void PacedSysexSender::sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>
     // The schedule starts when the wire is free, and not before now.
     m_wireFreeAt = std::max(Clock::now(), m_wireFreeAt);
     while (sent < total && waitForWire(lock)) {
-        const std::size_t size = std::min(maxChunkBytes, total - sent);
+        const std::size_t size = std::min(kMaxChunkBytes, total - sent);
         limitLag(Clock::now());
         lock.unlock();
         m_sink.sendChunk(header->lpData + sent, size);

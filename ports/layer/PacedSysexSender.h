@@ -46,14 +46,14 @@ public:
     // (message code, param1): MOM_OPEN, MOM_DONE with the header, MOM_CLOSE.
     using Notify = std::function<void(UINT, DWORD_PTR)>;
 
-    static constexpr double wireBytesPerSecond = midi::wireBytesPerSecond;
-    static constexpr std::size_t maxChunkBytes = 256;
+    static constexpr double kWireBytesPerSecond = midi::kWireBytesPerSecond;
+    static constexpr std::size_t kMaxChunkBytes = 256;
     // How far the schedule may fall behind and still be caught up: half of
     // the 4 KiB that the kernel buffers for a hardware port.
-    static constexpr std::size_t catchUpBytes = 2048;
+    static constexpr std::size_t kCatchUpBytes = 2048;
 
     // Starts the thread, which reports MOM_OPEN first.
-    PacedSysexSender(SysexSink& sink, Notify notify, double bytesPerSecond = wireBytesPerSecond);
+    PacedSysexSender(SysexSink& sink, Notify notify, double bytesPerSecond = kWireBytesPerSecond);
     // Stops as stop() does.
     ~PacedSysexSender();
     PacedSysexSender(const PacedSysexSender&) = delete;

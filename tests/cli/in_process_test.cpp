@@ -85,7 +85,7 @@ class InProcess : public DocumentFixture {
 protected:
     InProcess() : backend(portlayer::simulated::install())
     {
-        backend.configure(portlayer::simulated::loopbackSetup(portlayer::simulated::instant));
+        backend.configure(portlayer::simulated::loopbackSetup(portlayer::simulated::kInstant));
     }
 
     // ferrowick-cli receive ARGUMENTS, with an instrument that sends `bytes`
@@ -99,7 +99,7 @@ protected:
         std::ostream& errors = linesOnError ? static_cast<std::ostream&>(watchedErr) : err;
         std::thread command([&] { status = runFerrowickCli(arguments, in, out, errors, false); });
         if ((linesOnError ? watchedErr : out).waitFor("waiting for sysex data...\n"))
-            backend.inject(0, bytes, portlayer::simulated::wireBytesPerSecond * 4);
+            backend.inject(0, bytes, portlayer::simulated::kWireBytesPerSecond * 4);
         command.join();
         return status;
     }
@@ -225,7 +225,7 @@ TEST_F(InProcess, ReceiveOfNothingFailsAndWritesNoFile)
 
 TEST_F(InProcess, ReceiveFromAPortThatDoesNotOpenSaysSo)
 {
-    portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::instant);
+    portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::kInstant);
     setup.inputs[0].opens = false;
     backend.configure(setup);
     const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in,
@@ -258,7 +258,7 @@ TEST_F(InProcess, SendPlaysTheFileOnTheChosenChannel)
 
 TEST_F(InProcess, LoopwardenFailsOnACableThatDropsAByteAndSaysWhere)
 {
-    portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::instant);
+    portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::kInstant);
     setup.cables[0].faults = {Fault::dropByte(1000)};
     backend.configure(setup);
 

@@ -51,7 +51,7 @@ TEST_P(ChannelRule, TouchesOnlyADataByteThatIsNotTheLast)
     EXPECT_EQ(c.rule.holdsChannel(c.index, c.event), c.holds);
     // Saving clears the four bits where the channel is.
     midi::event saved = c.event;
-    c.rule.setChannel(c.index, saved, MidiChannelRule::savedChannel);
+    c.rule.setChannel(c.index, saved, MidiChannelRule::kSavedChannel);
     midi::event expected = c.event;
     if (c.holds)
         expected[4] &= 0xF0;

@@ -169,7 +169,7 @@ protected:
             return std::find(view.statuses.begin(), view.statuses.end(), "waiting for sysex data...") !=
                    view.statuses.end();
         }));
-        backend.inject(kGoodPort, std::move(bytes), portlayer::simulated::wireBytesPerSecond * 4);
+        backend.inject(kGoodPort, std::move(bytes), portlayer::simulated::kWireBytesPerSecond * 4);
         waitForEnd();
     }
 
@@ -310,7 +310,7 @@ TEST_F(ProceduresTest, ReceiveWarnsWhenTheDumpBeganBeforeInputStarted)
     const EventList dump = korvelPresetDump(2, 4000);  // 1.3 s a message on the wire
     startReceive();
     ASSERT_TRUE(waitForStatus("record On"));  // input starts 600 ms later
-    backend.inject(kGoodPort, bytesOf(dump), portlayer::simulated::wireBytesPerSecond);
+    backend.inject(kGoodPort, bytesOf(dump), portlayer::simulated::kWireBytesPerSecond);
     waitForEnd();
 
     EXPECT_EQ(document.events(), EventList{dump[1]});

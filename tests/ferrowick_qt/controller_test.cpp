@@ -292,7 +292,7 @@ private slots:
         QVERIFY(m_dialog->isVisible());
 
         const EventList dump = korvelPresetDump(6);
-        m_backend->inject(1, bytesOf(dump), portlayer::simulated::wireBytesPerSecond * 4);
+        m_backend->inject(1, bytesOf(dump), portlayer::simulated::kWireBytesPerSecond * 4);
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().state(), DocumentState::Loaded, 20000);
         QCOMPARE(m_dialog->document().events(), dump);
         QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Korvel Presets"));

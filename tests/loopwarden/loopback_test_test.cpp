@@ -25,7 +25,7 @@ struct Interface {
     bool outputOpens = true;
     bool inputOpens = true;
     bool cabled = true;
-    std::uint32_t rate = sim::instant;
+    std::uint32_t rate = sim::kInstant;
     std::vector<Fault> faults{};
 };
 
@@ -213,7 +213,7 @@ TEST_F(LoopbackTestRun, UsesTheSelectedOutputPort)
     sim::Setup setup;
     setup.outputs = {{"First Out"}, {"Second Out"}};
     setup.inputs = {{"Loop In"}};
-    setup.cables = {{1, 0, sim::instant, {}}};
+    setup.cables = {{1, 0, sim::kInstant, {}}};
     backend.configure(setup);
     view.setSettings({1, 0, "Second Out", "Loop In", false});
 
@@ -246,7 +246,7 @@ TEST_F(LoopbackTestRun, OnlyOneTestRunsAtATime)
 // on the wire, and the round trip is measured at about the wire rate.
 TEST_F(LoopbackTestRun, CleanCableAtTheWireRatePasses)
 {
-    backend.configure(setupFor({.rate = sim::wireBytesPerSecond}));
+    backend.configure(setupFor({.rate = sim::kWireBytesPerSecond}));
 
     const Verdict verdict = runOnce();
     EXPECT_TRUE(verdict.passed) << verdict.detail;

@@ -150,7 +150,7 @@ private slots:
 
 void ControllerTest::idleWithPorts()
 {
-    backend.configure(sim::loopbackSetup(sim::instant));
+    backend.configure(sim::loopbackSetup(sim::kInstant));
     Controller dialog;
     dialog.show();
 
@@ -208,7 +208,7 @@ void ControllerTest::idleWithoutPorts()
 
 void ControllerTest::enterDoesNothing()
 {
-    backend.configure(sim::loopbackSetup(sim::instant));
+    backend.configure(sim::loopbackSetup(sim::kInstant));
     Controller dialog;
     dialog.show();
     auto* startTest = control<QPushButton>(dialog, 1003);
@@ -225,7 +225,7 @@ void ControllerTest::enterDoesNothing()
 
 void ControllerTest::passingTestRunsToTheVerdictAndBackToIdle()
 {
-    backend.configure(sim::loopbackSetup(sim::instant));
+    backend.configure(sim::loopbackSetup(sim::kInstant));
     Controller dialog;
     dialog.show();
     auto* startTest = control<QPushButton>(dialog, 1003);
@@ -265,7 +265,7 @@ void ControllerTest::passingTestRunsToTheVerdictAndBackToIdle()
 
 void ControllerTest::failingTestShowsTheErrorBox()
 {
-    sim::Setup setup = sim::loopbackSetup(sim::instant);
+    sim::Setup setup = sim::loopbackSetup(sim::kInstant);
     setup.cables.front().faults = {sim::Fault::dropByte(1000)};
     backend.configure(setup);
     WatchedDialog run;
@@ -281,7 +281,7 @@ void ControllerTest::failingTestShowsTheErrorBox()
 
 void ControllerTest::portThatCannotBeOpenedIsNamed()
 {
-    sim::Setup setup = sim::loopbackSetup(sim::instant);
+    sim::Setup setup = sim::loopbackSetup(sim::kInstant);
     setup.inputs.front().opens = false;
     backend.configure(setup);
     WatchedDialog run;
@@ -293,7 +293,7 @@ void ControllerTest::portThatCannotBeOpenedIsNamed()
 
 void ControllerTest::doubleClickStartsOneTest()
 {
-    backend.configure(sim::loopbackSetup(sim::instant));
+    backend.configure(sim::loopbackSetup(sim::kInstant));
     WatchedDialog run;
     auto* startTest = control<QPushButton>(run.dialog, 1003);
 
@@ -314,7 +314,7 @@ void ControllerTest::doubleClickStartsOneTest()
 // wait for the worker: the dialog answers the requests and lets it finish.
 void ControllerTest::teardownDuringATestDoesNotHang()
 {
-    backend.configure(sim::loopbackSetup(sim::instant));
+    backend.configure(sim::loopbackSetup(sim::kInstant));
     auto dialog = std::make_unique<Controller>();
     dialog->show();
     control<QPushButton>(*dialog, 1003)->click();
@@ -338,7 +338,7 @@ void ControllerTest::teardownDuringATestDoesNotHang()
 
 void ControllerTest::aboutItemShowsTheAboutBox()
 {
-    backend.configure(sim::loopbackSetup(sim::instant));
+    backend.configure(sim::loopbackSetup(sim::kInstant));
     Controller dialog;
     dialog.show();
 
@@ -372,7 +372,7 @@ void ControllerTest::testUsesTheDialogsSelections()
     sim::Setup setup;
     setup.outputs = {{"First Out"}, {"Second Out"}};
     setup.inputs = {{"Loop In"}};
-    setup.cables = {{1, 0, sim::instant, {}}};
+    setup.cables = {{1, 0, sim::kInstant, {}}};
     backend.configure(setup);
     WatchedDialog run;
     control<QComboBox>(run.dialog, 1001)->setCurrentIndex(1);

@@ -50,13 +50,13 @@ int main(int argc, char** argv)
         backend.configure(setup);
     } else if (std::strcmp(mode, "failed") == 0) {
         // An interface that loses one byte in the middle of the message.
-        sim::Setup setup = sim::loopbackSetup(sim::instant);
+        sim::Setup setup = sim::loopbackSetup(sim::kInstant);
         setup.cables.front().faults = {sim::Fault::dropByte(65541)};
         backend.configure(setup);
     } else {
         // At the wire rate the test runs long enough to be shot in the middle.
         const bool slow = std::strcmp(mode, "testing") == 0;
-        backend.configure(sim::loopbackSetup(slow ? sim::wireBytesPerSecond : sim::instant));
+        backend.configure(sim::loopbackSetup(slow ? sim::kWireBytesPerSecond : sim::kInstant));
     }
 
     if (std::strcmp(mode, "icon") == 0) {

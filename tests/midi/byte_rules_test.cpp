@@ -30,8 +30,8 @@ TEST(ByteRules, MessageLengthsByStatus)
 
 TEST(ByteRules, WireTimeOfAByte)
 {
-    EXPECT_EQ(midi::wireBytesPerSecond, 3125u);
-    EXPECT_DOUBLE_EQ(midi::wireMillisecondsPerByte, 0.32);
+    EXPECT_EQ(midi::kWireBytesPerSecond, 3125u);
+    EXPECT_DOUBLE_EQ(midi::kWireMillisecondsPerByte, 0.32);
 }
 
 } // namespace

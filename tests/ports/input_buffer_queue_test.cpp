@@ -245,15 +245,15 @@ TEST_F(InputBufferQueueTest, BytesBeyondTheHoldingLimitAreReportedAsLost)
     // No buffer comes for a long time: what no longer fits is dropped, and
     // the owner must hear of it, not only standard error.
     queue.start();
-    Bytes message(InputBufferQueue::maxHeldBytes + 2, 0x11);
+    Bytes message(InputBufferQueue::kMaxHeldBytes + 2, 0x11);
     message.front() = 0xF0;
     receive(message);
     EXPECT_EQ(inputErrors, 1);
 
-    addBuffers(1, InputBufferQueue::maxHeldBytes);
+    addBuffers(1, InputBufferQueue::kMaxHeldBytes);
     queue.service();
     ASSERT_EQ(returned.size(), 1u);
-    EXPECT_EQ(returned[0].bytes.size(), InputBufferQueue::maxHeldBytes);
+    EXPECT_EQ(returned[0].bytes.size(), InputBufferQueue::kMaxHeldBytes);
 
     addBuffers(1, 64);
     receive({0x22, 0xF7}); // the rest of the cut message

@@ -70,7 +70,7 @@ protected:
         Clock::time_point when;
     };
 
-    std::unique_ptr<PacedSysexSender> makeSender(double bytesPerSecond = PacedSysexSender::wireBytesPerSecond)
+    std::unique_ptr<PacedSysexSender> makeSender(double bytesPerSecond = PacedSysexSender::kWireBytesPerSecond)
     {
         return std::make_unique<PacedSysexSender>(
             sink,
@@ -128,7 +128,7 @@ TEST_F(PacedSysexSenderTest, SendsTheMessageInChunksOfAtMost256BytesAtTheWireRat
     std::vector<std::uint8_t> joined;
     std::size_t before = 0;
     for (const auto& chunk : chunks) {
-        EXPECT_LE(chunk.bytes.size(), PacedSysexSender::maxChunkBytes);
+        EXPECT_LE(chunk.bytes.size(), PacedSysexSender::kMaxChunkBytes);
         // Never faster than the wire: a chunk waits for the bytes before it.
         EXPECT_GE(chunk.when - chunks.front().when, before * 320us);
         before += chunk.bytes.size();
@@ -183,7 +183,7 @@ TEST_F(PacedSysexSenderTest, CatchingUpAfterAStallStaysWithinTheLimit)
     for (std::size_t i = 3; i < chunks.size(); ++i) {
         ahead += chunks[i].bytes.size();
         const auto wireBytes = static_cast<std::size_t>((chunks[i].when - resumedAt) / 32us);
-        EXPECT_LE(ahead, wireBytes + PacedSysexSender::catchUpBytes + PacedSysexSender::maxChunkBytes)
+        EXPECT_LE(ahead, wireBytes + PacedSysexSender::kCatchUpBytes + PacedSysexSender::kMaxChunkBytes)
             << "chunk " << i;
     }
     // And it did catch up some: the chunk after the stall came at once.

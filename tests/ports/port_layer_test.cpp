@@ -78,7 +78,7 @@ TEST(PortLayer, HeaderOfAnotherSizeIsRefused)
 // rate; the VM runs the same on ALSA.
 TEST(PortLayer, HeaderContractIsKept)
 {
-    for (std::uint32_t rate : {simulated::instant, simulated::wireBytesPerSecond}) {
+    for (std::uint32_t rate : {simulated::kInstant, simulated::kWireBytesPerSecond}) {
         simulated::installLoopback(rate);
         SCOPED_TRACE(rate);
         headercontract::expectCasesKept(0, 0);

@@ -15,7 +15,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-constexpr std::size_t recordBufferSize = ZKMidiInterfaceReceiver::recordBufferSize;
+constexpr std::size_t kRecordBufferSize = ZKMidiInterfaceReceiver::kRecordBufferSize;
 
 Bytes bytesOf(const midi::event& event)
 {
@@ -35,7 +35,7 @@ class ReceiverTest : public ::testing::Test {
 protected:
     SimulatedBackend& backend() { return install(); }
 
-    void startRecording(std::uint32_t bytesPerSecond = instant, bool inputOpens = true)
+    void startRecording(std::uint32_t bytesPerSecond = kInstant, bool inputOpens = true)
     {
         portlayer::simulated::Setup setup = loopbackSetup(bytesPerSecond);
         setup.inputs[0].opens = inputOpens;
@@ -77,7 +77,7 @@ struct SizeCase {
     std::string name;
     std::size_t length;
     bool recorded;
-    std::uint32_t bytesPerSecond = instant;
+    std::uint32_t bytesPerSecond = kInstant;
 };
 
 void PrintTo(const SizeCase& testCase, std::ostream* out)
@@ -110,11 +110,11 @@ TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReceiverSizes, ReceiverSizeTest,
-                         ::testing::Values(SizeCase{"ExactlyOneBuffer", recordBufferSize, true},
-                                           SizeCase{"OneByteMore", recordBufferSize + 1, false},
-                                           SizeCase{"OverThreeBuffers", 2 * recordBufferSize + 1000, false},
+                         ::testing::Values(SizeCase{"ExactlyOneBuffer", kRecordBufferSize, true},
+                                           SizeCase{"OneByteMore", kRecordBufferSize + 1, false},
+                                           SizeCase{"OverThreeBuffers", 2 * kRecordBufferSize + 1000, false},
                                            // Buffers change hands while the bytes still arrive.
-                                           SizeCase{"OneByteMoreArrivingForASecond", recordBufferSize + 1, false,
+                                           SizeCase{"OneByteMoreArrivingForASecond", kRecordBufferSize + 1, false,
                                                     300'000}),
                          [](const auto& info) { return info.param.name; });
 
@@ -129,9 +129,9 @@ TEST_F(ReceiverTest, NothingCame)
 // At the wire rate the message is still arriving when the wait begins.
 TEST_F(ReceiverTest, WaitKeepsWatchingWhileAMessageArrives)
 {
-    startRecording(wireBytesPerSecond);
+    startRecording(kWireBytesPerSecond);
     const Bytes message = makeSysex(4000);  // 1.3 s on the wire
-    backend().inject(0, message, wireBytesPerSecond);
+    backend().inject(0, message, kWireBytesPerSecond);
     waitUntilReceived();
     EXPECT_TRUE(receiver->waitRecordOff(0));
     ASSERT_EQ(list.size(), 1u);
@@ -140,8 +140,8 @@ TEST_F(ReceiverTest, WaitKeepsWatchingWhileAMessageArrives)
 
 TEST_F(ReceiverTest, MessageCutByTheResetIsDroppedAndCounted)
 {
-    startRecording(wireBytesPerSecond);
-    backend().inject(0, makeSysex(3000), wireBytesPerSecond);
+    startRecording(kWireBytesPerSecond);
+    backend().inject(0, makeSysex(3000), kWireBytesPerSecond);
     waitUntilReceived();
     receiver->resetInput();
     EXPECT_TRUE(list.empty());
@@ -188,7 +188,7 @@ TEST_F(ReceiverTest, LostInputIsKnownUntilTheNextRecording)
 // when input started, and stray bytes.
 TEST_F(ReceiverTest, TailOfAMessageBegunBeforeInputStartedIsCountedAsLost)
 {
-    backend().configure(loopbackSetup(instant));
+    backend().configure(loopbackSetup(kInstant));
     receiver = std::make_unique<ZKMidiInterfaceReceiver>(0);
     const Bytes first = makeSysex(40, 1);
     // The port is open but input has not started: the start is dropped.
@@ -213,11 +213,11 @@ TEST_F(ReceiverTest, TailOfAMessageBegunBeforeInputStartedIsCountedAsLost)
 TEST_F(ReceiverTest, RestOfAnOverlongMessageIsNotTakenForAMissingStart)
 {
     startRecording();
-    backend().inject(0, makeSysex(recordBufferSize + 100));
+    backend().inject(0, makeSysex(kRecordBufferSize + 100));
     ASSERT_TRUE(backend().waitIdle());
     EXPECT_TRUE(receiver->waitRecordOff(0));
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(receiver->discardedBytes(), recordBufferSize + 100);
+    EXPECT_EQ(receiver->discardedBytes(), kRecordBufferSize + 100);
     EXPECT_EQ(receiver->bytesWithoutStart(), 0u);
 }
 
@@ -266,7 +266,7 @@ TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pauses, ReceiverPauseTest,
-                         ::testing::Values(PauseCase{"DefaultWindow", ZKMidiInterfaceReceiver::defaultQuietWindow, false},
+                         ::testing::Values(PauseCase{"DefaultWindow", ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
                                            PauseCase{"TwoSecondWindow", std::chrono::seconds(2), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -304,7 +304,7 @@ TEST_F(ReceiverTest, RecordOnEmptiesTheList)
 
 TEST_F(ReceiverTest, PortThatDoesNotOpen)
 {
-    startRecording(instant, false);
+    startRecording(kInstant, false);
     EXPECT_FALSE(receiver->isOpen());
     backend().inject(0, makeSysex(10));
     ASSERT_TRUE(backend().waitIdle());
@@ -315,11 +315,11 @@ TEST_F(ReceiverTest, PortThatDoesNotOpen)
 
 TEST_F(ReceiverTest, BytesReceivedGrowsWhileAMessageArrives)
 {
-    startRecording(wireBytesPerSecond);
+    startRecording(kWireBytesPerSecond);
     const Bytes first = makeSysex(100, 1);
     const Bytes second = makeSysex(1500, 2);  // 0.5 s on the wire
     backend().inject(0, first);
-    backend().inject(0, second, wireBytesPerSecond);
+    backend().inject(0, second, kWireBytesPerSecond);
 
     std::uint64_t previous = 0;
     bool sawPartial = false;
@@ -353,7 +353,7 @@ TEST_F(ReceiverTest, ReceptionDiagnostics)
 // comes back before input starts; then the message over the cable.
 TEST(ReceiverOverCable, RecordsWhatTheTransmitterSends)
 {
-    install().configure(loopbackSetup(instant));
+    install().configure(loopbackSetup(kInstant));
     ZKMidiInterfaceReceiver receiver(0);
     ZKMidiInterfaceTransmitter transmitter(0);
     EventList list;

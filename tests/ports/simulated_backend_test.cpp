@@ -108,7 +108,7 @@ private:
 
 TEST_F(SimulatedBackendTest, BufferComesBackOnF7FromTheBackendsThread)
 {
-    configure(loopbackSetup(instant));
+    configure(loopbackSetup(kInstant));
     HMIDIIN in = openInput();
     InputBuffer& buffer = queueBuffer(in, 64);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
@@ -135,7 +135,7 @@ TEST_F(SimulatedBackendTest, RecordedCountGrowsWhileAMessageArrivesAtWireRate)
     InputBuffer& buffer = queueBuffer(in, 1024);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
     const Bytes message = makeSysex(600);  // about 0.2 s on the wire
-    backend().inject(0, message, wireBytesPerSecond);
+    backend().inject(0, message, kWireBytesPerSecond);
 
     std::set<DWORD> partialCounts;
     while (inputReports.reports(MIM_LONGDATA).empty()) {
@@ -152,7 +152,7 @@ TEST_F(SimulatedBackendTest, RecordedCountGrowsWhileAMessageArrivesAtWireRate)
 // a driver's FIFO, until another buffer is queued.
 TEST_F(SimulatedBackendTest, FullBufferComesBackAndTheRestWaitsForTheNext)
 {
-    configure(loopbackSetup(instant));
+    configure(loopbackSetup(kInstant));
     HMIDIIN in = openInput();
     queueBuffer(in, 8);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
@@ -173,7 +173,7 @@ TEST_F(SimulatedBackendTest, FullBufferComesBackAndTheRestWaitsForTheNext)
 
 TEST_F(SimulatedBackendTest, ResetReturnsEveryQueuedBuffer)
 {
-    configure(loopbackSetup(instant));
+    configure(loopbackSetup(kInstant));
     HMIDIIN in = openInput();
     std::array<MIDIHDR*, 3> queued = {&queueBuffer(in, 64).header, &queueBuffer(in, 64).header,
                                       &queueBuffer(in, 64).header};
@@ -195,7 +195,7 @@ TEST_F(SimulatedBackendTest, ResetReturnsEveryQueuedBuffer)
 
 TEST_F(SimulatedBackendTest, ShortMessagesAndRealTimeBytesGoToMimData)
 {
-    configure(loopbackSetup(instant));
+    configure(loopbackSetup(kInstant));
     HMIDIIN in = openInput();
     queueBuffer(in, 64);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
@@ -241,7 +241,7 @@ TEST_F(SimulatedBackendTest, OutputHeaderIsHeldUntilTheBytesHaveGone)
 // machine an instant cable must not leave that to the engine thread's luck.
 TEST_F(SimulatedBackendTest, AnInstantCableLetsGoOfALongMessageAtOnce)
 {
-    configure(loopbackSetup(instant));
+    configure(loopbackSetup(kInstant));
     HMIDIOUT out = openOutput();
     Bytes storage = makeSysex(131078);
     MIDIHDR header;
@@ -269,7 +269,7 @@ class CableFaultTest : public SimulatedBackendTest, public ::testing::WithParamI
 
 TEST_P(CableFaultTest, SpoilsTheLongMessage)
 {
-    portlayer::simulated::Setup setup = loopbackSetup(instant);
+    portlayer::simulated::Setup setup = loopbackSetup(kInstant);
     setup.cables[0].faults = GetParam().faults;
     configure(setup);
     HMIDIIN in = openInput();
@@ -340,7 +340,7 @@ TEST_F(SimulatedBackendTest, UnwiredOutputAndPortsThatDoNotOpen)
 
 TEST_F(SimulatedBackendTest, BytesReachingAnInputThatIsNotStartedAreLost)
 {
-    configure(loopbackSetup(instant));
+    configure(loopbackSetup(kInstant));
     HMIDIIN in = openInput();
     queueBuffer(in, 64);
     backend().inject(0, makeSysex(10));

@@ -62,7 +62,7 @@ class TransmitterSendTest : public ::testing::TestWithParam<std::size_t> {};
 // message needs release attempts after a pause, a tiny one many quick ones.
 TEST_P(TransmitterSendTest, ReturnsOnlyWhenEveryByteHasLeft)
 {
-    installLoopback(wireBytesPerSecond);
+    installLoopback(kWireBytesPerSecond);
     ZKMidiInterfaceTransmitter transmitter(0);
     const Bytes message = GetParam() == 1 ? Bytes{0xF0} : makeSysex(GetParam());
 
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(TransmitterSizes, TransmitterSendTest, ::testing::Value
 // release attempt that follows the retry pause.
 TEST(Transmitter, DoneReportClearsBusyWhileTheSendStillPauses)
 {
-    installLoopback(10 * wireBytesPerSecond);
+    installLoopback(10 * kWireBytesPerSecond);
     ZKMidiInterfaceTransmitter transmitter(0);
     const buffer message = asBuffer(makeSysex(3000));  // 0.1 s here, 1 s retry pause
     std::atomic<bool> returned{false};
@@ -109,7 +109,7 @@ TEST(Transmitter, DoneReportClearsBusyWhileTheSendStillPauses)
 
 TEST(Transmitter, SendEventsWaitsEachEventsPause)
 {
-    installLoopback(instant);
+    installLoopback(kInstant);
     ZKMidiInterfaceTransmitter transmitter(0);
     const EventList events = {asEvent(makeSysex(10, 1), 0), asEvent(makeSysex(20, 2), 2)};
     const auto start = Clock::now();
@@ -121,7 +121,7 @@ TEST(Transmitter, SendEventsWaitsEachEventsPause)
 
 TEST(Transmitter, EmptyListSendsNothing)
 {
-    installLoopback(instant);
+    installLoopback(kInstant);
     ZKMidiInterfaceTransmitter transmitter(0);
     transmitter.sendEvents({});
     EXPECT_FALSE(transmitter.isBusy());
@@ -143,7 +143,7 @@ TEST(Transmitter, PortThatDoesNotOpen)
 
 TEST(Transmitter, CompletionDiagnostics)
 {
-    installLoopback(instant);
+    installLoopback(kInstant);
     ZKMidiInterfaceTransmitter transmitter(0);
     const std::vector<std::pair<UINT, std::string>> cases = {
         {MOM_OPEN, "MOM_OPEN:\n"},

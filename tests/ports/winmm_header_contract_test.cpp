@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr const char* loopingPort = "Midi Through Port-0";
+constexpr const char* kLoopingPort = "Midi Through Port-0";
 
 template <typename Count, typename Name>
 std::optional<portlayer::UINT> portNamed(Count count, Name name)
 {
     for (std::uint16_t index = 0; index < count(); ++index)
-        if (std::strcmp(name(index), loopingPort) == 0)
+        if (std::strcmp(name(index), kLoopingPort) == 0)
             return index;
     return std::nullopt;
 }
@@ -31,7 +31,7 @@ TEST(WinmmHeaderContract, IsKeptOnALoopingPort)
     const auto out = portNamed(outputPortCount, outputPortName);
     const auto in = portNamed(inputPortCount, inputPortName);
     if (!out || !in)
-        GTEST_SKIP() << "winmm shows no \"" << loopingPort
+        GTEST_SKIP() << "winmm shows no \"" << kLoopingPort
                      << "\" both ways here (Wine's winmm has ports only over an ALSA sequencer)";
     headercontract::expectCasesKept(*out, *in);
     headercontract::expectHeadersComeBackDone(*out, *in);

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using vmtest::wireBytesPerSecond;
+using vmtest::kWireBytesPerSecond;
 
 bool sameBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
 {
@@ -48,7 +48,7 @@ std::uint16_t inputPort(const char* name)
 
 TEST(VmPortLists, ShowMidiThroughAndTheVirmidiPortsByName)
 {
-    for (const char* name : {vmtest::midiThrough, vmtest::virmidi0, vmtest::virmidi1}) {
+    for (const char* name : {vmtest::kMidiThrough, vmtest::kVirmidi0, vmtest::kVirmidi1}) {
         EXPECT_TRUE(vmtest::findOutputPort(name)) << name;
         EXPECT_TRUE(vmtest::findInputPort(name)) << name;
     }
@@ -56,8 +56,8 @@ TEST(VmPortLists, ShowMidiThroughAndTheVirmidiPortsByName)
     EXPECT_FALSE(vmtest::findInputPort("Announce"));
     EXPECT_FALSE(vmtest::findOutputPort("Timer"));
     // In the order of the clients: Midi Through (14), then the VirMIDI ports.
-    EXPECT_LT(vmtest::findOutputPort(vmtest::midiThrough), vmtest::findOutputPort(vmtest::virmidi0));
-    EXPECT_LT(vmtest::findOutputPort(vmtest::virmidi0), vmtest::findOutputPort(vmtest::virmidi1));
+    EXPECT_LT(vmtest::findOutputPort(vmtest::kMidiThrough), vmtest::findOutputPort(vmtest::kVirmidi0));
+    EXPECT_LT(vmtest::findOutputPort(vmtest::kVirmidi0), vmtest::findOutputPort(vmtest::kVirmidi1));
 }
 
 // The list is taken again at every count, so that indexes stay put while a
@@ -73,7 +73,7 @@ TEST(VmPortLists, ANewClientShowsUpAtTheNextCountOnly)
     // Its client number is the highest, so its port comes last.
     ASSERT_EQ(midiOutGetNumDevs(), before + 1);
     ASSERT_EQ(midiOutGetDevCapsA(before, &caps, sizeof caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(vmtest::findOutputPort(vmtest::midiThrough), 0);
+    EXPECT_EQ(vmtest::findOutputPort(vmtest::kMidiThrough), 0);
 
     // A user client's port works as an output like any other.
     HMIDIOUT out = nullptr;
@@ -89,9 +89,9 @@ TEST(VmPortLists, OurOwnOpenPortsDoNotShowUp)
 {
     const UINT outputs = midiOutGetNumDevs();
     const UINT inputs = midiInGetNumDevs();
-    ZKMidiInterfaceReceiver receiver(inputPort(vmtest::midiThrough));
+    ZKMidiInterfaceReceiver receiver(inputPort(vmtest::kMidiThrough));
     HMIDIOUT out = nullptr;
-    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::virmidi0), 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::kVirmidi0), 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutGetNumDevs(), outputs);
     EXPECT_EQ(midiInGetNumDevs(), inputs);
     EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
@@ -99,8 +99,8 @@ TEST(VmPortLists, OurOwnOpenPortsDoNotShowUp)
 
 TEST(VmTransmitter, OpeningAPortPutsSeventeenAllNotesOffOnIt)
 {
-    const auto bytes = vmtest::rawBytesDuring(vmtest::virmidi0, [] {
-        ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::virmidi0));
+    const auto bytes = vmtest::rawBytesDuring(vmtest::kVirmidi0, [] {
+        ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::kVirmidi0));
     });
     std::vector<std::uint8_t> expected;
     for (unsigned channel : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 0u})
@@ -123,8 +123,8 @@ TEST(VmShortMessages, GoOutWithTheLengthTheirStatusGives)
     const std::vector<std::uint8_t> expected = {0x90, 0x3C, 0x40, 0xC5, 0x10, 0xD3, 0x7F,
                                                 0xE0, 0x7F, 0x7F, 0xF3, 0x05, 0xF8};
     HMIDIOUT out = nullptr;
-    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::virmidi0), 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-    const auto bytes = vmtest::rawBytesDuring(vmtest::virmidi0, [&] {
+    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::kVirmidi0), 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    const auto bytes = vmtest::rawBytesDuring(vmtest::kVirmidi0, [&] {
         for (DWORD message : messages)
             EXPECT_EQ(midiOutShortMsg(out, message), MMSYSERR_NOERROR);
         // No status byte, or one that belongs to a long message: refused.
@@ -139,16 +139,16 @@ TEST(VmLoopback, A131078ByteSysexThroughMidiThroughArrivesWholeAtTheWireRate)
 {
     const buffer message = vmtest::makeSysex(131078);
     EventList received;
-    ZKMidiInterfaceReceiver receiver(inputPort(vmtest::midiThrough));
+    ZKMidiInterfaceReceiver receiver(inputPort(vmtest::kMidiThrough));
     receiver.recordOn(received);
-    ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::midiThrough));
+    ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::kMidiThrough));
 
     const auto start = Clock::now();
     transmitter.sendMessage(message);
     const double seconds = secondsSince(start);
-    std::printf("131,078 bytes sent in %.2f s (wire time %.2f s)\n", seconds, message.size() / wireBytesPerSecond);
+    std::printf("131,078 bytes sent in %.2f s (wire time %.2f s)\n", seconds, message.size() / kWireBytesPerSecond);
 
-    EXPECT_GE(seconds, message.size() / wireBytesPerSecond) << "faster than the wire";
+    EXPECT_GE(seconds, message.size() / kWireBytesPerSecond) << "faster than the wire";
     EXPECT_FALSE(transmitter.isBusy());
     EXPECT_TRUE(receiver.waitRecordOff(0));
     ASSERT_EQ(received.size(), 1u);
@@ -170,7 +170,7 @@ TEST(VmRawInput, SysexWrittenIntoAVirmidiRawDeviceArrivesWhole)
         {"a 20,000-byte file (-s)", {vmtest::makeSysex(20000)}, false},
         {"two messages in one file", {vmtest::makeSysex(3000, 2), vmtest::makeSysex(700, 3)}, false},
     };
-    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi1);
+    const std::string device = vmtest::rawDeviceOf(vmtest::kVirmidi1);
     ASSERT_FALSE(device.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,7 +179,7 @@ TEST(VmRawInput, SysexWrittenIntoAVirmidiRawDeviceArrivesWhole)
             bytes.insert(bytes.end(), message.begin(), message.end());
 
         EventList received;
-        ZKMidiInterfaceReceiver receiver(inputPort(vmtest::virmidi1));
+        ZKMidiInterfaceReceiver receiver(inputPort(vmtest::kVirmidi1));
         receiver.recordOn(received);
         std::string command = "amidi -p " + device;
         if (c.asHexArgument) {
@@ -207,8 +207,8 @@ TEST(VmRawInput, SysexWrittenIntoAVirmidiRawDeviceArrivesWhole)
 // so a long message crosses it whole only when it is paced to the wire.
 TEST(VmSerialMidi, APacedMessageCrossesTheLoopedBackUartWhole)
 {
-    const auto out = vmtest::findOutputPort(vmtest::serialMidi);
-    const auto in = vmtest::findInputPort(vmtest::serialMidi);
+    const auto out = vmtest::findOutputPort(vmtest::kSerialMidi);
+    const auto in = vmtest::findInputPort(vmtest::kSerialMidi);
     if (!out || !in)
         GTEST_SKIP() << "no serial MIDI port in this VM";
     const buffer message = vmtest::makeSysex(12500); // three times the bridge's buffer
@@ -219,7 +219,7 @@ TEST(VmSerialMidi, APacedMessageCrossesTheLoopedBackUartWhole)
 
     const auto start = Clock::now();
     transmitter.sendMessage(message);
-    EXPECT_GE(secondsSince(start), message.size() / wireBytesPerSecond);
+    EXPECT_GE(secondsSince(start), message.size() / kWireBytesPerSecond);
     EXPECT_TRUE(receiver.waitRecordOff(1));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].size(), message.size());
@@ -232,9 +232,9 @@ class VmReceiverTiming : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        receiver = std::make_unique<ZKMidiInterfaceReceiver>(inputPort(vmtest::midiThrough));
+        receiver = std::make_unique<ZKMidiInterfaceReceiver>(inputPort(vmtest::kMidiThrough));
         receiver->recordOn(received);
-        transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(outputPort(vmtest::midiThrough));
+        transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(outputPort(vmtest::kMidiThrough));
     }
     void TearDown() override
     {
@@ -264,10 +264,10 @@ TEST_F(VmReceiverTiming, WaitRecordOffWatchesUntilTheDataHasStopped)
     EXPECT_TRUE(receiver->waitRecordOff(0));
     const double returnedAfter = secondsSince(sendStart);
     std::printf("waitRecordOff returned %.2f s after the start of a %.2f s message\n", returnedAfter,
-                message.size() / wireBytesPerSecond);
+                message.size() / kWireBytesPerSecond);
     // One quiet window (0.3 s) and the reset pause (0.6 s) follow the last byte.
-    EXPECT_GE(returnedAfter, message.size() / wireBytesPerSecond + 0.9);
-    EXPECT_LT(returnedAfter, message.size() / wireBytesPerSecond + 10);
+    EXPECT_GE(returnedAfter, message.size() / kWireBytesPerSecond + 0.9);
+    EXPECT_LT(returnedAfter, message.size() / kWireBytesPerSecond + 10);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(sameBytes(received[0], message));
 }
@@ -290,8 +290,8 @@ TEST_F(VmReceiverTiming, AMessageCutByTheResetIsDiscarded)
 // The same header contract as on the simulated cables.
 TEST(VmHeaderContract, IsKeptOnMidiThrough)
 {
-    headercontract::expectCasesKept(outputPort(vmtest::midiThrough), inputPort(vmtest::midiThrough));
-    headercontract::expectHeadersComeBackDone(outputPort(vmtest::midiThrough), inputPort(vmtest::midiThrough));
+    headercontract::expectCasesKept(outputPort(vmtest::kMidiThrough), inputPort(vmtest::kMidiThrough));
+    headercontract::expectHeadersComeBackDone(outputPort(vmtest::kMidiThrough), inputPort(vmtest::kMidiThrough));
 }
 
 class VmPortLayer : public ::testing::Test {
@@ -358,7 +358,7 @@ protected:
 
 TEST_F(VmPortLayer, ResetReturnsEveryQueuedBufferSoonOnTheBackendThread)
 {
-    openInput(vmtest::midiThrough);
+    openInput(vmtest::kMidiThrough);
     std::vector<std::uint8_t> storage[2] = {std::vector<std::uint8_t>(1024), std::vector<std::uint8_t>(1024)};
     MIDIHDR headers[2];
     for (int i = 0; i < 2; ++i)
@@ -386,9 +386,9 @@ TEST_F(VmPortLayer, ResetReturnsEveryQueuedBufferSoonOnTheBackendThread)
 
 TEST_F(VmPortLayer, SysexArrivingWhileNoBufferIsQueuedWaitsForOne)
 {
-    openInput(vmtest::midiThrough);
+    openInput(vmtest::kMidiThrough);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
-    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::midiThrough), reinterpret_cast<DWORD_PTR>(&outCallback),
+    ASSERT_EQ(midiOutOpen(&out, outputPort(vmtest::kMidiThrough), reinterpret_cast<DWORD_PTR>(&outCallback),
                           reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
 
@@ -401,7 +401,7 @@ TEST_F(VmPortLayer, SysexArrivingWhileNoBufferIsQueuedWaitsForOne)
     ASSERT_EQ(midiOutLongMsg(out, &sent, MIDIHDR_SIZE), MMSYSERR_NOERROR);
     while (midiOutUnprepareHeader(out, &sent, MIDIHDR_SIZE) == MIDIERR_STILLPLAYING)
         std::this_thread::sleep_for(1ms);
-    EXPECT_GE(secondsSince(start), message.size() / wireBytesPerSecond) << "released before its wire time";
+    EXPECT_GE(secondsSince(start), message.size() / kWireBytesPerSecond) << "released before its wire time";
     ASSERT_TRUE(waitForReports(MOM_DONE, 1, 1s));
     std::this_thread::sleep_for(200ms); // it has all arrived, with nowhere to go
 

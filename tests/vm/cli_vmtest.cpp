@@ -83,9 +83,9 @@ EventList openedMessages(const std::string& path)
 TEST(CompanionsVm, ASyxWrittenByConvertAndSentByAmidiIsReceivedWhole)
 {
     const std::string ports = vmtest::runCommand("ferrowick-cli ports");
-    const auto input = listedPort(ports, "Input", vmtest::virmidi1);
+    const auto input = listedPort(ports, "Input", vmtest::kVirmidi1);
     ASSERT_TRUE(input) << ports;
-    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi1);
+    const std::string device = vmtest::rawDeviceOf(vmtest::kVirmidi1);
     ASSERT_FALSE(device.empty());
 
     const EventList dump = brelkinDump(kKorvel, 6, 700);
@@ -118,7 +118,7 @@ TEST(CompanionsVm, ASyxWrittenByConvertAndSentByAmidiIsReceivedWhole)
 TEST(CompanionsVm, ASyxSentByFerrowickCliIsCapturedByAmidiByteForByte)
 {
     const std::string ports = vmtest::runCommand("ferrowick-cli ports");
-    const auto output = listedPort(ports, "Output", vmtest::virmidi0);
+    const auto output = listedPort(ports, "Output", vmtest::kVirmidi0);
     ASSERT_TRUE(output) << ports;
     // Channel 1 leaves byte 4 as it is, so the file's bytes go out unchanged.
     const EventList dump = brelkinDump(kTundrix, 3, 500);
@@ -127,7 +127,7 @@ TEST(CompanionsVm, ASyxSentByFerrowickCliIsCapturedByAmidiByteForByte)
 
     CommandResult sent;
     const std::vector<std::uint8_t> captured = vmtest::rawBytesDuring(
-        vmtest::virmidi0,
+        vmtest::kVirmidi0,
         [&] { sent = run("ferrowick-cli send " + syx + " --out " + *output + " --channel 1 --yes"); });
 
     EXPECT_EQ(sent.status, 0) << sent.output;
@@ -142,9 +142,9 @@ TEST(CompanionsVm, ASyxSentByFerrowickCliIsCapturedByAmidiByteForByte)
 
 TEST(CompanionsVm, ASyxRecordedByAmidiConvertsToAMidiFileWithTheSameMessages)
 {
-    const std::string address = sequencerAddressOf(vmtest::virmidi0);
+    const std::string address = sequencerAddressOf(vmtest::kVirmidi0);
     ASSERT_FALSE(address.empty());
-    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi0);
+    const std::string device = vmtest::rawDeviceOf(vmtest::kVirmidi0);
     ASSERT_FALSE(device.empty());
     const EventList dump = brelkinDump(kKorvel, 4, 400);
     const std::string recorded = vmtest::tempPath("recorded.syx");
@@ -171,8 +171,8 @@ TEST(CompanionsVm, ASyxRecordedByAmidiConvertsToAMidiFileWithTheSameMessages)
 TEST(CompanionsVm, LoopwardenCliPassesOverMidiThrough)
 {
     const std::string ports = vmtest::runCommand("loopwarden-cli --list");
-    const auto output = listedPort(ports, "Output", vmtest::midiThrough);
-    const auto input = listedPort(ports, "Input", vmtest::midiThrough);
+    const auto output = listedPort(ports, "Output", vmtest::kMidiThrough);
+    const auto input = listedPort(ports, "Input", vmtest::kMidiThrough);
     ASSERT_TRUE(output && input) << ports;
 
     const CommandResult test = run("loopwarden-cli --out " + *output + " --in " + *input);

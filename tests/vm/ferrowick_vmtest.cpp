@@ -60,9 +60,9 @@ protected:
 
 TEST_F(FerrowickVm, ADumpSentIntoAVirmidiPortIsReceivedClassifiedAndSaved)
 {
-    const auto port = vmtest::findInputPort(vmtest::virmidi1);
+    const auto port = vmtest::findInputPort(vmtest::kVirmidi1);
     ASSERT_TRUE(port);
-    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi1);
+    const std::string device = vmtest::rawDeviceOf(vmtest::kVirmidi1);
     ASSERT_FALSE(device.empty());
     view.inputPort = *port;
     const EventList dump = brelkinDump(kKorvel, 20, 1500);
@@ -94,9 +94,9 @@ TEST_F(FerrowickVm, ADumpSentIntoAVirmidiPortIsReceivedClassifiedAndSaved)
 
 TEST_F(FerrowickVm, ATransmittedDumpReachesAVirmidiPortWithTheChosenChannel)
 {
-    const auto port = vmtest::findOutputPort(vmtest::virmidi0);
+    const auto port = vmtest::findOutputPort(vmtest::kVirmidi0);
     ASSERT_TRUE(port);
-    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi0);
+    const std::string device = vmtest::rawDeviceOf(vmtest::kVirmidi0);
     ASSERT_FALSE(device.empty());
     const EventList dump = brelkinDump(kTundrix, 4, 400, 0x40);
     view.onUi([&] {

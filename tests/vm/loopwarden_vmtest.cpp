@@ -16,9 +16,9 @@ using namespace loopwarden;
 
 TEST(LoopwardenVm, FullTestOverMidiThroughPasses)
 {
-    const auto output = vmtest::findOutputPort(vmtest::midiThrough);
-    const auto input = vmtest::findInputPort(vmtest::midiThrough);
-    ASSERT_TRUE(output && input) << "no \"" << vmtest::midiThrough << "\" port";
+    const auto output = vmtest::findOutputPort(vmtest::kMidiThrough);
+    const auto input = vmtest::findInputPort(vmtest::kMidiThrough);
+    ASSERT_TRUE(output && input) << "no \"" << vmtest::kMidiThrough << "\" port";
 
     HeadlessView view({*output, *input, outputPortName(*output), inputPortName(*input), false});
     LoopbackTest test(view);

@@ -18,15 +18,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t totalBytes = 8u << 20;
+constexpr std::size_t kTotalBytes = 8u << 20;
 
 // Sizes 1 KiB, 2 KiB, ... 256 KiB, over again, until 8 MiB are reached.
 std::vector<buffer> benchMessages()
 {
     std::vector<buffer> messages;
     std::size_t total = 0;
-    for (std::uint32_t seed = 0; total < totalBytes; ++seed) {
-        const std::size_t size = std::min<std::size_t>(std::size_t{1024} << (seed % 9), totalBytes - total);
+    for (std::uint32_t seed = 0; total < kTotalBytes; ++seed) {
+        const std::size_t size = std::min<std::size_t>(std::size_t{1024} << (seed % 9), kTotalBytes - total);
         messages.push_back(vmtest::makeSysex(std::max<std::size_t>(size, 2), seed));
         total += messages.back().size();
     }
@@ -49,7 +49,7 @@ void sendThroughSequencer(const std::vector<std::uint8_t>& bytes)
 
 void sendThroughRawDevice(const std::vector<std::uint8_t>& bytes)
 {
-    const std::string device = vmtest::rawDeviceOf(vmtest::virmidi1);
+    const std::string device = vmtest::rawDeviceOf(vmtest::kVirmidi1);
     ASSERT_FALSE(device.empty());
     const std::string file = vmtest::tempPath("bench.syx");
     vmtest::writeFile(file, bytes);
@@ -102,9 +102,9 @@ TEST_P(PortsBench, EightMebibytesOfSysexArriveWithNoByteLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PortsBench,
-                         ::testing::Values(BenchCase{"MidiThroughFromASequencerClient", vmtest::midiThrough,
+                         ::testing::Values(BenchCase{"MidiThroughFromASequencerClient", vmtest::kMidiThrough,
                                                      sendThroughSequencer},
-                                           BenchCase{"VirmidiRawDeviceFromAmidi", vmtest::virmidi1,
+                                           BenchCase{"VirmidiRawDeviceFromAmidi", vmtest::kVirmidi1,
                                                      sendThroughRawDevice}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr std::size_t rawBufferBytes = 1 << 20;
+constexpr std::size_t kRawBufferBytes = 1 << 20;
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -41,7 +41,7 @@ void enlarge(snd_rawmidi_t* stream)
     snd_rawmidi_params_t* params;
     snd_rawmidi_params_alloca(&params);
     snd_rawmidi_params_current(stream, params);
-    snd_rawmidi_params_set_buffer_size(stream, params, rawBufferBytes);
+    snd_rawmidi_params_set_buffer_size(stream, params, kRawBufferBytes);
     if (snd_rawmidi_params(stream, params) < 0)
         std::fputs("raw-midi-cable: could not enlarge the raw MIDI buffer\n", stderr);
 }

@@ -68,9 +68,9 @@ bool writeMessages(const std::string& file, const std::vector<buffer>& messages)
 
 TEST(SmfPacketsVm, FilesRecordedByArecordmidiOpenWithTheMessagesSent)
 {
-    const std::string address = recordingAddressOf(vmtest::virmidi0);
+    const std::string address = recordingAddressOf(vmtest::kVirmidi0);
     ASSERT_FALSE(address.empty()) << vmtest::runCommand("arecordmidi -l");
-    const std::string device = deviceFileOf(vmtest::rawDeviceOf(vmtest::virmidi0));
+    const std::string device = deviceFileOf(vmtest::rawDeviceOf(vmtest::kVirmidi0));
     ASSERT_FALSE(device.empty());
 
     std::vector<buffer> messages;

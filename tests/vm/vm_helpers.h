@@ -29,14 +29,14 @@
 namespace vmtest {
 
 // The names the VM's ports have (snd-seq-dummy, snd-virmidi, snd-serial-u16550).
-inline constexpr const char* midiThrough = "Midi Through Port-0";
-inline constexpr const char* virmidi0 = "VirMIDI 0-0";
-inline constexpr const char* virmidi1 = "VirMIDI 0-1";
+inline constexpr const char* kMidiThrough = "Midi Through Port-0";
+inline constexpr const char* kVirmidi0 = "VirMIDI 0-0";
+inline constexpr const char* kVirmidi1 = "VirMIDI 0-1";
 // snd-serial-u16550 on the second UART, which qemu loops back.
-inline constexpr const char* serialMidi = "Serial MIDI 1";
+inline constexpr const char* kSerialMidi = "Serial MIDI 1";
 
 // Bytes per second on a MIDI cable, as a double for the time sums.
-inline constexpr double wireBytesPerSecond = midi::wireBytesPerSecond;
+inline constexpr double kWireBytesPerSecond = midi::kWireBytesPerSecond;
 
 // The USB MIDI gadget (run-vm-tests.sh --usb) as snd-usb-audio shows it:
 // its cable k (1 to 4) is the port "MIDI Gadget MIDI k".

@@ -18,8 +18,8 @@ namespace vmtest {
 // The fixed pauses around the bytes: the transmitter opens for 1.2 s; the
 // tester also starts input (0.6 s), watches up to 0.9 s for the end of the
 // data and resets input twice (0.6 s each).
-inline constexpr double sendPauses = 1.2;
-inline constexpr double loopwardenPauses = 1.2 + 0.6 + 0.9 + 0.6 + 0.6;
+inline constexpr double kSendPauses = 1.2;
+inline constexpr double kLoopwardenPauses = 1.2 + 0.6 + 0.9 + 0.6 + 0.6;
 
 struct WireFigures {
     std::string portKind; // through, virmidi, serial, usb
@@ -31,7 +31,7 @@ struct WireFigures {
 
 inline double wireSeconds(std::size_t bytes)
 {
-    return static_cast<double>(bytes) / wireBytesPerSecond;
+    return static_cast<double>(bytes) / kWireBytesPerSecond;
 }
 
 inline double wallLimit(std::size_t bytes, double pauses)

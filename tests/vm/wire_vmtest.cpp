@@ -95,12 +95,12 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(usbGadgetRawDevice(1).empty()) << "no USB MIDI gadget in this VM";
-        ASSERT_FALSE(rawDeviceOf(virmidi0).empty());
+        ASSERT_FALSE(rawDeviceOf(kVirmidi0).empty());
     }
     // The far end that loops a port back, when the port does not itself.
     static std::string echo(const std::string& port, const std::string& options = "")
     {
-        const std::string device = port == virmidi0 ? rawDeviceOf(port) : usbGadgetRawDevice(port.back() - '0');
+        const std::string device = port == kVirmidi0 ? rawDeviceOf(port) : usbGadgetRawDevice(port.back() - '0');
         return device + options;
     }
 };
@@ -109,9 +109,9 @@ TEST_F(WireVm, LoopwardenCliOnEveryPortKindAndItsVerdictsOverUsb)
 {
     const std::string passed = "Sent 131,078 bytes, received 131,078 bytes.";
     const std::vector<Exchange> exchanges = {
-        {"through", midiThrough, "", "", 0, passed},
-        {"virmidi", virmidi0, echo(virmidi0), "", 0, passed},
-        {"serial", serialMidi, "", "", 0, passed},
+        {"through", kMidiThrough, "", "", 0, passed},
+        {"virmidi", kVirmidi0, echo(kVirmidi0), "", 0, passed},
+        {"serial", kSerialMidi, "", "", 0, passed},
         {"usb", usbMidiPort(1), echo(usbMidiPort(1)), "", 0, passed},
         {"", usbMidiPort(2), echo(usbMidiPort(2)), "--random", 0, passed},
         {"", usbMidiPort(3), echo(usbMidiPort(3), " --drop 1000"), "", 1, "The message came back 1 byte shorter"},
@@ -134,7 +134,7 @@ TEST_F(WireVm, LoopwardenCliOnEveryPortKindAndItsVerdictsOverUsb)
         const char* caption = exchange.expectedStatus == 0 ? "\nNo Problems with Brelkin SysEx Dumps\n"
                                                            : "\nProblems with Brelkin SysEx Dumps\n";
         EXPECT_NE(outcome.result.output.find(caption), std::string::npos) << outcome.result.output;
-        tabulate(exchange, "loopwarden-cli", outcome, loopwardenPauses);
+        tabulate(exchange, "loopwarden-cli", outcome, kLoopwardenPauses);
     }
 }
 
@@ -145,9 +145,9 @@ TEST_F(WireVm, FerrowickCliSendOnEveryPortKindArrivesWhole)
     writeFile(syx, message);
     const std::string capture = tempPath("usb-send-capture.bin");
     const std::vector<Exchange> exchanges = {
-        {"through", midiThrough, "", "", 0, "Sent."},
-        {"virmidi", virmidi0, echo(virmidi0), "", 0, "Sent."},
-        {"serial", serialMidi, "", "", 0, "Sent."},
+        {"through", kMidiThrough, "", "", 0, "Sent."},
+        {"virmidi", kVirmidi0, echo(kVirmidi0), "", 0, "Sent."},
+        {"serial", kSerialMidi, "", "", 0, "Sent."},
         {"usb", usbMidiPort(1), echo(usbMidiPort(1), " --capture " + capture), "", 0, "Sent."},
     };
     const std::string ports = runCommand("ferrowick-cli ports");
@@ -162,7 +162,7 @@ TEST_F(WireVm, FerrowickCliSendOnEveryPortKindArrivesWhole)
         EXPECT_EQ(outcomes[i].result.status, 0) << outcomes[i].result.output;
         EXPECT_NE(outcomes[i].result.output.find("Sent.\n"), std::string::npos) << outcomes[i].result.output;
         EXPECT_EQ(outcomes[i].watchedBytes, kMessageBytes);
-        tabulate(exchanges[i], "send", outcomes[i], sendPauses);
+        tabulate(exchanges[i], "send", outcomes[i], kSendPauses);
     }
     // At the gadget, byte for byte: opening the port silences all channels first.
     std::vector<std::uint8_t> expected;

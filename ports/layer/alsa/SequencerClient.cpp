@@ -13,14 +13,14 @@ namespace {
 
 // The kernel's largest client pools: the default input pool of 200 cells
 // overflows (and the kernel then drops all queued input) within one dump.
-constexpr int poolCells = 2000;
+constexpr int kPoolCells = 2000;
 // Room for many events per read() of the reader thread.
-constexpr std::size_t inputBufferBytes = 256 * 1024;
+constexpr std::size_t kInputBufferBytes = 256 * 1024;
 // How long a write waits for room in our output pool before giving up.
-constexpr auto outputPoolPatience = std::chrono::seconds(2);
+constexpr auto kOutputPoolPatience = std::chrono::seconds(2);
 
-constexpr unsigned readableCaps = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-constexpr unsigned writableCaps = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+constexpr unsigned kReadableCaps = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+constexpr unsigned kWritableCaps = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 
 } // namespace
 
@@ -30,9 +30,9 @@ std::unique_ptr<SequencerClient> SequencerClient::open(const char* clientName)
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
         return nullptr;
     snd_seq_set_client_name(seq, clientName && *clientName ? clientName : "portlayer");
-    if (snd_seq_set_client_pool_input(seq, poolCells) < 0 || snd_seq_set_client_pool_output(seq, poolCells) < 0)
+    if (snd_seq_set_client_pool_input(seq, kPoolCells) < 0 || snd_seq_set_client_pool_output(seq, kPoolCells) < 0)
         std::fputs("ALSA: could not enlarge the sequencer pools\n", stderr);
-    snd_seq_set_input_buffer_size(seq, inputBufferBytes);
+    snd_seq_set_input_buffer_size(seq, kInputBufferBytes);
     return std::unique_ptr<SequencerClient>(new SequencerClient(seq));
 }
 
@@ -51,7 +51,7 @@ SequencerClient::~SequencerClient()
 
 std::vector<PortAddress> SequencerClient::listPorts(Direction direction)
 {
-    const unsigned wanted = direction == Direction::input ? readableCaps : writableCaps;
+    const unsigned wanted = direction == Direction::input ? kReadableCaps : kWritableCaps;
     std::vector<PortAddress> ports;
     snd_seq_client_info_t* client;
     snd_seq_port_info_t* port;
@@ -148,7 +148,7 @@ void SequencerClient::drainOutput()
 // output pool answers -EAGAIN: wait a little for the kernel to pass cells on.
 bool SequencerClient::writeEvent(snd_seq_event_t& event)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + outputPoolPatience;
+    const auto giveUp = std::chrono::steady_clock::now() + kOutputPoolPatience;
     for (;;) {
         const int result = snd_seq_event_output_direct(m_seq, &event);
         if (result >= 0)

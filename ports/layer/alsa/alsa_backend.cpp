@@ -30,7 +30,7 @@ namespace {
 
 // How long midiInReset and midiInClose wait for the reader thread to give
 // the buffers back: well inside the 600 ms that callers allow for it.
-constexpr auto bufferReturnLimit = std::chrono::milliseconds(500);
+constexpr auto kBufferReturnLimit = std::chrono::milliseconds(500);
 
 // Turns received events back into MIDI bytes, each message with its status.
 snd_midi_event_t* makeDecoder()
@@ -398,7 +398,7 @@ MMRESULT AlsaBackend::inReset(HMIDIIN handle)
     // From inside a callback the reader thread carries the reset out right
     // after; anywhere else the buffers are back when this returns.
     if (!onReaderThread())
-        port->buffers.waitForReset(ticket, bufferReturnLimit);
+        port->buffers.waitForReset(ticket, kBufferReturnLimit);
     return MMSYSERR_NOERROR;
 }
 

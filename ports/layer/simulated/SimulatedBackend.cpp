@@ -71,7 +71,7 @@ bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink)
     }
     const std::size_t total = transmission.bytes.size();
     std::size_t due = total;
-    if (transmission.bytesPerSecond != instant) {
+    if (transmission.bytesPerSecond != kInstant) {
         const double seconds = std::chrono::duration<double>(now - transmission.start).count();
         due = std::min(total, static_cast<std::size_t>(seconds * transmission.bytesPerSecond));
     }
@@ -288,7 +288,7 @@ MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
     Transmission transmission;
     transmission.bytes = unpackShortMessage(message);
     transmission.arriving = transmission.bytes;
-    transmission.bytesPerSecond = side.cable != nullptr ? side.cable->bytesPerSecond : instant;
+    transmission.bytesPerSecond = side.cable != nullptr ? side.cable->bytesPerSecond : kInstant;
     side.queue.push_back(std::move(transmission));
     m_state->touched();
     return MMSYSERR_NOERROR;
@@ -309,7 +309,7 @@ MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
     }
     transmission.header = header;
     markQueued(header);
-    const bool instantAndFirst = transmission.bytesPerSecond == instant && side.queue.empty();
+    const bool instantAndFirst = transmission.bytesPerSecond == kInstant && side.queue.empty();
     side.queue.push_back(std::move(transmission));
     // Bytes that take no time have gone before the call returns, so the
     // first release attempt finds the header free however late the engine

@@ -41,9 +41,9 @@
 namespace portlayer::simulated {
 
 // Bytes per second on a MIDI cable.
-using midi::wireBytesPerSecond;
+using midi::kWireBytesPerSecond;
 // A rate of 0 moves the bytes at once.
-constexpr std::uint32_t instant = 0;
+constexpr std::uint32_t kInstant = 0;
 
 // Something a cable does to every long message (SysEx) that passes it.
 // Positions count the message's bytes from 0 (F0 is byte 0). Short
@@ -81,7 +81,7 @@ struct PortSetup {
 struct Cable {
     unsigned output = 0;  // output port index
     unsigned input = 0;   // input port index
-    std::uint32_t bytesPerSecond = wireBytesPerSecond;  // or `instant`
+    std::uint32_t bytesPerSecond = kWireBytesPerSecond;  // or `kInstant`
     std::vector<Fault> faults;
 };
 
@@ -95,7 +95,7 @@ struct Setup {
 
 // The companions' default: "Simulated MIDI Out" (output 0) wired to
 // "Simulated MIDI In" (input 0) at `bytesPerSecond`.
-Setup loopbackSetup(std::uint32_t bytesPerSecond = wireBytesPerSecond);
+Setup loopbackSetup(std::uint32_t bytesPerSecond = kWireBytesPerSecond);
 
 class SimulatedBackend final : public Backend {
 public:
@@ -115,7 +115,7 @@ public:
     // Bytes arriving at input port `input` as if an instrument sent them,
     // at `bytesPerSecond` (or at once), after what was injected before.
     // Returns at once; the backend's thread delivers them.
-    void inject(unsigned input, std::vector<std::uint8_t> bytes, std::uint32_t bytesPerSecond = instant);
+    void inject(unsigned input, std::vector<std::uint8_t> bytes, std::uint32_t bytesPerSecond = kInstant);
 
     // Waits until nothing is in flight: every output message and injection
     // delivered, every input's bytes handed on (or held for want of a
@@ -164,6 +164,6 @@ private:
 SimulatedBackend& install();
 
 // install(), then configure(loopbackSetup(bytesPerSecond)).
-SimulatedBackend& installLoopback(std::uint32_t bytesPerSecond = wireBytesPerSecond);
+SimulatedBackend& installLoopback(std::uint32_t bytesPerSecond = kWireBytesPerSecond);
 
 } // namespace portlayer::simulated

@@ -109,7 +109,7 @@ void SimulatedInstrument::play()
         if (m_due && Clock::now() >= *m_due) {
             m_due.reset();
             lock.unlock();
-            m_ports.inject(kInstrumentPort, m_dump, wireBytesPerSecond);
+            m_ports.inject(kInstrumentPort, m_dump, kWireBytesPerSecond);
             lock.lock();
         }
     }

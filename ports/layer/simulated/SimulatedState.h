@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 struct Transmission {
     std::vector<std::uint8_t> bytes;     // as sent (what the capture shows)
     std::vector<std::uint8_t> arriving;  // what reaches the far end
-    std::uint32_t bytesPerSecond = instant;
+    std::uint32_t bytesPerSecond = kInstant;
     MIDIHDR* header = nullptr;           // the long message's header, if any
     bool started = false;
     Clock::time_point start;

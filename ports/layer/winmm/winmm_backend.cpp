@@ -29,9 +29,9 @@ using namespace std::chrono_literals;
 
 // How long resetting and closing wait for the buffers to come back:
 // well inside the 600 ms that callers allow for it.
-constexpr auto bufferReturnLimit = 500ms;
+constexpr auto kBufferReturnLimit = 500ms;
 // How often a queued buffer's recorded count is copied into ours.
-constexpr auto countCopyInterval = 5ms;
+constexpr auto kCountCopyInterval = 5ms;
 
 // winmm's wide names in UTF-8.
 std::string utf8(const wchar_t* text)
@@ -188,7 +188,7 @@ struct OutPort {
     std::chrono::steady_clock::time_point wireTime(std::size_t bytes)
     {
         using namespace std::chrono;
-        static constexpr auto byteTime = duration<double>(1.0 / midi::wireBytesPerSecond);
+        static constexpr auto byteTime = duration<double>(1.0 / midi::kWireBytesPerSecond);
         wireFreeAt = std::max(wireFreeAt, steady_clock::now()) +
                      duration_cast<steady_clock::duration>(byteTime * static_cast<double>(bytes));
         return wireFreeAt;
@@ -312,7 +312,7 @@ template <typename Done>
 void WinmmBackend::waitOffDeliveryThread(std::unique_lock<std::mutex>& lock, Done done)
 {
     if (!onDeliveryThread())
-        m_changed.wait_for(lock, bufferReturnLimit, done);
+        m_changed.wait_for(lock, kBufferReturnLimit, done);
 }
 
 // --- port lists ---
@@ -625,7 +625,7 @@ void WinmmBackend::deliveryLoop()
 {
     while (!m_reports.stopping()) {
         Report report;
-        if (m_reports.pop(report, countCopyInterval))
+        if (m_reports.pop(report, kCountCopyInterval))
             deliver(report);
         copyRecordedCounts();
         completeDueMessages();
