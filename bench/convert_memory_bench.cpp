@@ -27,8 +27,7 @@ constexpr double kTarget = 1.2;
 
 std::string scratchPath(const char* extension)
 {
-    return (std::filesystem::temp_directory_path() /
-            ("convert_memory_bench_" + std::to_string(::getpid()) + extension))
+    return (std::filesystem::temp_directory_path() / ("convert_memory_bench_" + std::to_string(::getpid()) + extension))
         .string();
 }
 
@@ -37,8 +36,14 @@ void writeDump(const std::string& path, std::size_t count)
     std::vector<std::uint8_t> bytes;
     bytes.reserve(count * 8);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t message[8] = {0xF0, 0x31, 0x00, 0x59, static_cast<std::uint8_t>(i == 0 ? 0x00 : 0x09),
-                                         static_cast<std::uint8_t>(i & 0x7F), 0x22, 0xF7};
+        const std::uint8_t message[8] = {0xF0,
+                                         0x31,
+                                         0x00,
+                                         0x59,
+                                         static_cast<std::uint8_t>(i == 0 ? 0x00 : 0x09),
+                                         static_cast<std::uint8_t>(i & 0x7F),
+                                         0x22,
+                                         0xF7};
         bytes.insert(bytes.end(), message, message + 8);
     }
     std::ofstream(path, std::ios::binary)

@@ -49,7 +49,8 @@ void fillKorvelDump(DumpDocument& document, std::size_t count, std::size_t size)
 
 std::string scratchPath()
 {
-    return (std::filesystem::temp_directory_path() / ("ferrowick_document_bench_" + std::to_string(::getpid()) + ".mid"))
+    return (std::filesystem::temp_directory_path() /
+            ("ferrowick_document_bench_" + std::to_string(::getpid()) + ".mid"))
         .string();
 }
 

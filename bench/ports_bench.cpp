@@ -66,7 +66,8 @@ void BM_ReceiverRecordsBackToBackSysex(benchmark::State& state)
         receiver->waitRecordOff(0);
         std::size_t recorded = 0;
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (i < messages.size() && std::equal(list[i].begin(), list[i].end(), messages[i].begin(), messages[i].end()))
+            if (i < messages.size() &&
+                std::equal(list[i].begin(), list[i].end(), messages[i].begin(), messages[i].end()))
                 recorded += list[i].size();
         recordedBytes += static_cast<double>(recorded);
         lostBytes += static_cast<double>(kTotalBytes - recorded);

@@ -29,17 +29,18 @@ std::atomic<std::size_t> peak{0};
 void* allocate(std::size_t size)
 {
     void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
+    if (p == nullptr)
+        throw std::bad_alloc();
     const std::size_t now = inUse += malloc_usable_size(p);
     std::size_t seen = peak.load();
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
     return p;
 }
 
 void release(void* p) noexcept
 {
-    if (p == nullptr) return;
+    if (p == nullptr)
+        return;
     inUse -= malloc_usable_size(p);
     std::free(p);
 }
@@ -53,8 +54,14 @@ std::size_t resetPeak()
 }
 } // namespace heap
 
-void* operator new(std::size_t size) { return heap::allocate(size); }
-void* operator new[](std::size_t size) { return heap::allocate(size); }
+void* operator new(std::size_t size)
+{
+    return heap::allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return heap::allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
@@ -63,13 +70,34 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { heap::release(p); }
-void operator delete[](void* p) noexcept { heap::release(p); }
-void operator delete(void* p, std::size_t) noexcept { heap::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { heap::release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { heap::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { heap::release(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept
+{
+    heap::release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    heap::release(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    heap::release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    heap::release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    heap::release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    heap::release(p);
+}
 
 namespace {
 
@@ -81,7 +109,8 @@ EventList makeDump(std::size_t count, std::size_t size)
     for (std::size_t i = 0; i < count; ++i) {
         midi::event& event = events[i];
         event.resize(size);
-        for (std::size_t j = 0; j < size; ++j) event[j] = static_cast<std::uint8_t>((i + j * 7) & 0x7F);
+        for (std::size_t j = 0; j < size; ++j)
+            event[j] = static_cast<std::uint8_t>((i + j * 7) & 0x7F);
         event.front() = 0xF0;
         event.back() = 0xF7;
         event.setOffset(i % 3);
@@ -107,11 +136,11 @@ bool saveDump(const std::string& path, const EventList& events)
 std::size_t openDump(const std::string& path, EventList& events)
 {
     ZKMidiFileReader reader(path);
-    if (reader.trackCount() > 1 || !reader.readTrackHeader()) return 0;
+    if (reader.trackCount() > 1 || !reader.readTrackHeader())
+        return 0;
     std::uint8_t type = 0;
     buffer data;
-    while (reader.readMetaEvent(type, data)) {
-    }
+    while (reader.readMetaEvent(type, data)) {}
     reader.readEvents(events);
     return events.size();
 }
@@ -120,10 +149,10 @@ std::size_t openDump(const std::string& path, EventList& events)
 class DumpFile {
 public:
     DumpFile(std::size_t count, std::size_t size)
-        : m_path((std::filesystem::temp_directory_path() /
-                  ("smf_bench_" + std::to_string(::getpid()) + "_" + std::to_string(count) + "x" +
-                   std::to_string(size) + ".mid"))
-                     .string()),
+        : m_path(
+              (std::filesystem::temp_directory_path() / ("smf_bench_" + std::to_string(::getpid()) + "_" +
+                                                         std::to_string(count) + "x" + std::to_string(size) + ".mid"))
+                  .string()),
           m_events(makeDump(count, size))
     {
         m_written = saveDump(m_path, m_events);
@@ -150,9 +179,11 @@ private:
 void BM_SmfWrite(benchmark::State& state)
 {
     DumpFile file(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    if (!file.written()) state.SkipWithError("cannot write the dump file");
+    if (!file.written())
+        state.SkipWithError("cannot write the dump file");
     for (auto _ : state) {
-        if (!saveDump(file.path(), file.events())) state.SkipWithError("write failed");
+        if (!saveDump(file.path(), file.events()))
+            state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes()));
 }
@@ -160,12 +191,14 @@ void BM_SmfWrite(benchmark::State& state)
 void BM_SmfRead(benchmark::State& state)
 {
     DumpFile file(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    if (!file.written()) state.SkipWithError("cannot write the dump file");
+    if (!file.written())
+        state.SkipWithError("cannot write the dump file");
     std::size_t peakBytes = 0;
     for (auto _ : state) {
         const std::size_t before = heap::resetPeak();
         EventList events;
-        if (openDump(file.path(), events) != file.events().size()) state.SkipWithError("events missing");
+        if (openDump(file.path(), events) != file.events().size())
+            state.SkipWithError("events missing");
         peakBytes = std::max(peakBytes, heap::peak.load() - before);
         benchmark::DoNotOptimize(events.data());
     }
@@ -197,8 +230,14 @@ void BM_PlainCopy(benchmark::State& state, bool reading)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void BM_PlainRead(benchmark::State& state) { BM_PlainCopy(state, true); }
-void BM_PlainWrite(benchmark::State& state) { BM_PlainCopy(state, false); }
+void BM_PlainRead(benchmark::State& state)
+{
+    BM_PlainCopy(state, true);
+}
+void BM_PlainWrite(benchmark::State& state)
+{
+    BM_PlainCopy(state, false);
+}
 
 // The two dump shapes that matter: a few large messages (an operating system)
 // and many short ones (presets).
@@ -213,8 +252,10 @@ void dumpShapes(benchmark::internal::Benchmark* b)
 void sizeSweep(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"count", "size"});
-    for (long count : {1000, 10000, 100000, 400000}) b->Args({count, 100});
-    for (long count : {2, 8, 32, 128}) b->Args({count, 256 * 1024});
+    for (long count : {1000, 10000, 100000, 400000})
+        b->Args({count, 100});
+    for (long count : {2, 8, 32, 128})
+        b->Args({count, 256 * 1024});
 }
 
 } // namespace

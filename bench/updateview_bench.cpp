@@ -44,7 +44,7 @@ void BM_UpdateViewLoaded(benchmark::State& state)
     ferrowick::DumpDocument& doc = dialog.document();
     for (auto _ : state) {
         doc.updateView(ferrowick::DocumentState::Loaded);
-        dialog.repaint();  // the list paints its visible rows now
+        dialog.repaint(); // the list paints its visible rows now
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -23,7 +23,7 @@ bool CommandLine::parse(std::span<const std::string> arguments, std::span<const 
         }
 
         const Option* option = nullptr;
-        std::optional<std::string> attached;  // the value in "--out=3"
+        std::optional<std::string> attached; // the value in "--out=3"
         if (argument[1] == '-') {
             const std::string_view body = std::string_view(argument).substr(2);
             const std::string_view name = body.substr(0, body.find('='));
@@ -69,8 +69,8 @@ bool CommandLine::has(std::string_view longName) const
 
 std::optional<std::string> CommandLine::value(std::string_view longName) const
 {
-    const auto last = std::find_if(m_given.rbegin(), m_given.rend(),
-                                   [&](const auto& given) { return given.first == longName; });
+    const auto last =
+        std::find_if(m_given.rbegin(), m_given.rend(), [&](const auto& given) { return given.first == longName; });
     if (last == m_given.rend())
         return std::nullopt;
     return last->second;

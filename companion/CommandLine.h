@@ -13,8 +13,8 @@
 namespace companion {
 
 struct Option {
-    std::string_view longName;  // without the dashes: "out"
-    char shortName = 0;         // 0 when there is none
+    std::string_view longName; // without the dashes: "out"
+    char shortName = 0;        // 0 when there is none
     bool takesValue = false;
 };
 
@@ -32,7 +32,7 @@ public:
     const std::vector<std::string>& operands() const { return m_operands; }
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_given;  // long name, value
+    std::vector<std::pair<std::string, std::string>> m_given; // long name, value
     std::vector<std::string> m_operands;
 };
 

@@ -33,7 +33,7 @@ private:
 
     StandardErrorBuffer m_buffer;
     std::ostream m_errors{&m_buffer};
-    std::streambuf* m_diagnostics = nullptr;  // std::cerr's own, while silenced
+    std::streambuf* m_diagnostics = nullptr; // std::cerr's own, while silenced
 };
 
 } // namespace companion

@@ -27,13 +27,13 @@ public:
     static std::string bar(int position, int low, int high);
 
 private:
-    void eraseProgress();  // with m_mutex held
+    void eraseProgress(); // with m_mutex held
 
     std::ostream& m_out;
     const bool m_interactive;
     std::mutex m_mutex;
     bool m_progressShown = false;
-    std::string m_progress;  // the progress line on screen
+    std::string m_progress; // the progress line on screen
 };
 
 } // namespace companion

@@ -6,6 +6,7 @@
 namespace {
 
 // One row per DumptypeId, in the order of the enumeration.
+// clang-format off
 constexpr DumptypeTexts kCatalogue[] = {
     {"", "", "", false},
     {"NO Brelkin Dump",
@@ -71,6 +72,7 @@ constexpr DumptypeTexts kCatalogue[] = {
     {"Dessim Soundbank", "", "", true},
     {"Pirrow Soundbank", "", "", true},
 };
+// clang-format on
 
 static_assert(std::size(kCatalogue) == static_cast<std::size_t>(DumptypeId::PirrowSoundbank) + 1,
               "one catalogue row per dump type");

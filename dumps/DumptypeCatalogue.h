@@ -11,9 +11,9 @@
 // table in DumptypeCatalogue.cpp.
 
 enum class DumptypeId {
-    EmptyDump,           // the list holds no event
-    NoBrelkinDump,       // not the maker's SysEx
-    UnknownBrelkinDump,  // the maker's SysEx of no known model or kind
+    EmptyDump,          // the list holds no event
+    NoBrelkinDump,      // not the maker's SysEx
+    UnknownBrelkinDump, // the maker's SysEx of no known model or kind
     OmbrelPreset,
     TundrixPreset,
     FennowPreset,
@@ -32,7 +32,7 @@ enum class DumptypeId {
 };
 
 struct DumptypeTexts {
-    std::string_view name;  // for soundbanks only the start, see soundbankName
+    std::string_view name; // for soundbanks only the start, see soundbankName
     std::string_view transferPrompt;
     std::string_view receptionPrompt;
     bool hasMidiChannel;

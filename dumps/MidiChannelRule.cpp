@@ -16,5 +16,6 @@ bool MidiChannelRule::holdsChannel(std::size_t index, const midi::event& event) 
 void MidiChannelRule::setChannel(std::size_t index, midi::event& event, int channel) const
 {
     if (holdsChannel(index, event))
-        event[kChannelByte] = static_cast<std::uint8_t>((event[kChannelByte] & ~kChannelBits) | (channel & kChannelBits));
+        event[kChannelByte] =
+            static_cast<std::uint8_t>((event[kChannelByte] & ~kChannelBits) | (channel & kChannelBits));
 }

@@ -25,8 +25,7 @@ public:
     MidiChannelRule() = default;
     MidiChannelRule(bool hasMidiChannel, bool firstMessageNamesBank)
         : m_hasMidiChannel(hasMidiChannel), m_firstMessageNamesBank(firstMessageNamesBank)
-    {
-    }
+    {}
 
     // Whether the dump's type carries a channel at all (Transmit then says
     // "correct midi channel").

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::uint8_t kSoundbankMarker = 0x0D;  // byte 2 of a soundbank's first message
+constexpr std::uint8_t kSoundbankMarker = 0x0D; // byte 2 of a soundbank's first message
 constexpr std::uint8_t kOperatingSystemBit = 0x10;
 constexpr std::uint8_t kBankBits = 0x3F;
 

@@ -17,7 +17,7 @@ namespace ferrowick {
 namespace {
 
 constexpr std::uint16_t kDivision = 24;
-constexpr std::uint16_t kFirstEventPause = 2;  // seconds
+constexpr std::uint16_t kFirstEventPause = 2; // seconds
 constexpr std::uint8_t kMetaTrackName = 0x03;
 constexpr std::uint8_t kMetaInstrument = 0x04;
 constexpr std::uint8_t kMetaSequencerSpecific = 0x7F;
@@ -168,7 +168,7 @@ bool DumpDocument::saveDumpFile(const std::string& path)
         for (; index < m_events.size(); ++index) {
             writer.writeEvent(savedForm(index, scratch), index == 0 ? kFirstEventPause : m_events[index].offset());
             if (!writer.good())
-                break;  // nothing more would reach the file
+                break; // nothing more would reach the file
         }
         writer.endTrack();
         if (!writer.close())
@@ -205,8 +205,7 @@ std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, st
     case ZKMidiFileWriter::Failure::trackTooLong:
         return "the messages take more than the " + std::to_string(ZKMidiFileWriter::kLargestTrackLength) +
                " bytes that a MIDI file's track holds";
-    default:
-        return writeFailureReason(writer.error());
+    default: return writeFailureReason(writer.error());
     }
 }
 

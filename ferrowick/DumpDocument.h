@@ -116,12 +116,12 @@ private:
 
     DumpView* m_view;
     EventList m_events;
-    std::unique_ptr<BrelkinDumptype> m_dumptype;  // never null; refers to m_events
+    std::unique_ptr<BrelkinDumptype> m_dumptype; // never null; refers to m_events
     // The classification the view was last given, when replaceEvents has
     // made a new one since: kept until the next updateView, so that the
     // view never reads rows from a deleted object.
     std::unique_ptr<BrelkinDumptype> m_shownDumptype;
-    buffer m_sequencerData;  // the maker's sequencer-specific block (first byte 0x31) from the last file opened
+    buffer m_sequencerData; // the maker's sequencer-specific block (first byte 0x31) from the last file opened
     std::string m_trackName;
     std::string m_instrument;
     std::string m_title;

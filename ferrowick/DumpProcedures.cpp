@@ -20,7 +20,7 @@ namespace ferrowick {
 namespace {
 constexpr int kTimerPeriodMs = 40;
 constexpr int kRecordingTimerPeriodMs = 125;
-constexpr int kWaitingSteps = 250;  // 250 ticks of 40 ms: 10 s
+constexpr int kWaitingSteps = 250; // 250 ticks of 40 ms: 10 s
 constexpr int kRecordingRange = 100;
 constexpr int kTickToneHz = 250;
 constexpr int kTickToneMs = 40;
@@ -43,9 +43,9 @@ std::string secondsText(std::chrono::milliseconds duration)
 
 // What the receiver found wrong with a reception.
 struct Losses {
-    std::uint64_t lostBytes = 0;  // thrown away, late data included
-    bool inputLost = false;       // the port lost input: nobody knows how much
-    bool lateData = false;        // data still came after the end was found
+    std::uint64_t lostBytes = 0; // thrown away, late data included
+    bool inputLost = false;      // the port lost input: nobody knows how much
+    bool lateData = false;       // data still came after the end was found
 };
 
 // The warning after a reception that did not keep everything that came.
@@ -53,9 +53,10 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
 {
     std::string text;
     if (losses.lostBytes > 0)
-        text = std::to_string(losses.lostBytes) +
-               (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
-               " (cut off, too long, without a start, or not a complete SysEx message).\n";
+        text =
+            std::to_string(losses.lostBytes) +
+            (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
+            " (cut off, too long, without a start, or not a complete SysEx message).\n";
     if (losses.lateData)
         text += "Data still came after " + secondsText(quietWindow) +
                 " s of silence had ended the reception: the instrument paused between its messages for longer "
@@ -102,8 +103,7 @@ unsigned transmitThread(DumpProcedures* param)
 
 DumpProcedures::DumpProcedures(DumpDocument& document, DumpView& view, TonePlayer& tones)
     : m_document(document), m_view(view), m_tones(tones)
-{
-}
+{}
 
 void DumpProcedures::OnReceive()
 {
@@ -126,16 +126,10 @@ void DumpProcedures::startWorker(unsigned (*entry)(DumpProcedures*))
 bool DumpProcedures::OnTimer()
 {
     switch (m_progressMode.load()) {
-    case kStopTimer:
-        return false;
-    case kAdvanceProgress:
-        m_view.setProgressPosition(m_view.progressPosition() + 1);
-        break;
-    case kBlinkProgress:
-        m_view.setProgressPosition(m_view.progressPosition() == 0 ? kRecordingRange : 0);
-        break;
-    default:
-        break;
+    case kStopTimer: return false;
+    case kAdvanceProgress: m_view.setProgressPosition(m_view.progressPosition() + 1); break;
+    case kBlinkProgress: m_view.setProgressPosition(m_view.progressPosition() == 0 ? kRecordingRange : 0); break;
+    default: break;
     }
     return true;
 }

@@ -74,7 +74,7 @@ private:
     // What a transmission takes from the document and the dialog.
     struct TransmitChoices {
         MidiChannelRule channels;
-        std::string prompt;  // the "Ready?" box's text; empty: no box
+        std::string prompt; // the "Ready?" box's text; empty: no box
         int channel = 0;
         ChosenPort port;
     };

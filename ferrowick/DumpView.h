@@ -55,15 +55,15 @@ public:
     virtual void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
 
     // --- the procedures ---
-    virtual void setStatus(const std::string& text) = 0;  // shown and repainted at once
+    virtual void setStatus(const std::string& text) = 0; // shown and repainted at once
     virtual void setProgressRange(int low, int high) = 0;
     virtual void setProgressPosition(int position) = 0;
     virtual int progressPosition() = 0;
     virtual void showProgress(bool visible) = 0;
-    virtual int selectedInputPort() = 0;   // position in the input choice
-    virtual int selectedOutputPort() = 0;  // position in the output choice
-    virtual int selectedChannel() = 0;     // 0 for "1" up to 15 for "16"
-    virtual void setTimerPeriod(int milliseconds) = 0;  // re-arms timer 1
+    virtual int selectedInputPort() = 0;               // position in the input choice
+    virtual int selectedOutputPort() = 0;              // position in the output choice
+    virtual int selectedChannel() = 0;                 // 0 for "1" up to 15 for "16"
+    virtual void setTimerPeriod(int milliseconds) = 0; // re-arms timer 1
     // The procedure's last step, on the user-interface thread, once the
     // document is shown again.
     virtual void procedureFinished() {}

@@ -39,16 +39,16 @@ public:
     std::string reason() const;
 
 private:
-    bool fail();  // records errno, returns false
+    bool fail(); // records errno, returns false
     void discard();
     void unguard();
 
     std::string m_targetPath;
     std::string m_temporaryPath;
-    std::string m_reason;  // a text of our own where errno's would mislead
+    std::string m_reason; // a text of our own where errno's would mislead
     int m_descriptor = -1;
     int m_error = 0;
-    bool m_guarded = false;  // the signal handler knows the temporary file
+    bool m_guarded = false; // the signal handler knows the temporary file
 };
 
 // Why a write failed, to follow "Cannot save "NAME": ". The system's text,

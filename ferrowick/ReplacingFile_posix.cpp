@@ -75,8 +75,7 @@ char g_programName[64] = "ferrowick";
 bool armUnfinishedSave(const std::string& temporaryPath, const std::string& targetPath)
 {
     UnfinishedSave& save = g_unfinishedSave;
-    const std::string notice =
-        std::string(g_programName) + ": " + saveFailureText(targetPath, "interrupted") + "\n";
+    const std::string notice = std::string(g_programName) + ": " + saveFailureText(targetPath, "interrupted") + "\n";
     if (temporaryPath.size() >= sizeof save.temporaryPath || notice.size() > sizeof save.notice)
         return false;
     int expected = UnfinishedSave::kFree;
@@ -119,7 +118,7 @@ void guardSavesAgainstSignals(const char* programName)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction action = {};
         if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
-            continue;  // started with it ignored (nohup, a background job): so it stays
+            continue; // started with it ignored (nohup, a background job): so it stays
         action = {};
         action.sa_handler = endInterruptedSave;
         sigemptyset(&action.sa_mask);

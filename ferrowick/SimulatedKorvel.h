@@ -20,8 +20,8 @@ bool simulatedKorvelInstalled();
 
 struct InstrumentCheck {
     bool everyByte = false;
-    std::string status;  // a few words for the window's status line
-    std::string text;    // the whole sentence, with where a byte went missing
+    std::string status; // a few words for the window's status line
+    std::string text;   // the whole sentence, with where a byte went missing
 };
 
 // Forgets what the simulated Korvel received so far: call it before a transmission.

@@ -101,8 +101,8 @@ bool SysexSplitter::add(std::span<const std::uint8_t> bytes, std::string& error)
         }
         if (*status != kSysexEnd)
             return refuse("\"" + m_name + "\" is not a SysEx file: the message at offset " +
-                              offsetText(m_messageStart) + " is broken by byte " + byteText(*status) +
-                              " at offset " + offsetText(m_offset + static_cast<std::uint64_t>(status - bytes.begin())) +
+                              offsetText(m_messageStart) + " is broken by byte " + byteText(*status) + " at offset " +
+                              offsetText(m_offset + static_cast<std::uint64_t>(status - bytes.begin())) +
                               " before its F7.",
                           error);
         m_events.back().insert(m_events.back().end(), next, status + 1);

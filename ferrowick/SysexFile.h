@@ -40,8 +40,8 @@ private:
 
     std::string m_name;
     EventList& m_events;
-    std::uint64_t m_offset = 0;        // of the next byte given
-    std::uint64_t m_messageStart = 0;  // of the open message's F0
+    std::uint64_t m_offset = 0;       // of the next byte given
+    std::uint64_t m_messageStart = 0; // of the open message's F0
     bool m_inMessage = false;
 };
 

@@ -49,7 +49,7 @@ bool AlsaTonePlayer::playOnDevice(int frequencyHz, int durationMs)
         written += static_cast<std::size_t>(n);
     }
     if (ok)
-        snd_pcm_drain(pcm);  // blocks until the tone has been heard
+        snd_pcm_drain(pcm); // blocks until the tone has been heard
     snd_pcm_close(pcm);
     return ok;
 }

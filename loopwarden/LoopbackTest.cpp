@@ -22,8 +22,7 @@ class ArrivalWatch {
 public:
     explicit ArrivalWatch(const ZKMidiInterfaceReceiver& receiver)
         : m_receiver(receiver), m_start(Clock::now()), m_watcher([this](std::stop_token stop) { watch(stop); })
-    {
-    }
+    {}
 
     // Seconds from the start to the last byte, or nothing when none came.
     std::optional<double> stop()
@@ -52,7 +51,7 @@ private:
 
     const ZKMidiInterfaceReceiver& m_receiver;
     const Clock::time_point m_start;
-    std::optional<Clock::time_point> m_lastArrival;  // written by the watcher only, read after join
+    std::optional<Clock::time_point> m_lastArrival; // written by the watcher only, read after join
     std::jthread m_watcher;
 };
 

@@ -10,9 +10,9 @@ namespace loopwarden {
 // over the pattern's last byte.
 constexpr std::size_t kMessageHeaderLength = 6;
 constexpr std::uint32_t kTestMessageKilobytes = 128;
-constexpr std::size_t kTestMessageLength = kTestMessageKilobytes * 1024 + kMessageHeaderLength;  // 131,078
+constexpr std::size_t kTestMessageLength = kTestMessageKilobytes * 1024 + kMessageHeaderLength; // 131,078
 // Larger patterns are cut to this length, with a diagnostic line.
-constexpr std::uint64_t kPatternLimit = 1073741824;  // 1 GB
+constexpr std::uint64_t kPatternLimit = 1073741824; // 1 GB
 
 // Byte 0 = F0, byte 1 = 0x31, bytes 2 to headerLength - 1 = 0. The message
 // is already at least headerLength bytes long.

@@ -76,10 +76,10 @@ std::string finding(const buffer& message, const Recording& recording)
 
     const midi::event& first = recording.events.front();
     const std::size_t others = recording.events.size() - 1;
-    const std::string ignored =
-        others == 0 ? ""
-                    : "\n" + groupedNumber(others) +
-                          (others == 1 ? " further message was" : " further messages were") + " received and ignored.";
+    const std::string ignored = others == 0 ? ""
+                                            : "\n" + groupedNumber(others) +
+                                                  (others == 1 ? " further message was" : " further messages were") +
+                                                  " received and ignored.";
 
     if (static_cast<const buffer&>(first) == message)
         return "The message came back unchanged." + ignored;

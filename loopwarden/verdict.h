@@ -13,9 +13,9 @@ namespace loopwarden {
 // What came back over the cable, as the test measured it.
 struct Recording {
     const EventList& events;
-    std::uint64_t bytesReceived = 0;   // every SysEx byte recorded or discarded
-    std::uint64_t discardedBytes = 0;  // bytes of incomplete messages, dropped
-    std::uint64_t bytesWithoutStart = 0;  // of those, bytes that came without their F0
+    std::uint64_t bytesReceived = 0;     // every SysEx byte recorded or discarded
+    std::uint64_t discardedBytes = 0;    // bytes of incomplete messages, dropped
+    std::uint64_t bytesWithoutStart = 0; // of those, bytes that came without their F0
     // From the hand-over of the message to its last byte coming back, when
     // anything came back.
     std::optional<double> roundTripSeconds;

@@ -11,7 +11,8 @@ public:
     buffer() = default;
     buffer(size_type count, std::uint8_t value) : std::vector<std::uint8_t>(count, value) {}
     template <typename Iterator>
-    buffer(Iterator first, Iterator last) : std::vector<std::uint8_t>(first, last) {}
+    buffer(Iterator first, Iterator last) : std::vector<std::uint8_t>(first, last)
+    {}
 
     buffer(const buffer&) = default;
     buffer(buffer&&) noexcept = default;

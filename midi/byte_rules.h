@@ -29,19 +29,15 @@ constexpr std::size_t shortMessageLength(std::uint8_t status)
         return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
     switch (status) {
     case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
+    case 0xF3: return 2;
+    case 0xF2: return 3;
     case 0xF0:
     case 0xF4:
     case 0xF5:
     case 0xF7:
     case 0xF9:
-    case 0xFD:
-        return 0;
-    default:
-        return 1; // F6 and the real-time bytes
+    case 0xFD: return 0;
+    default: return 1; // F6 and the real-time bytes
     }
 }
 

@@ -14,7 +14,8 @@ class event : public buffer {
 public:
     event() = default;
     template <typename Iterator>
-    event(Iterator first, Iterator last) : buffer(first, last) {}
+    event(Iterator first, Iterator last) : buffer(first, last)
+    {}
 
     event(const event&) = default;
     event(event&&) noexcept = default;

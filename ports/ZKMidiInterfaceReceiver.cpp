@@ -137,8 +137,7 @@ std::uint64_t ZKMidiInterfaceReceiver::bytesReceived() const
     // While a buffer changes hands its bytes are briefly in neither count;
     // the highest total seen keeps a progress line from stepping back.
     std::uint64_t highest = m_highestReported;
-    while (total > highest && !m_highestReported.compare_exchange_weak(highest, total)) {
-    }
+    while (total > highest && !m_highestReported.compare_exchange_weak(highest, total)) {}
     return std::max(total, highest);
 }
 
@@ -208,18 +207,12 @@ void ZKMidiInterfaceReceiver::discard(int index, DWORD count)
 void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR param1, DWORD_PTR)
 {
     switch (message) {
-    case MIM_OPEN:
-        std::cerr << "MIM_OPEN:\n";
-        break;
-    case MIM_CLOSE:
-        std::cerr << "MIM_CLOSE:\n";
-        break;
+    case MIM_OPEN: std::cerr << "MIM_OPEN:\n"; break;
+    case MIM_CLOSE: std::cerr << "MIM_CLOSE:\n"; break;
     case MIM_DATA:
         // Short messages and real-time bytes are not recorded.
         break;
-    case MIM_LONGDATA:
-        takeBack(reinterpret_cast<MIDIHDR*>(param1));
-        break;
+    case MIM_LONGDATA: takeBack(reinterpret_cast<MIDIHDR*>(param1)); break;
     case MIM_ERROR:
         std::cerr << "MIM_ERROR\n";
         m_inputLost = true;
@@ -238,12 +231,8 @@ void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR par
         }
         break;
     }
-    case MIM_MOREDATA:
-        std::cerr << "MIM_MOREDATA:\n";
-        break;
-    default:
-        std::cerr << "DEFAULT: " << std::hex << message << std::dec << " !!!\n";
-        break;
+    case MIM_MOREDATA: std::cerr << "MIM_MOREDATA:\n"; break;
+    default: std::cerr << "DEFAULT: " << std::hex << message << std::dec << " !!!\n"; break;
     }
 }
 

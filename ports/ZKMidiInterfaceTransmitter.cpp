@@ -23,8 +23,8 @@ constexpr DWORD allNotesOff(unsigned channel)
 
 ZKMidiInterfaceTransmitter::ZKMidiInterfaceTransmitter(std::uint16_t portIndex)
 {
-    midiOutOpen(&m_port, portIndex, reinterpret_cast<DWORD_PTR>(&midiCompletionEntry), reinterpret_cast<DWORD_PTR>(this),
-                CALLBACK_FUNCTION);
+    midiOutOpen(&m_port, portIndex, reinterpret_cast<DWORD_PTR>(&midiCompletionEntry),
+                reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
     m_busy = false;
     pauseMs(600);
     // All sixteen channels, then channel 1 once more.
@@ -75,19 +75,13 @@ void ZKMidiInterfaceTransmitter::MidiCompletion(HMIDIOUT, UINT message, DWORD_PT
 {
     std::cerr << "\t\t\tMidiCompletion - ";
     switch (message) {
-    case MOM_OPEN:
-        std::cerr << "MOM_OPEN:\n";
-        break;
-    case MOM_CLOSE:
-        std::cerr << "MOM_CLOSE:\n";
-        break;
+    case MOM_OPEN: std::cerr << "MOM_OPEN:\n"; break;
+    case MOM_CLOSE: std::cerr << "MOM_CLOSE:\n"; break;
     case MOM_DONE:
         std::cerr << "MOM_DONE:\n";
         m_busy = false;
         break;
-    default:
-        std::cerr << "DEFAULT: " << std::hex << message << std::dec << " !!!\n";
-        break;
+    default: std::cerr << "DEFAULT: " << std::hex << message << std::dec << " !!!\n"; break;
     }
 }
 

@@ -11,7 +11,8 @@ BackendChoice readBackendOption(const QStringList& arguments, QString& error)
         } else if (argument.startsWith(option + QLatin1Char('='))) {
             name = argument.mid(option.size() + 1);
         } else {
-            error = QStringLiteral("unexpected argument '%1' (the one option is --backend alsa|simulated)").arg(argument);
+            error =
+                QStringLiteral("unexpected argument '%1' (the one option is --backend alsa|simulated)").arg(argument);
             return BackendChoice::Invalid;
         }
     }

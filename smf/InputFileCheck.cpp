@@ -36,8 +36,7 @@ std::string fileNameOf(const std::string& path)
 
 std::string tooLargeRefusal(const std::string& name)
 {
-    return quoted(name) + " is larger than " + kMaxDumpFileText +
-           ", more than any dump; it was not read.";
+    return quoted(name) + " is larger than " + kMaxDumpFileText + ", more than any dump; it was not read.";
 }
 
 std::string refusalToRead(const std::string& path, std::uint64_t& size)
@@ -50,7 +49,8 @@ std::string refusalToRead(const std::string& path, std::uint64_t& size)
         return "Cannot open " + quoted(name) + ": " + std::strerror(error) + ".";
     if (kind != FileKind::regular)
         return quoted(name) + " is " + kindOf(kind) + ", not a file; it was not read.";
-    if (found > kMaxDumpFileBytes) return tooLargeRefusal(name);
+    if (found > kMaxDumpFileBytes)
+        return tooLargeRefusal(name);
     size = found;
     return {};
 }

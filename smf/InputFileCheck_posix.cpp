@@ -16,11 +16,16 @@ namespace {
 
 FileKind kindOf(mode_t mode)
 {
-    if (S_ISREG(mode)) return FileKind::regular;
-    if (S_ISDIR(mode)) return FileKind::directory;
-    if (S_ISFIFO(mode)) return FileKind::fifo;
-    if (S_ISSOCK(mode)) return FileKind::socket;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+    if (S_ISREG(mode))
+        return FileKind::regular;
+    if (S_ISDIR(mode))
+        return FileKind::directory;
+    if (S_ISFIFO(mode))
+        return FileKind::fifo;
+    if (S_ISSOCK(mode))
+        return FileKind::socket;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileKind::device;
     return FileKind::other;
 }
 
@@ -32,7 +37,8 @@ int lookAtFile(const std::string& path, FileKind& kind, std::uint64_t& size)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (error != ENXIO) return error;
+        if (error != ENXIO)
+            return error;
         kind = FileKind::deviceOrSocket;
         return 0;
     }
@@ -40,7 +46,8 @@ int lookAtFile(const std::string& path, FileKind& kind, std::uint64_t& size)
     const bool known = ::fstat(fd, &status) == 0;
     const int error = errno;
     ::close(fd);
-    if (!known) return error;
+    if (!known)
+        return error;
     kind = kindOf(status.st_mode);
     size = static_cast<std::uint64_t>(status.st_size);
     return 0;

@@ -17,8 +17,9 @@ int lookAtFile(const std::string& path, FileKind& kind, std::uint64_t& size)
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        if (error != ERROR_PIPE_BUSY) return errnoFromWindowsError(error);
-        kind = FileKind::fifo;  // a named pipe with every instance taken
+        if (error != ERROR_PIPE_BUSY)
+            return errnoFromWindowsError(error);
+        kind = FileKind::fifo; // a named pipe with every instance taken
         return 0;
     }
     int error = 0;

@@ -19,11 +19,14 @@ constexpr std::uint8_t kSysexEnd = 0xF7;
 
 ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_str()), m_window(kWindowSize)
 {
-    if (is_open()) m_fileSize = fileSize();
-    if (m_fileSize == 0) markEndMet();
+    if (is_open())
+        m_fileSize = fileSize();
+    if (m_fileSize == 0)
+        markEndMet();
 
     m_bytesPerTick = 0;
-    if (readHeader() && m_division != 0) m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
+    if (readHeader() && m_division != 0)
+        m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
     m_previousSize = 0;
 }
 
@@ -31,10 +34,12 @@ ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory
 {
     m_fileSize = m_window.size();
     m_windowLength = m_window.size();
-    if (m_fileSize == 0) markEndMet();
+    if (m_fileSize == 0)
+        markEndMet();
 
     m_bytesPerTick = 0;
-    if (readHeader() && m_division != 0) m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
+    if (readHeader() && m_division != 0)
+        m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
     m_previousSize = 0;
 }
 
@@ -43,12 +48,14 @@ ZKMidiFileReader::~ZKMidiFileReader() = default;
 bool ZKMidiFileReader::readHeader()
 {
     std::uint8_t id[4];
-    if (readBytes(id, sizeof id) != sizeof id || std::memcmp(id, "MThd", sizeof id) != 0) return false;
+    if (readBytes(id, sizeof id) != sizeof id || std::memcmp(id, "MThd", sizeof id) != 0)
+        return false;
     skip(4); // the header length is not used
     const std::uint16_t format = readWord();
     const std::uint16_t tracks = readWord();
     const std::uint16_t division = readWord();
-    if (m_endMet) return false; // a cut header counts as no header
+    if (m_endMet)
+        return false; // a cut header counts as no header
     m_format = format;
     m_trackCount = tracks;
     m_division = division;
@@ -57,26 +64,30 @@ bool ZKMidiFileReader::readHeader()
 
 bool ZKMidiFileReader::readTrackHeader()
 {
-    if (m_bytesPerTick == 0) return false;
+    if (m_bytesPerTick == 0)
+        return false;
     std::uint8_t id[4];
     if (readBytes(id, sizeof id) != sizeof id) {
         m_incomplete = true; // the file ends where its track should begin
         return false;
     }
-    if (std::memcmp(id, "MTrk", sizeof id) != 0) return false;
+    if (std::memcmp(id, "MTrk", sizeof id) != 0)
+        return false;
     // The track length only tells whether the file was cut before the track's end.
     std::uint8_t length[4] = {0, 0, 0, 0};
     const bool lengthRead = readBytes(length, sizeof length) == sizeof length;
     const std::uint64_t declared =
         std::uint64_t{length[0]} << 24 | std::uint64_t{length[1]} << 16 | std::uint64_t{length[2]} << 8 | length[3];
-    if (!lengthRead || declared > bytesLeft()) m_incomplete = true;
+    if (!lengthRead || declared > bytesLeft())
+        m_incomplete = true;
     m_previousSize = 0;
     return true;
 }
 
 bool ZKMidiFileReader::readMetaEvent(std::uint8_t& type, buffer& data)
 {
-    if (m_bytesPerTick == 0 || m_endMet) return false;
+    if (m_bytesPerTick == 0 || m_endMet)
+        return false;
     const std::uint64_t start = tell();
     readVarLen(); // meta events are handed over without their time
     if (readByte() != kMetaStatus) {
@@ -107,9 +118,11 @@ bool ZKMidiFileReader::readMetaEvent(std::uint8_t& type, buffer& data)
 
 bool ZKMidiFileReader::readEvent(midi::event& event, std::uint16_t& pause)
 {
-    if (m_bytesPerTick == 0 || m_endMet) return false;
+    if (m_bytesPerTick == 0 || m_endMet)
+        return false;
     const std::uint64_t start = tell();
-    if (readEventAt(start, event, pause)) return true;
+    if (readEventAt(start, event, pause))
+        return true;
     markCutIfInside(start);
     return false;
 }
@@ -117,7 +130,8 @@ bool ZKMidiFileReader::readEvent(midi::event& event, std::uint16_t& pause)
 void ZKMidiFileReader::markCutIfInside(std::uint64_t start)
 {
     // The end of the file met after the first byte of an event: that event is cut.
-    if (m_endMet && start < m_fileSize) m_incomplete = true;
+    if (m_endMet && start < m_fileSize)
+        m_incomplete = true;
 }
 
 bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause)
@@ -137,22 +151,27 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
         const std::uint32_t declared = readVarLen();
         const std::uint64_t dataStart = tell();
         const std::uint64_t searchStart = static_cast<std::uint64_t>(declared) * 7 / 8;
-        if (m_endMet || !skip(searchStart)) return false;
+        if (m_endMet || !skip(searchStart))
+            return false;
         const std::uint64_t rest = countUpTo(kSysexEnd);
-        if (rest == 0) return false; // no F7 left in the file
+        if (rest == 0)
+            return false; // no F7 left in the file
         length = 1 + searchStart + rest;
-        if (length > std::numeric_limits<std::uint32_t>::max() || !seek(dataStart)) return false;
+        if (length > std::numeric_limits<std::uint32_t>::max() || !seek(dataStart))
+            return false;
 
         // No F7 in the declared data and a continuation event right behind
         // it: the first packet of a message stored as packets.
         if (searchStart + rest > declared && declared > 0) {
             event.resize(1 + static_cast<std::size_t>(declared));
             event[0] = status;
-            if (readBytes(event.data() + 1, declared) != declared) return false;
+            if (readBytes(event.data() + 1, declared) != declared)
+                return false;
             std::uint32_t first = 0;
             if (std::memchr(event.data() + 1, kSysexEnd, static_cast<std::size_t>(searchStart)) == nullptr &&
                 continuationAt(dataStart + declared, first)) {
-                if (!readPackets(event, first, cableSize)) return false;
+                if (!readPackets(event, first, cableSize))
+                    return false;
                 length = event.size();
             } else if (!seek(dataStart)) {
                 return false;
@@ -179,21 +198,25 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
 
 bool ZKMidiFileReader::continuationAt(std::uint64_t position, std::uint32_t& length)
 {
-    if (!seek(position)) return false;
+    if (!seek(position))
+        return false;
     // Quantities of at most four bytes, read only where the file has bytes,
     // so that a look that finds no continuation never ends the reading.
     const auto quantity = [this](std::uint32_t& value) {
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            if (bytesLeft() == 0) return false;
+            if (bytesLeft() == 0)
+                return false;
             const std::uint8_t byte = readByte();
             value = (value << 7) | (byte & 0x7Fu);
-            if ((byte & 0x80u) == 0) return true;
+            if ((byte & 0x80u) == 0)
+                return true;
         }
         return false;
     };
     std::uint32_t delta = 0;
-    if (!quantity(delta) || bytesLeft() == 0 || readByte() != kSysexEnd) return false;
+    if (!quantity(delta) || bytesLeft() == 0 || readByte() != kSysexEnd)
+        return false;
     return quantity(length);
 }
 
@@ -206,11 +229,14 @@ bool ZKMidiFileReader::readPackets(midi::event& event, std::uint32_t firstLength
             markEndMet();
             return false;
         }
-        if (before + std::uint64_t{length} > std::numeric_limits<std::uint32_t>::max()) return false;
+        if (before + std::uint64_t{length} > std::numeric_limits<std::uint32_t>::max())
+            return false;
         event.resize(before + length);
-        if (length != 0 && readBytes(event.data() + before, length) != length) return false;
+        if (length != 0 && readBytes(event.data() + before, length) != length)
+            return false;
         lastSize = 1 + std::uint64_t{length};
-        if (length != 0 && event.back() == kSysexEnd) return true;
+        if (length != 0 && event.back() == kSysexEnd)
+            return true;
         if (!continuationAt(tell(), length)) {
             // The message is still open where the track goes on with something
             // else or ends: the rest of it is missing.
@@ -225,8 +251,7 @@ bool ZKMidiFileReader::readEvents(EventList& list)
 {
     std::uint8_t type = 0;
     buffer data;
-    while (readMetaEvent(type, data)) {
-    }
+    while (readMetaEvent(type, data)) {}
 
     list.clear();
     std::uint16_t pause = 0;
@@ -261,7 +286,8 @@ void ZKMidiFileReader::markEndMet()
 
 bool ZKMidiFileReader::seek(std::uint64_t position)
 {
-    if (m_endMet) return false;
+    if (m_endMet)
+        return false;
     if (position >= m_windowStart && position <= m_windowStart + m_windowLength) {
         m_cursor = static_cast<std::size_t>(position - m_windowStart);
         return true;
@@ -284,7 +310,8 @@ bool ZKMidiFileReader::seek(std::uint64_t position)
 
 bool ZKMidiFileReader::skip(std::uint64_t n)
 {
-    if (m_endMet) return false;
+    if (m_endMet)
+        return false;
     if (n > bytesLeft()) {
         markEndMet();
         return false;
@@ -295,20 +322,24 @@ bool ZKMidiFileReader::skip(std::uint64_t n)
 bool ZKMidiFileReader::refill()
 {
     // Only called with the window used up; the stream stands right behind it.
-    if (m_inMemory) return false; // the window is the whole file
+    if (m_inMemory)
+        return false; // the window is the whole file
     m_windowStart += m_windowLength;
     m_windowLength = 0;
     m_cursor = 0;
-    if (m_endMet) return false;
+    if (m_endMet)
+        return false;
     read(reinterpret_cast<char*>(m_window.data()), static_cast<std::streamsize>(m_window.size()));
     m_windowLength = static_cast<std::size_t>(gcount());
-    if (m_windowLength < m_window.size()) clear(); // a short read at the end; seeking back must still work
+    if (m_windowLength < m_window.size())
+        clear(); // a short read at the end; seeking back must still work
     return m_windowLength > 0;
 }
 
 std::uint8_t ZKMidiFileReader::readByte()
 {
-    if (m_endMet) return 0;
+    if (m_endMet)
+        return 0;
     if (m_cursor == m_windowLength && !refill()) {
         markEndMet();
         return 0;
@@ -320,7 +351,8 @@ std::uint16_t ZKMidiFileReader::readWord(bool bigEndian)
 {
     std::uint8_t bytes[2] = {0, 0};
     readBytes(bytes, sizeof bytes);
-    if (bigEndian) return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    if (bigEndian)
+        return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
     std::uint16_t value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
@@ -328,7 +360,8 @@ std::uint16_t ZKMidiFileReader::readWord(bool bigEndian)
 
 std::size_t ZKMidiFileReader::readBytes(std::uint8_t* destination, std::size_t n)
 {
-    if (destination == nullptr || n == 0 || m_endMet) return 0;
+    if (destination == nullptr || n == 0 || m_endMet)
+        return 0;
     std::size_t done = 0;
     while (done < n) {
         if (m_cursor == m_windowLength) {
@@ -344,14 +377,16 @@ std::size_t ZKMidiFileReader::readBytes(std::uint8_t* destination, std::size_t n
                 done += arrived;
                 break;
             }
-            if (!refill()) break;
+            if (!refill())
+                break;
         }
         const std::size_t chunk = std::min(n - done, m_windowLength - m_cursor);
         std::memcpy(destination + done, m_window.data() + m_cursor, chunk);
         m_cursor += chunk;
         done += chunk;
     }
-    if (done < n) markEndMet();
+    if (done < n)
+        markEndMet();
     return done;
 }
 
@@ -369,7 +404,8 @@ std::uint32_t ZKMidiFileReader::readVarLen()
 
 std::uint64_t ZKMidiFileReader::countUpTo(std::uint8_t value)
 {
-    if (m_endMet) return 0;
+    if (m_endMet)
+        return 0;
     const std::uint64_t start = tell();
     std::uint64_t count = 0;
     for (;;) {

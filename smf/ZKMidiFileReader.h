@@ -93,7 +93,7 @@ private:
 
     std::uint64_t m_fileSize = 0;
     bool m_endMet = false;
-    bool m_inMemory = false;  // the window holds the whole file
+    bool m_inMemory = false; // the window holds the whole file
     bool m_incomplete = false;
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_windowStart = 0; // file position of m_window[0]

@@ -13,7 +13,8 @@ constexpr std::size_t kPendingLimit = 64 * 1024;
 
 constexpr std::uint32_t kLargestVarLen = (1u << 28) - 1;
 static_assert(ZKMidiFileWriter::kLargestSysexSize - 1 == kLargestVarLen, "the length after F0 is one quantity");
-constexpr std::uint16_t kLargestDivision = midi::kWireBytesPerSecond / 2; // 1562, the last division with at least one byte time per tick
+constexpr std::uint16_t kLargestDivision =
+    midi::kWireBytesPerSecond / 2; // 1562, the last division with at least one byte time per tick
 
 constexpr std::uint8_t kSysexStatus = 0xF0;
 constexpr std::uint8_t kEndOfTrack = 0x2F;
@@ -24,9 +25,11 @@ constexpr std::size_t kMaxVarLenBytes = 4;
 // group first; answers the number of bytes, 0 when the value is too large.
 std::size_t encodeVarLen(std::uint32_t value, std::uint8_t* out)
 {
-    if (value > kLargestVarLen) return 0;
+    if (value > kLargestVarLen)
+        return 0;
     std::size_t count = 1;
-    while (count < kMaxVarLenBytes && (value >> (7 * count)) != 0) ++count;
+    while (count < kMaxVarLenBytes && (value >> (7 * count)) != 0)
+        ++count;
     for (std::size_t i = 0; i < count; ++i) {
         const auto group = static_cast<std::uint8_t>((value >> (7 * (count - 1 - i))) & 0x7F);
         out[i] = i + 1 < count ? static_cast<std::uint8_t>(group | 0x80) : group;
@@ -62,15 +65,19 @@ ZKMidiFileWriter::ZKMidiFileWriter(int descriptor, std::uint16_t division)
 void ZKMidiFileWriter::start()
 {
     m_pending.reserve(kPendingLimit);
-    if (m_division >= 1 && m_division <= kLargestDivision) m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
-    if (!is_open()) fail(Failure::file);
-    if (m_bytesPerTick == 0) fail(Failure::division);
+    if (m_division >= 1 && m_division <= kLargestDivision)
+        m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
+    if (!is_open())
+        fail(Failure::file);
+    if (m_bytesPerTick == 0)
+        fail(Failure::division);
     writeHeader();
 }
 
 void ZKMidiFileWriter::fail(Failure cause)
 {
-    if (m_failure == Failure::none) m_failure = cause;
+    if (m_failure == Failure::none)
+        m_failure = cause;
 }
 
 ZKMidiFileWriter::~ZKMidiFileWriter()
@@ -87,7 +94,8 @@ void ZKMidiFileWriter::writeHeader()
     writeWord(m_trackCount > 1 ? 1 : 0);
     writeWord(m_trackCount);
     writeWord(m_division);
-    if (back != 0) seek(back);
+    if (back != 0)
+        seek(back);
 }
 
 void ZKMidiFileWriter::beginTrack()
@@ -101,13 +109,15 @@ void ZKMidiFileWriter::beginTrack()
 
 void ZKMidiFileWriter::addToTrack(std::size_t written)
 {
-    if (written > kLargestTrackLength - m_trackLength) fail(Failure::trackTooLong); // chunk length cannot hold it
+    if (written > kLargestTrackLength - m_trackLength)
+        fail(Failure::trackTooLong); // chunk length cannot hold it
     m_trackLength += static_cast<std::uint32_t>(written);
 }
 
 void ZKMidiFileWriter::writeMetaEvent(std::uint8_t type, const buffer& data, bool withDelta)
 {
-    if (m_bytesPerTick == 0) return;
+    if (m_bytesPerTick == 0)
+        return;
     if (data.size() > kLargestVarLen) {
         fail(Failure::tooLong);
         return;
@@ -123,7 +133,8 @@ void ZKMidiFileWriter::writeMetaEvent(std::uint8_t type, const buffer& data, boo
 void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
 {
     const std::size_t size = event.size();
-    if (size == 0 || m_bytesPerTick == 0) return;
+    if (size == 0 || m_bytesPerTick == 0)
+        return;
     if (event[0] == kSysexStatus && size > kLargestSysexSize) {
         fail(Failure::tooLong);
         return;
@@ -141,7 +152,8 @@ void ZKMidiFileWriter::writeEvent(const midi::event& event, std::uint16_t pause)
         fits = fits && lengthBytes != 0;
         headLength += lengthBytes;
     }
-    if (!fits) fail(Failure::tooLong); // a time or length too large for the file
+    if (!fits)
+        fail(Failure::tooLong); // a time or length too large for the file
     std::size_t written = writeBytes(head, headLength);
     written += writeBytes(event.data() + 1, size - 1);
     addToTrack(written);
@@ -173,7 +185,8 @@ bool ZKMidiFileWriter::close()
         flushPending();
         if (is_open()) {
             ZKofstream::close(); // flushes the stream's own buffer
-            if (std::ostream::fail()) fail(Failure::file);
+            if (std::ostream::fail())
+                fail(Failure::file);
         }
         m_closed = true;
     }
@@ -190,7 +203,8 @@ bool ZKMidiFileWriter::seek(std::uint64_t position)
     flushPending();
     if (streamUsable()) {
         seekp(static_cast<std::streamoff>(position), std::ios::beg);
-        if (std::ostream::fail()) fail(Failure::file);
+        if (std::ostream::fail())
+            fail(Failure::file);
     }
     m_pendingStart = position;
     return good();
@@ -203,10 +217,12 @@ bool ZKMidiFileWriter::streamUsable() const
 
 void ZKMidiFileWriter::flushPending()
 {
-    if (m_pending.empty()) return;
+    if (m_pending.empty())
+        return;
     if (streamUsable()) {
         write(reinterpret_cast<const char*>(m_pending.data()), static_cast<std::streamsize>(m_pending.size()));
-        if (std::ostream::fail()) fail(Failure::file);
+        if (std::ostream::fail())
+            fail(Failure::file);
     }
     m_pendingStart += m_pending.size();
     m_pending.clear();
@@ -233,7 +249,8 @@ std::size_t ZKMidiFileWriter::writeLong(std::uint32_t value, bool bigEndian)
 {
     std::uint8_t bytes[4];
     if (bigEndian) {
-        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
     } else {
         std::memcpy(bytes, &value, sizeof bytes);
     }
@@ -242,7 +259,8 @@ std::size_t ZKMidiFileWriter::writeLong(std::uint32_t value, bool bigEndian)
 
 std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t n)
 {
-    if (source == nullptr || n == 0) return 0;
+    if (source == nullptr || n == 0)
+        return 0;
     if (!streamUsable()) { // like the stream itself: once failed, every write does nothing
         fail(Failure::file);
         return 0;
@@ -251,12 +269,14 @@ std::size_t ZKMidiFileWriter::writeBytes(const std::uint8_t* source, std::size_t
         flushPending();
         if (streamUsable()) {
             write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(n));
-            if (std::ostream::fail()) fail(Failure::file);
+            if (std::ostream::fail())
+                fail(Failure::file);
         }
         m_pendingStart += n;
     } else {
         m_pending.insert(m_pending.end(), source, source + n);
-        if (m_pending.size() >= kPendingLimit) flushPending();
+        if (m_pending.size() >= kPendingLimit)
+            flushPending();
     }
     return streamUsable() ? n : 0;
 }

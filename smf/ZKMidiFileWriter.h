@@ -30,10 +30,10 @@ public:
     // Why the writer failed; the first cause is kept.
     enum class Failure {
         none,
-        division,      // the division lies outside 1 to 1562
-        file,          // the file could not be created, written or closed: error() says why
-        tooLong,       // an event or a meta event too long for its length field
-        trackTooLong,  // the track outgrew largestTrackLength
+        division,     // the division lies outside 1 to 1562
+        file,         // the file could not be created, written or closed: error() says why
+        tooLong,      // an event or a meta event too long for its length field
+        trackTooLong, // the track outgrew largestTrackLength
     };
 
     // `division`: ticks per quarter note, 1 to 1562. Any other value leaves

@@ -9,7 +9,8 @@
 ZKifstream::ZKifstream(const char* path)
 {
     m_refusal = smf::refusalToRead(path, m_fileSize);
-    if (!m_refusal.empty()) return;
+    if (!m_refusal.empty())
+        return;
     errno = 0;
     open(pathFromUtf8(path), std::ios::in | std::ios::binary);
     if (!is_open())

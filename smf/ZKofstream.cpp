@@ -124,7 +124,7 @@ std::streamsize ZKofstream::DescriptorBuffer::xsputn(const char* bytes, std::str
         pbump(static_cast<int>(n));
         return count;
     }
-    return writeAll(bytes, n) ? count : 0;  // a long run goes out at once
+    return writeAll(bytes, n) ? count : 0; // a long run goes out at once
 }
 
 int ZKofstream::DescriptorBuffer::sync()
@@ -132,13 +132,14 @@ int ZKofstream::DescriptorBuffer::sync()
     return flushBlock() ? 0 : -1;
 }
 
-ZKofstream::DescriptorBuffer::pos_type ZKofstream::DescriptorBuffer::seekoff(off_type offset,
-                                                                          std::ios_base::seekdir direction,
-                                                                          std::ios_base::openmode)
+ZKofstream::DescriptorBuffer::pos_type
+ZKofstream::DescriptorBuffer::seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode)
 {
     if (!flushBlock() || m_descriptor < 0)
         return pos_type(off_type(-1));
-    const int whence = direction == std::ios_base::beg ? SEEK_SET : direction == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+    const int whence = direction == std::ios_base::beg   ? SEEK_SET
+                       : direction == std::ios_base::cur ? SEEK_CUR
+                                                         : SEEK_END;
     const std::int64_t position = seekTo(m_descriptor, static_cast<std::int64_t>(offset), whence);
     if (position < 0) {
         failed(errno);
@@ -148,7 +149,7 @@ ZKofstream::DescriptorBuffer::pos_type ZKofstream::DescriptorBuffer::seekoff(off
 }
 
 ZKofstream::DescriptorBuffer::pos_type ZKofstream::DescriptorBuffer::seekpos(pos_type position,
-                                                                          std::ios_base::openmode which)
+                                                                             std::ios_base::openmode which)
 {
     return seekoff(off_type(position), std::ios_base::beg, which);
 }

@@ -49,7 +49,7 @@ private:
     private:
         bool writeAll(const char* bytes, std::size_t count);
         bool flushBlock();
-        bool failed(int error);  // keeps the first error, answers false
+        bool failed(int error); // keeps the first error, answers false
 
         std::vector<char> m_block;
         int m_descriptor = -1;

@@ -10,8 +10,7 @@ namespace ferrowick {
 CompanionDumpView::CompanionDumpView(companion::TerminalLine& line, std::ostream& out, std::ostream& err,
                                      std::istream& in, bool confirm)
     : TerminalDumpView(out, err), m_line(line), m_err(err), m_in(in), m_confirm(confirm)
-{
-}
+{}
 
 void CompanionDumpView::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
 {

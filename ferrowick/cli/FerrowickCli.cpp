@@ -30,7 +30,8 @@ constexpr const char* kHelp =
     "  compare    tell whether two dump files hold the same messages\n"
     "\n"
     "  -h, --help            this help; 'ferrowick-cli COMMAND --help' for a command\n"
-    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND " (the default) or simulated: a Korvel inside the\n"
+    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
+    " (the default) or simulated: a Korvel inside the\n"
     "                        program, for trying it out; it sends a sample dump\n"
     "                        2 s after receive starts and checks what send sends\n"
     "      --verbose         also show the MIDI classes' diagnostic lines\n"
@@ -53,7 +54,7 @@ struct Command {
 };
 
 constexpr std::array kCommands{
-    Command{"ports", cli::portsCommand},   Command{"info", cli::infoCommand},
+    Command{"ports", cli::portsCommand},     Command{"info", cli::infoCommand},
     Command{"receive", cli::receiveCommand}, Command{"send", cli::sendCommand},
     Command{"convert", cli::convertCommand}, Command{"compare", cli::compareCommand},
 };
@@ -63,8 +64,7 @@ constexpr std::array kCommands{
 namespace cli {
 
 Window::Window(const Terminal& terminal, bool confirm, bool countPorts)
-    : lines(terminal.out, terminal.interactive),
-      view(lines, terminal.out, terminal.err, terminal.in, confirm),
+    : lines(terminal.out, terminal.interactive), view(lines, terminal.out, terminal.err, terminal.in, confirm),
       document(view)
 {
     if (countPorts) {
@@ -88,8 +88,7 @@ int usageError(const Terminal& terminal, const std::string& command, const std::
 {
     terminal.err << kFerrowickCli << ": " << text << "\n"
                  << "Try '" << kFerrowickCli << (command.empty() ? "" : " " + command)
-                 << " --help' for more information."
-                 << std::endl;
+                 << " --help' for more information." << std::endl;
     return kUsageError;
 }
 

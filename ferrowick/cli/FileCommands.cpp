@@ -140,9 +140,8 @@ int compareCommand(std::span<const std::string> arguments, const Terminal& termi
     const std::string& pathB = line.operands()[1];
     Window windowA(terminal, false, false);
     Window windowB(terminal, false, false);
-    if (!openDump(terminal, windowA, pathA) ||
-        !openDump(terminal, windowB, pathB))
-        return kFailure;  // the view has said why
+    if (!openDump(terminal, windowA, pathA) || !openDump(terminal, windowB, pathB))
+        return kFailure; // the view has said why
     const EventList& a = windowA.document.events();
     const EventList& b = windowB.document.events();
     const auto difference = firstDifference(a, b);
@@ -151,8 +150,9 @@ int compareCommand(std::span<const std::string> arguments, const Terminal& termi
                      << ").\n";
         return kSuccess;
     }
-    terminal.out << "'" << pathA << "' and '" << pathB << "' differ: "
-                 << describeDifference(*difference, a, b, "'" + pathA + "'", "'" + pathB + "'") << ".\n";
+    terminal.out << "'" << pathA << "' and '" << pathB
+                 << "' differ: " << describeDifference(*difference, a, b, "'" + pathA + "'", "'" + pathB + "'")
+                 << ".\n";
     return kFailure;
 }
 

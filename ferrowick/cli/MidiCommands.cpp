@@ -30,7 +30,8 @@ constexpr const char* kPortsHelp =
     "--out options of the other commands take.\n"
     "\n"
     "  -h, --help            this help\n"
-    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND " (the default) or simulated\n"
+    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
+    " (the default) or simulated\n"
     "\n"
     "Example:\n"
     "  ferrowick-cli ports\n";
@@ -56,7 +57,8 @@ constexpr const char* kReceiveHelp =
     "                          (default 0.3); instruments that pause between the\n"
     "                          messages of a dump need more than their longest\n"
     "                          pause\n"
-    "      --backend=NAME      " COMPANION_SYSTEM_BACKEND " (the default) or simulated\n"
+    "      --backend=NAME      " COMPANION_SYSTEM_BACKEND
+    " (the default) or simulated\n"
     "\n"
     "Warnings: 'N bytes of the received data were lost' means that messages\n"
     "came cut off, without their start or too long; 'Data still came after ...\n"
@@ -86,7 +88,8 @@ constexpr const char* kSendHelp =
     "      --out=N           output port number (see 'ferrowick-cli ports')\n"
     "  -c, --channel=C       MIDI channel 1 to 16 (default 1)\n"
     "  -y, --yes             send without waiting for Enter\n"
-    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND " (the default) or simulated\n"
+    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
+    " (the default) or simulated\n"
     "\n"
     "With --backend simulated, the simulated instrument says whether it received\n"
     "every byte.\n"
@@ -100,7 +103,7 @@ constexpr const char* kSendHelp =
 
 constexpr const char* kPortsCommand = "ferrowick-cli ports";
 constexpr int kChannelCount = 16;
-constexpr double kShortestSilence = 0.3;  // seconds: the receiver's default window
+constexpr double kShortestSilence = 0.3; // seconds: the receiver's default window
 constexpr double kLongestSilence = 60;
 
 // --silence in whole milliseconds; false when the text is no number in range.
@@ -177,10 +180,14 @@ int portsCommand(std::span<const std::string> arguments, const Terminal& termina
 int receiveCommand(std::span<const std::string> arguments, const Terminal& terminal)
 {
     constexpr std::array kOptions{
-        companion::Option{"help", 'h', false},      companion::Option{"in", 'i', true},
-        companion::Option{"output", 'o', true},     companion::Option{"track-name", 't', true},
-        companion::Option{"instrument", 'n', true}, companion::Option{"silence", 's', true},
-        kBackendOption,                             companion::Option{"format", 'f', true},
+        companion::Option{"help", 'h', false},
+        companion::Option{"in", 'i', true},
+        companion::Option{"output", 'o', true},
+        companion::Option{"track-name", 't', true},
+        companion::Option{"instrument", 'n', true},
+        companion::Option{"silence", 's', true},
+        kBackendOption,
+        companion::Option{"format", 'f', true},
     };
     companion::CommandLine line;
     if (const auto done = readCommandLine(terminal, "receive", kReceiveHelp, arguments, kOptions, {}, line))
@@ -218,9 +225,9 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
 
     // Asked for only once input runs: a dump started earlier would lose its start.
     view.printBeforeStatus(kWaitingForDataStatus,
-                          "Receiving at input port " + std::to_string(port) + " " +
-                              quoted(companion::portName(companion::PortDirection::Input, port)) +
-                              ": start the dump on the instrument within 10 seconds.");
+                           "Receiving at input port " + std::to_string(port) + " " +
+                               quoted(companion::portName(companion::PortDirection::Input, port)) +
+                               ": start the dump on the instrument within 10 seconds.");
     runProcedure(procedures, &DumpProcedures::receiveProcedure, view, output,
                  [&] { return receiveProgress(procedures, view); });
 
@@ -248,8 +255,11 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
 int sendCommand(std::span<const std::string> arguments, const Terminal& terminal)
 {
     constexpr std::array kOptions{
-        companion::Option{"help", 'h', false}, companion::Option{"out", 0, true},
-        companion::Option{"channel", 'c', true}, companion::Option{"yes", 'y', false}, kBackendOption,
+        companion::Option{"help", 'h', false},
+        companion::Option{"out", 0, true},
+        companion::Option{"channel", 'c', true},
+        companion::Option{"yes", 'y', false},
+        kBackendOption,
     };
     companion::CommandLine line;
     if (const auto done = readCommandLine(terminal, "send", kSendHelp, arguments, kOptions, {"FILE"}, line))
@@ -290,7 +300,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
         return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh());
     });
     if (view.problemsShown() > 0)
-        return kFailure;  // the view has said why
+        return kFailure; // the view has said why
     output.print("Sent.");
     if (simulatedKorvelInstalled()) {
         const InstrumentCheck check = checkSimulatedKorvel(document, channel - 1);

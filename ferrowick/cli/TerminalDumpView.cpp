@@ -32,7 +32,9 @@ void TerminalDumpView::printWindow() const
         return;
     // Room for the header bytes in hex, their blanks and two more.
     constexpr int headerWidth = static_cast<int>(kHeaderColumnBytes) * 3 + 1;
-    m_out << "\n" << std::left << std::setw(7) << "No." << std::setw(headerWidth) << "Header" << "Length\n";
+    m_out << "\n"
+          << std::left << std::setw(7) << "No." << std::setw(headerWidth) << "Header"
+          << "Length\n";
     for (std::size_t i = 0; i < m_rows->eventCount(); ++i) {
         m_out << std::setw(7) << i << std::setw(headerWidth) << m_rows->eventHeader(i, kHeaderColumnBytes)
               << m_rows->eventLength(i) << "\n";

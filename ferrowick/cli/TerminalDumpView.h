@@ -63,7 +63,7 @@ private:
     std::string m_instrument;
     std::string m_dumpType;
     std::map<int, bool> m_enabled;
-    BrelkinDumptype* m_rows = nullptr;  // valid until the next showEvents
+    BrelkinDumptype* m_rows = nullptr; // valid until the next showEvents
 
     int m_progressLow = 0;
     int m_progressHigh = 0;

@@ -22,7 +22,8 @@ int runProgram(int argc, char** argv)
     companion::DiagnosticLines diagnostics(arguments);
     std::ostream& errors = diagnostics.errors();
     try {
-        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors, companion::standardOutputIsTerminal());
+        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors,
+                                          companion::standardOutputIsTerminal());
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
         errors << ferrowick::kFerrowickCli << ": " << failure.what() << std::endl;

@@ -34,7 +34,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : AboutBox(parent)
         return label;
     };
     centred(QStringLiteral("Ferrowick"), 54, 8);
-    centred(QStringLiteral("Copyright \u00a9 the Ferrowick developers\nA dump utility for Brelkin instruments"), 78, 18);
+    centred(QStringLiteral("Copyright \u00a9 the Ferrowick developers\nA dump utility for Brelkin instruments"), 78,
+            18);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));

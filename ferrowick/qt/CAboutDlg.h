@@ -14,5 +14,5 @@ public:
 private:
     void OnInitDialog();
 
-    QLabel* m_versionText = nullptr;  // 1013
+    QLabel* m_versionText = nullptr; // 1013
 };

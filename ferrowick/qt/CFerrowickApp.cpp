@@ -10,22 +10,15 @@
 #include "qt/BackendOption.h"
 #include "qt/MainDialog.h"
 
-CFerrowickApp::CFerrowickApp(int& argc, char** argv) : QApplication(argc, argv)
-{
-}
+CFerrowickApp::CFerrowickApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool CFerrowickApp::chooseBackend()
 {
     QString error;
     switch (readBackendOption(arguments(), error)) {
-    case BackendChoice::Alsa:
-        portlayer::installSystemBackend("Ferrowick");
-        return true;
-    case BackendChoice::Simulated:
-        ferrowick::installSimulatedKorvel();
-        return true;
-    case BackendChoice::Invalid:
-        break;
+    case BackendChoice::Alsa: portlayer::installSystemBackend("Ferrowick"); return true;
+    case BackendChoice::Simulated: ferrowick::installSimulatedKorvel(); return true;
+    case BackendChoice::Invalid: break;
     }
     std::fprintf(stderr, "ferrowick: %s\n", qPrintable(error));
     return false;

@@ -36,9 +36,9 @@ using namespace ferrowick;
 
 namespace {
 
-constexpr int kDialogWidth = 322;   // dialog units
+constexpr int kDialogWidth = 322; // dialog units
 constexpr int kDialogHeight = 234;
-constexpr int kNumberColumnWidth = 35;  // pixels
+constexpr int kNumberColumnWidth = 35; // pixels
 constexpr int kRowsThatFitTheNumberColumn = 1000;
 
 // Texts of the document fields are 8-bit; Latin-1 keeps every byte as it is.
@@ -55,20 +55,16 @@ std::string toBytes(const QString& text)
 QMessageBox::Icon boxIcon(MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Warning:
-        return QMessageBox::Warning;
-    case MessageIcon::Error:
-        return QMessageBox::Critical;
-    case MessageIcon::Information:
-        break;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Information: break;
     }
     return QMessageBox::Information;
 }
 
 } // namespace
 
-Controller::Controller(QWidget* parent)
-    : QDialog(parent), m_document(*this), m_procedures(m_document, *this, m_tones)
+Controller::Controller(QWidget* parent) : QDialog(parent), m_document(*this), m_procedures(m_document, *this, m_tones)
 {
     createControls();
     connect(&m_timer, &QTimer::timeout, this, &Controller::OnTimer);
@@ -94,8 +90,8 @@ struct ControlRow {
     int id;
     const char* text;
     int x, y, width, height;
-    void (Controller::*handler)() = nullptr;  // a button's
-    int beside = 0;  // a label centred on this control
+    void (Controller::*handler)() = nullptr; // a button's
+    int beside = 0;                          // a label centred on this control
 };
 
 } // namespace ferrowick
@@ -103,6 +99,7 @@ struct ControlRow {
 namespace {
 
 // The controls in template order, which is also the order of their creation.
+// clang-format off
 const ControlRow kControlRows[] = {
     {ControlKind::Edit, kTrackNameField, "", 72, 24, 180, 12},
     {ControlKind::Label, 0, "Trackname", 18, 26, 48, 8},
@@ -131,10 +128,11 @@ const ControlRow kControlRows[] = {
     {ControlKind::Frame, 0, "", 6, 12, 312, 132},
     {ControlKind::EventsList, kEventsList, "", 72, 84, 180, 56},
 };
+// clang-format on
 
 // The controls that take the tab stop, in template order.
-constexpr int kTabOrder[] = {kTrackNameField, kInstrumentField, kClearButton, kReceiveButton, kTransmitButton,
-                             kOpenButton, kSaveAsButton, kInputPortChoice, kOutputPortChoice, kChannelChoice};
+constexpr int kTabOrder[] = {kTrackNameField, kInstrumentField, kClearButton,     kReceiveButton,    kTransmitButton,
+                             kOpenButton,     kSaveAsButton,    kInputPortChoice, kOutputPortChoice, kChannelChoice};
 
 QLabel* newLabel(const ControlRow& row, QWidget* dialog)
 {
@@ -150,11 +148,11 @@ QTreeView* newEventsList(QAbstractItemModel* rows, QWidget* dialog)
     list->setModel(rows);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
-    list->setUniformRowHeights(true);  // keeps 100,000 rows cheap
+    list->setUniformRowHeights(true); // keeps 100,000 rows cheap
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+    list->setFocusPolicy(Qt::ClickFocus); // no tab stop
     list->setSortingEnabled(false);
     list->header()->setSectionsClickable(false);
     list->header()->setSectionsMovable(false);
@@ -217,19 +215,17 @@ void Controller::createControl(const ControlRow& row, const DialogUnits& du)
         break;
     }
     case ControlKind::Label:
-    case ControlKind::RightLabel:
-        widget = newLabel(row, this);
-        break;
+    case ControlKind::RightLabel: widget = newLabel(row, this); break;
     case ControlKind::Line: {
         auto* line = new QFrame(this);
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
-        line->setGeometry(du.x(row.x), du.y(row.y), du.x(row.width), 2);  // an etched line: two pixels
+        line->setGeometry(du.x(row.x), du.y(row.y), du.x(row.width), 2); // an etched line: two pixels
         return;
     }
     case ControlKind::Button: {
         auto* button = new QPushButton(QString::fromLatin1(row.text), this);
-        button->setAutoDefault(false);  // Enter presses no button
+        button->setAutoDefault(false); // Enter presses no button
         connect(button, &QPushButton::clicked, this, row.handler);
         widget = button;
         break;
@@ -242,9 +238,7 @@ void Controller::createControl(const ControlRow& row, const DialogUnits& du)
         widget = choice;
         break;
     }
-    case ControlKind::Frame:
-        widget = new QGroupBox(this);
-        break;
+    case ControlKind::Frame: widget = new QGroupBox(this); break;
     case ControlKind::ProgressBar: {
         auto* bar = new QProgressBar(this);
         bar->setTextVisible(false);
@@ -260,7 +254,7 @@ void Controller::createControl(const ControlRow& row, const DialogUnits& du)
     if (row.kind != ControlKind::Choice)
         widget->setGeometry(du.rect(row.x, row.y, row.width, row.height));
     if (row.kind == ControlKind::Frame)
-        widget->lower();  // behind the controls it frames, so it takes no clicks from them
+        widget->lower(); // behind the controls it frames, so it takes no clicks from them
     if (row.beside != 0)
         centreLabelOn(static_cast<QLabel*>(widget), m_controls.at(row.beside));
     if (row.id != 0) {
@@ -379,14 +373,12 @@ void Controller::OnAbout()
     about.exec();
 }
 
-void Controller::OnOK()
-{
-}
+void Controller::OnOK() {}
 
 void Controller::OnCancel()
 {
     if (m_document.state() == DocumentState::Busy)
-        return;  // a worker runs: it needs the dialog until its end
+        return; // a worker runs: it needs the dialog until its end
     QDialog::reject();
 }
 
@@ -452,7 +444,8 @@ void Controller::showEvents(BrelkinDumptype& rows)
     const int rowCount = m_eventsModel->rowCount(QModelIndex());
     if (rowCount >= kRowsThatFitTheNumberColumn) {
         const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_eventsList) + 1;
-        const int needed = m_eventsList->fontMetrics().horizontalAdvance(QString::number(rowCount - 1)) + 2 * margin + 2;
+        const int needed =
+            m_eventsList->fontMetrics().horizontalAdvance(QString::number(rowCount - 1)) + 2 * margin + 2;
         m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, std::max(kNumberColumnWidth, needed));
     } else {
         m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, kNumberColumnWidth);

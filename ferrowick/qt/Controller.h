@@ -48,8 +48,8 @@ public:
     void saveDumpFile(const QString& path);
     void OnTimer();
     void OnAbout();
-    void OnOK();      // Enter: nothing
-    void OnCancel();  // Escape and the close box: close unless a worker runs
+    void OnOK();     // Enter: nothing
+    void OnCancel(); // Escape and the close box: close unless a worker runs
 
     // DumpView
     void showCaption(const std::string& title) override;
@@ -94,10 +94,10 @@ private:
     ferrowick::SystemTonePlayer m_tones;
     ferrowick::DumpDocument m_document;
     ferrowick::DumpProcedures m_procedures;
-    QTimer m_timer;  // timer 1
+    QTimer m_timer; // timer 1
 
-    QLabel* m_versionText = nullptr;  // 1013
-    QLabel* m_statusText = nullptr;   // 1014
+    QLabel* m_versionText = nullptr; // 1013
+    QLabel* m_statusText = nullptr;  // 1014
     QLineEdit* m_trackNameField = nullptr;
     QLineEdit* m_instrumentField = nullptr;
     QLineEdit* m_dumpTypeField = nullptr;
@@ -107,10 +107,10 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QTreeView* m_eventsList = nullptr;
     EventsTableModel* m_eventsModel = nullptr;
-    std::map<int, QWidget*> m_controls;  // by identifier
+    std::map<int, QWidget*> m_controls; // by identifier
 
     int m_progressLow = 0;
     int m_progressHigh = 100;
     int m_progressPosition = 0;
-    bool m_checkInstrument = false;  // a transmission to the simulated Korvel runs
+    bool m_checkInstrument = false; // a transmission to the simulated Korvel runs
 };

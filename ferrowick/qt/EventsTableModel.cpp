@@ -31,16 +31,13 @@ QVariant EventsTableModel::data(const QModelIndex& index, int role) const
         return {};
     const auto row = static_cast<std::size_t>(index.row());
     switch (index.column()) {
-    case NumberColumn:
-        return QString::number(index.row());
+    case NumberColumn: return QString::number(index.row());
     case HeaderColumn: {
         const std::string_view header = m_rows->eventHeader(row, ferrowick::kHeaderColumnBytes);
         return QString::fromLatin1(header.data(), static_cast<qsizetype>(header.size()));
     }
-    case LengthColumn:
-        return QString::number(m_rows->eventLength(row));
-    default:
-        return {};
+    case LengthColumn: return QString::number(m_rows->eventLength(row));
+    default: return {};
     }
 }
 
@@ -53,13 +50,9 @@ QVariant EventsTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case NumberColumn:
-        return QStringLiteral("No.");
-    case HeaderColumn:
-        return QStringLiteral("Header");
-    case LengthColumn:
-        return QStringLiteral("Length");
-    default:
-        return {};
+    case NumberColumn: return QStringLiteral("No.");
+    case HeaderColumn: return QStringLiteral("Header");
+    case LengthColumn: return QStringLiteral("Length");
+    default: return {};
     }
 }

@@ -14,7 +14,7 @@ namespace {
 // 45 degrees apart, the middle one at the top.
 QPointF pinCentre(QPointF centre, double radius, int pin)
 {
-    const double angle = std::numbers::pi * (1.0 + pin / 4.0);  // 180 to 360 degrees: the upper half
+    const double angle = std::numbers::pi * (1.0 + pin / 4.0); // 180 to 360 degrees: the upper half
     return centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
 }
 
@@ -97,7 +97,7 @@ QPixmap iconPixmap(int size)
     p.drawEllipse(centre, 22, 22);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(235, 238, 244));
-    p.drawRect(QRectF(28, 53, 8, 6));  // the socket's notch
+    p.drawRect(QRectF(28, 53, 8, 6)); // the socket's notch
     p.setBrush(QColor(255, 196, 64));
     for (int pin = 0; pin < 5; ++pin)
         p.drawEllipse(pinCentre(centre + QPointF(0, 3), 13, pin), 4, 4);

@@ -33,7 +33,8 @@ constexpr const char* kHelp =
     "  -o, --out=N           output port number (the interface's MIDI Out)\n"
     "  -i, --in=M            input port number (the interface's MIDI In)\n"
     "  -r, --random          send a random pattern instead of the counting one\n"
-    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND " (the default) or simulated: a cable inside the\n"
+    "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
+    " (the default) or simulated: a cable inside the\n"
     "                        program from output 0 to input 0, for trying it out\n"
     "      --verbose         also show the MIDI classes' diagnostic lines\n"
     "\n"
@@ -52,9 +53,9 @@ constexpr const char* kHelp =
     "  loopwarden-cli --backend simulated --out 0 --in 0\n";
 
 constexpr std::array kOptions{
-    companion::Option{"help", 'h', false},     companion::Option{"list", 'l', false},
-    companion::Option{"out", 'o', true},       companion::Option{"in", 'i', true},
-    companion::Option{"random", 'r', false},   companion::Option{"backend", 0, true},
+    companion::Option{"help", 'h', false},   companion::Option{"list", 'l', false},
+    companion::Option{"out", 'o', true},     companion::Option{"in", 'i', true},
+    companion::Option{"random", 'r', false}, companion::Option{"backend", 0, true},
 };
 
 int usageError(std::ostream& err, const std::string& text)
@@ -90,16 +91,15 @@ int runLoopwardenCli(std::span<const std::string> arguments, std::ostream& out, 
     std::uint16_t input = 0;
     if (!companion::parsePortOption(line.value("out"), "out", companion::PortDirection::Output, listCommand, output,
                                     error) ||
-        !companion::parsePortOption(line.value("in"), "in", companion::PortDirection::Input, listCommand, input,
-                                    error))
+        !companion::parsePortOption(line.value("in"), "in", companion::PortDirection::Input, listCommand, input, error))
         return usageError(err, error);
     const TestSettings settings{output, input, companion::portName(companion::PortDirection::Output, output),
                                 companion::portName(companion::PortDirection::Input, input), line.has("random")};
 
     companion::TerminalLine terminal(out, interactive);
-    terminal.print("Testing from output port " + std::to_string(settings.outputPort) + " \"" +
-                   settings.outputPortName + "\" to input port " + std::to_string(settings.inputPort) + " \"" +
-                   settings.inputPortName + "\" with " + groupedNumber(kTestMessageLength) + " bytes (" +
+    terminal.print("Testing from output port " + std::to_string(settings.outputPort) + " \"" + settings.outputPortName +
+                   "\" to input port " + std::to_string(settings.inputPort) + " \"" + settings.inputPortName +
+                   "\" with " + groupedNumber(kTestMessageLength) + " bytes (" +
                    (settings.randomPattern ? "random" : "counting") + " pattern).");
     TerminalTesterView view(terminal, settings);
     LoopbackTest test(view);

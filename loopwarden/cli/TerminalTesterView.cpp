@@ -4,8 +4,7 @@ namespace loopwarden {
 
 TerminalTesterView::TerminalTesterView(companion::TerminalLine& line, const TestSettings& settings)
     : HeadlessView(settings), m_line(line)
-{
-}
+{}
 
 void TerminalTesterView::setStatus(const std::string& text)
 {

@@ -37,8 +37,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : AboutBox(parent)
     addCentredText(this, du.rect(7, 54, 146, 8), QStringLiteral("Loopwarden"));
     m_version = addCentredText(this, du.rect(7, 66, 146, 8), {});
     m_version->setObjectName(QString::number(kVersionText));
-    addCentredText(this, du.rect(7, 78, 146, 18),
-                   QStringLiteral("Checks a MIDI interface with a loopback cable\nbefore Brelkin instruments are updated."));
+    addCentredText(
+        this, du.rect(7, 78, 146, 18),
+        QStringLiteral("Checks a MIDI interface with a loopback cable\nbefore Brelkin instruments are updated."));
 
     // The default OK button stays hidden; Enter ends the box all the same (AboutBox).
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

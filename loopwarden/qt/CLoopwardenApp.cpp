@@ -21,15 +21,12 @@ bool CLoopwardenApp::chooseBackend()
 {
     QString error;
     switch (readBackendOption(arguments(), error)) {
-    case BackendChoice::Alsa:
-        portlayer::installSystemBackend("Loopwarden");
-        return true;
+    case BackendChoice::Alsa: portlayer::installSystemBackend("Loopwarden"); return true;
     case BackendChoice::Simulated:
         portlayer::simulated::installLoopback();
         m_simulated = true;
         return true;
-    case BackendChoice::Invalid:
-        break;
+    case BackendChoice::Invalid: break;
     }
     std::fprintf(stderr, "loopwarden: %s\n", qPrintable(error));
     return false;

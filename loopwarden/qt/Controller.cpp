@@ -254,8 +254,8 @@ void Controller::showVerdict(const Verdict& verdict)
 {
     onDialogThread([&] {
         QMessageBox box(verdict.passed ? QMessageBox::Information : QMessageBox::Critical,
-                        QString::fromStdString(verdict.caption), QString::fromStdString(verdict.text),
-                        QMessageBox::Ok, this);
+                        QString::fromStdString(verdict.caption), QString::fromStdString(verdict.text), QMessageBox::Ok,
+                        this);
         box.setObjectName(QStringLiteral("verdict"));
         box.setInformativeText(QString::fromStdString(verdict.detail));
         box.exec();

@@ -13,10 +13,7 @@ constexpr std::uint8_t kSysexEnd = 0xF7;
 
 } // namespace
 
-InputBufferQueue::InputBufferQueue(Notify notify, Wake wake)
-    : m_notify(std::move(notify)), m_wake(std::move(wake))
-{
-}
+InputBufferQueue::InputBufferQueue(Notify notify, Wake wake) : m_notify(std::move(notify)), m_wake(std::move(wake)) {}
 
 void InputBufferQueue::addBuffer(MIDIHDR* header)
 {

@@ -87,7 +87,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<MIDIHDR*> m_queued;
     std::vector<MIDIHDR*> m_resetting; // taken out by a reset, not yet returned
-    std::vector<std::uint8_t> m_held; // bytes waiting for a buffer, from m_heldStart on
+    std::vector<std::uint8_t> m_held;  // bytes waiting for a buffer, from m_heldStart on
     std::size_t m_heldStart = 0;
     bool m_started = false;
     bool m_skipToNextF0 = false; // after lost input, until a new message begins

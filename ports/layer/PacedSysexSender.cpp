@@ -7,14 +7,11 @@ namespace portlayer {
 using Clock = std::chrono::steady_clock;
 
 PacedSysexSender::PacedSysexSender(SysexSink& sink, Notify notify, double bytesPerSecond)
-    : m_sink(sink),
-      m_notify(std::move(notify)),
+    : m_sink(sink), m_notify(std::move(notify)),
       m_byteTime(static_cast<std::chrono::nanoseconds::rep>(1e9 / bytesPerSecond + 0.5)),
-      m_catchUpTime(m_byteTime * static_cast<long>(kCatchUpBytes)),
-      m_wireFreeAt(Clock::now()),
+      m_catchUpTime(m_byteTime * static_cast<long>(kCatchUpBytes)), m_wireFreeAt(Clock::now()),
       m_thread([this] { run(); })
-{
-}
+{}
 
 PacedSysexSender::~PacedSysexSender()
 {

@@ -72,10 +72,8 @@ MMRESULT checkHeader(const MIDIHDR* header, UINT headerSize, HeaderUse use)
         return MMSYSERR_INVALPARAM;
     const DWORD flags = header->dwFlags.load();
     switch (use) {
-    case HeaderUse::prepare:
-        return MMSYSERR_NOERROR;
-    case HeaderUse::release:
-        return flags & MHDR_INQUEUE ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
+    case HeaderUse::prepare: return MMSYSERR_NOERROR;
+    case HeaderUse::release: return flags & MHDR_INQUEUE ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
     case HeaderUse::sendOrQueue:
     case HeaderUse::queueForInput:
         if (!(flags & MHDR_PREPARED))
@@ -161,9 +159,8 @@ MMRESULT midiOutGetDevCapsA(UINT_PTR deviceId, MIDIOUTCAPSA* caps, UINT capsSize
 
 MMRESULT midiOutOpen(HMIDIOUT* handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
-    return openPort(handle, callback, flags, [&](MidiOutProc proc) {
-        return activeBackend().outOpen(handle, deviceId, proc, instance, flags);
-    });
+    return openPort(handle, callback, flags,
+                    [&](MidiOutProc proc) { return activeBackend().outOpen(handle, deviceId, proc, instance, flags); });
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message)
@@ -173,12 +170,14 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message)
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize, HeaderUse::prepare, [&](Backend& backend) { return backend.outPrepareHeader(handle, header); });
+    return withHeader(handle, header, headerSize, HeaderUse::prepare,
+                      [&](Backend& backend) { return backend.outPrepareHeader(handle, header); });
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize, HeaderUse::sendOrQueue, [&](Backend& backend) { return backend.outLongMsg(handle, header); });
+    return withHeader(handle, header, headerSize, HeaderUse::sendOrQueue,
+                      [&](Backend& backend) { return backend.outLongMsg(handle, header); });
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
@@ -208,19 +207,20 @@ MMRESULT midiInGetDevCapsA(UINT_PTR deviceId, MIDIINCAPSA* caps, UINT capsSize)
 
 MMRESULT midiInOpen(HMIDIIN* handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
-    return openPort(handle, callback, flags, [&](MidiInProc proc) {
-        return activeBackend().inOpen(handle, deviceId, proc, instance, flags);
-    });
+    return openPort(handle, callback, flags,
+                    [&](MidiInProc proc) { return activeBackend().inOpen(handle, deviceId, proc, instance, flags); });
 }
 
 MMRESULT midiInPrepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize, HeaderUse::prepare, [&](Backend& backend) { return backend.inPrepareHeader(handle, header); });
+    return withHeader(handle, header, headerSize, HeaderUse::prepare,
+                      [&](Backend& backend) { return backend.inPrepareHeader(handle, header); });
 }
 
 MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 {
-    return withHeader(handle, header, headerSize, HeaderUse::queueForInput, [&](Backend& backend) { return backend.inAddBuffer(handle, header); });
+    return withHeader(handle, header, headerSize, HeaderUse::queueForInput,
+                      [&](Backend& backend) { return backend.inAddBuffer(handle, header); });
 }
 
 MMRESULT midiInStart(HMIDIIN handle)

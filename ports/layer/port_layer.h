@@ -143,7 +143,8 @@ public:
 
     virtual UINT outGetNumDevs() = 0;
     virtual MMRESULT outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps) = 0;
-    virtual MMRESULT outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD flags) = 0;
+    virtual MMRESULT outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance,
+                             DWORD flags) = 0;
     virtual MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) = 0;
     virtual MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) = 0;
     virtual MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) = 0;

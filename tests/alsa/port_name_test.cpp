@@ -26,6 +26,7 @@ TEST_P(PortNames, FitTheFieldWithATerminatingZero)
         EXPECT_EQ(field[i], '\0') << "byte " << i;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortNames,
     ::testing::Values(NameCase{"Short", "Midi Through Port-0", "Midi Through Port-0"},
@@ -36,5 +37,6 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string(30, 'c')},
                       NameCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

@@ -22,16 +22,16 @@
 namespace cli::testing {
 
 struct Outcome {
-    int status = -1;  // the exit status; -1 when the program did not exit normally
-    int signal = 0;   // the signal that ended the program, 0 when it exited
-    bool timedOut = false;  // killed because it outlived the test's patience
+    int status = -1;       // the exit status; -1 when the program did not exit normally
+    int signal = 0;        // the signal that ended the program, 0 when it exited
+    bool timedOut = false; // killed because it outlived the test's patience
     std::string out;
     std::string err;
 };
 
 // What a child gets besides its arguments and input.
 struct ChildSetup {
-    rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
+    rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
     // When set, the child runs traced and stops before and after every system
     // call; this is called at each stop, with the child's process id, until it
     // answers true. Then the child runs on untraced. What the function did
@@ -65,9 +65,9 @@ inline bool waitForChild(pid_t child, int& status, std::chrono::steady_clock::ti
 }
 
 enum class Trace {
-    detached,  // atSystemCall answered true; the child runs on
-    ended,     // the child ended first; its status is known
-    lost,      // the deadline passed, or tracing failed
+    detached, // atSystemCall answered true; the child runs on
+    ended,    // the child ended first; its status is known
+    lost,     // the deadline passed, or tracing failed
 };
 
 // Takes the stopped, traced child from system call to system call until
@@ -75,10 +75,10 @@ enum class Trace {
 inline Trace traceChild(pid_t child, const std::function<bool(pid_t)>& atSystemCall, int& status,
                         std::chrono::steady_clock::time_point deadline)
 {
-    if (!waitForChild(child, status, deadline) || !WIFSTOPPED(status))  // its SIGSTOP before exec
+    if (!waitForChild(child, status, deadline) || !WIFSTOPPED(status)) // its SIGSTOP before exec
         return Trace::lost;
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    long handOn = 0;  // a signal that the child is to receive after all
+    long handOn = 0; // a signal that the child is to receive after all
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, child, nullptr, handOn) != 0 || !waitForChild(child, status, deadline))
             return Trace::lost;
@@ -91,7 +91,7 @@ inline Trace traceChild(pid_t child, const std::function<bool(pid_t)>& atSystemC
                 ::ptrace(PTRACE_DETACH, child, nullptr, 0);
                 return Trace::detached;
             }
-        } else if (stop != SIGTRAP) {  // a plain SIGTRAP is exec's, meant for the tracer
+        } else if (stop != SIGTRAP) { // a plain SIGTRAP is exec's, meant for the tracer
             handOn = stop;
         }
     }
@@ -137,8 +137,8 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     int status = 0;
-    const Trace trace = child > 0 && setup.atSystemCall ? traceChild(child, setup.atSystemCall, status, deadline)
-                                                        : Trace::detached;
+    const Trace trace =
+        child > 0 && setup.atSystemCall ? traceChild(child, setup.atSystemCall, status, deadline) : Trace::detached;
     if (child > 0 && trace != Trace::ended && (trace == Trace::lost || !waitForChild(child, status, deadline))) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);

@@ -39,11 +39,11 @@ struct HostileCase {
     const char* label;
     // Makes the input in the folder and answers the name to give the program.
     std::function<std::string(class HostileFiles&)> make;
-    std::vector<std::string> command;  // "IN" and "OUT" stand for the input and the target
-    std::string input;                 // standard input
+    std::vector<std::string> command; // "IN" and "OUT" stand for the input and the target
+    std::string input;                // standard input
     int status;
-    std::string words;  // in the error stream, with the file's name
-    std::string named;  // the name the message must quote; empty: none
+    std::string words; // in the error stream, with the file's name
+    std::string named; // the name the message must quote; empty: none
 };
 
 class HostileFiles : public DocumentFixture, public ::testing::WithParamInterface<HostileCase> {
@@ -106,6 +106,7 @@ Bytes cut(Bytes bytes, std::size_t size)
     return bytes;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Inputs, HostileFiles,
     ::testing::Values(
@@ -146,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Missing", [](HostileFiles& f) { return f.absent("absent.syx"); }, kConvert, "", 1,
                     "Cannot open", "absent.syx"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.label; });
+// clang-format on
 
 class StandardStreams : public DocumentFixture {};
 

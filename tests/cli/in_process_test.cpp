@@ -122,8 +122,8 @@ TEST_F(InProcess, ReceiveToStandardOutputWritesOnlyTheDumpThere)
 
 TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
 {
-    const int status = receive({"--in", "0", "-o", pathOf("presets.mid"), "--instrument", "Korvel"},
-                               concat({kPreset0, kPreset1}));
+    const int status =
+        receive({"--in", "0", "-o", pathOf("presets.mid"), "--instrument", "Korvel"}, concat({kPreset0, kPreset1}));
     ASSERT_EQ(status, 0) << out.text() << err.str();
     EXPECT_NE(out.text().find("waiting for sysex data...\nrecording...\nrecord off\nrelease receiver\n"
                               "Received 2 messages (17 bytes) of \"Korvel Presets\".\nSaved '" +
@@ -136,7 +136,7 @@ TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
     ASSERT_TRUE(reader.readTrackHeader());
     std::uint8_t type = 0;
     buffer data;
-    ASSERT_TRUE(reader.readMetaEvent(type, data));  // the track name "trackname" is not written
+    ASSERT_TRUE(reader.readMetaEvent(type, data)); // the track name "trackname" is not written
     EXPECT_EQ(type, 4);
     EXPECT_EQ(std::string(data.begin(), data.end()), "Korvel");
     EventList events;
@@ -211,8 +211,8 @@ TEST_F(InProcess, ReceiveOfDataAfterTheSilenceFailsAndSaysWhatToDo)
 // The one slow case of receive: the procedure waits its 10 s.
 TEST_F(InProcess, ReceiveOfNothingFailsAndWritesNoFile)
 {
-    const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in, out,
-                                       err, false);
+    const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in,
+                                       out, err, false);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.text().find("waiting for sysex data...\nrecord off\nrelease receiver\n"), std::string::npos)
         << out.text();
@@ -231,8 +231,9 @@ TEST_F(InProcess, ReceiveFromAPortThatDoesNotOpenSaysSo)
     const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in,
                                        out, err, false);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.str(), "ferrowick-cli: The MIDI input port \"Simulated MIDI In\" could not be opened.\n"
-                         "ferrowick-cli: nothing was saved\n");
+    EXPECT_EQ(err.str(),
+              "ferrowick-cli: The MIDI input port \"Simulated MIDI In\" could not be opened.\n"
+              "ferrowick-cli: nothing was saved\n");
     EXPECT_TRUE(folderEntries().empty());
 }
 
@@ -251,9 +252,9 @@ TEST_F(InProcess, SendPlaysTheFileOnTheChosenChannel)
     }
     Bytes first = kPreset0;
     Bytes second = kPreset1;
-    first[4] = second[4] = 0x09;  // channel 10
+    first[4] = second[4] = 0x09; // channel 10
     EXPECT_EQ(sysex, (std::vector<std::vector<std::uint8_t>>{first, second}));
-    EXPECT_EQ(readFile(path), concat({kPreset0, kPreset1}));  // the file stays as it was
+    EXPECT_EQ(readFile(path), concat({kPreset0, kPreset1})); // the file stays as it was
 }
 
 TEST_F(InProcess, LoopwardenFailsOnACableThatDropsAByteAndSaysWhere)

@@ -22,8 +22,8 @@ using ::cli::testing::Outcome;
 using ::cli::testing::runProgram;
 
 constexpr std::size_t kMessages = 1000;
-constexpr std::size_t kMessageSize = 100;  // a .mid of about 100 KB, beyond a limit of 50 KiB
-constexpr rlim_t kFileSizeLimit = 50 * 1024;  // ulimit -f 50
+constexpr std::size_t kMessageSize = 100;    // a .mid of about 100 KB, beyond a limit of 50 KiB
+constexpr rlim_t kFileSizeLimit = 50 * 1024; // ulimit -f 50
 
 // Korvel preset messages, a dump whose messages carry a MIDI channel.
 Bytes presetMessage(std::size_t index)
@@ -88,11 +88,11 @@ enum class Stop { sizeLimit, signal, danglingLink };
 
 struct InterruptedSaveCase {
     const char* name;
-    const char* input;   // big.syx or big.mid
-    const char* target;  // its old content is in the folder before the save
+    const char* input;  // big.syx or big.mid
+    const char* target; // its old content is in the folder before the save
     Stop stop;
-    int signal;          // for Stop::signal
-    std::string reason;  // after "ferrowick-cli: Cannot save "TARGET": "
+    int signal;         // for Stop::signal
+    std::string reason; // after "ferrowick-cli: Cannot save "TARGET": "
 };
 
 void PrintTo(const InterruptedSaveCase& c, std::ostream* out)
@@ -144,6 +144,7 @@ TEST_P(InterruptedSave, SaysSoKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(folderNames(), (std::set<std::string>{"big.syx", "big.mid", c.target}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, InterruptedSave,
     ::testing::Values(
@@ -157,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         InterruptedSaveCase{"DanglingLink", "big.syx", "link.mid", Stop::danglingLink, 0,
                             "it is a symbolic link to \"missing.mid\", which leads to no file"}),
     [](const ::testing::TestParamInfo<InterruptedSaveCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The bytes go through the descriptor that created the temporary file: when
 // its name is swapped for a link right after the creation, the file the link

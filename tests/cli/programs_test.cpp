@@ -36,9 +36,10 @@ protected:
 
     std::string presetsMid()
     {
-        return writeFile("presets.mid", midiFile(0, 1, concat({textMeta(3, "Bass"), textMeta(4, "Korvel"),
-                                                                sysexEvent(0, kPreset0), sysexEvent(0, kPreset1),
-                                                                kEndOfTrack})));
+        return writeFile("presets.mid",
+                         midiFile(0, 1,
+                                  concat({textMeta(3, "Bass"), textMeta(4, "Korvel"), sysexEvent(0, kPreset0),
+                                          sysexEvent(0, kPreset1), kEndOfTrack})));
     }
     std::string presetsSyx() { return writeFile("presets.syx", concat({kPreset0, kPreset1})); }
 };
@@ -50,7 +51,7 @@ struct UsageCase {
     const char* program;
     const char* name;
     std::vector<std::string> arguments;
-    std::string message;  // the line after "PROGRAM: "
+    std::string message; // the line after "PROGRAM: "
 };
 
 class Usage : public Programs, public ::testing::WithParamInterface<UsageCase> {};
@@ -65,6 +66,7 @@ TEST_P(Usage, IsRefusedWithStatusTwoAndAHint)
     EXPECT_EQ(outcome.out, "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Usage,
     ::testing::Values(
@@ -115,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UsageCase>& info) {
         return std::string(info.param.program == kFerrowick ? "Ferrowick" : "Loopwarden") + info.param.name;
     });
+// clang-format on
 
 TEST_F(Programs, EveryCommandHasAHelpWithItsUsageAndAnExample)
 {
@@ -139,8 +142,9 @@ TEST_F(Programs, EveryCommandHasAHelpWithItsUsageAndAnExample)
 
 TEST_F(Programs, PortsListsTheSimulatedCableWithItsNumbers)
 {
-    const std::string listing = "Input ports (--in N):\n  0  Simulated MIDI In\n"
-                                "Output ports (--out N):\n  0  Simulated MIDI Out\n";
+    const std::string listing =
+        "Input ports (--in N):\n  0  Simulated MIDI In\n"
+        "Output ports (--out N):\n  0  Simulated MIDI Out\n";
     Outcome outcome = ferrowick({"ports", "--backend", "simulated"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, listing);
@@ -151,11 +155,12 @@ TEST_F(Programs, PortsListsTheSimulatedCableWithItsNumbers)
 
 TEST_F(Programs, InfoShowsWhatTheWindowShowsForBothKindsOfFile)
 {
-    const std::string rows = "Dump Type:  Korvel Presets\n"
-                             "\n"
-                             "No.    Header          Length\n"
-                             "0      f0 31 00 59 00  9\n"
-                             "1      f0 31 00 59 00  8\n";
+    const std::string rows =
+        "Dump Type:  Korvel Presets\n"
+        "\n"
+        "No.    Header          Length\n"
+        "0      f0 31 00 59 00  9\n"
+        "1      f0 31 00 59 00  8\n";
     Outcome outcome = ferrowick({"info", presetsMid()});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "Caption:    presets.mid\nTrackname:  Bass\nInstrument: Korvel\n" + rows);
@@ -195,6 +200,7 @@ TEST_P(FileErrors, AreSaidByEveryCommandThatReadsAFile)
     EXPECT_FALSE(std::filesystem::exists(pathOf("out.syx")));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileErrors,
     ::testing::Values(
@@ -209,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"SyxCutShort", "dump.syx", concat({kPreset0, {0xF0, 0x31}}),
                       "\"dump.syx\" ends inside a SysEx message: the message at offset 9 (0x9) has no F7."}),
     [](const ::testing::TestParamInfo<FileErrorCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Programs, ConvertGoesBothWaysWithoutChangingAMessage)
 {
@@ -229,7 +236,7 @@ TEST_F(Programs, ConvertGoesBothWaysWithoutChangingAMessage)
     outcome = ferrowick({"convert", pathOf("presets.mid"), pathOf("again.syx")});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readFile(pathOf("again.syx")), readFile(syx));
-    EXPECT_EQ(outcome.err, "");  // nothing lost: no texts, no pauses between messages
+    EXPECT_EQ(outcome.err, ""); // nothing lost: no texts, no pauses between messages
 }
 
 TEST_F(Programs, ConvertToSyxSaysWhatIsLeftBehind)
@@ -243,8 +250,8 @@ TEST_F(Programs, ConvertToSyxSaysWhatIsLeftBehind)
 
 TEST_F(Programs, ConvertRefusesWhatASyxCannotHoldAndKeepsTheOldFile)
 {
-    const std::string mid = writeFile("notes.mid", midiFile(0, 1, concat({sysexEvent(0, kPreset0),
-                                                                           {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})));
+    const std::string mid = writeFile(
+        "notes.mid", midiFile(0, 1, concat({sysexEvent(0, kPreset0), {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})));
     const std::string old = writeFile("notes.syx", kPreset1);
     const Outcome outcome = ferrowick({"convert", mid, old});
     EXPECT_EQ(outcome.status, 1);
@@ -339,7 +346,8 @@ TEST_F(Programs, InfoShowsTheBytesOfOneMessage)
 
     outcome = ferrowick({"info", presetsSyx(), "-b", "2"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "ferrowick-cli: '" + pathOf("presets.syx") + "' has no message 2: its messages are 0 to 1\n");
+    EXPECT_EQ(outcome.err,
+              "ferrowick-cli: '" + pathOf("presets.syx") + "' has no message 2: its messages are 0 to 1\n");
     EXPECT_EQ(outcome.out, "");
 
     for (const char* bad : {"-1", "one", ""}) {
@@ -352,7 +360,7 @@ TEST_F(Programs, InfoShowsTheBytesOfOneMessage)
 
 struct CompareCase {
     const char* name;
-    Bytes second;  // as a .syx file, compared with presets.mid
+    Bytes second; // as a .syx file, compared with presets.mid
     int status;
     std::string verdict;
 };
@@ -376,6 +384,7 @@ TEST_P(Compare, NamesTheFirstDifferingMessageAndByte)
     EXPECT_EQ(outcome.err, "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Compare,
     ::testing::Values(
@@ -391,6 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"ExtraMessage", concat({kPreset0, kPreset1, kPreset1}), 1,
                     "differ: message 2 is in '@SYX' only ('@MID' holds 2 messages, '@SYX' 3 messages)."}),
     [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Programs, CompareOfAFileItCannotReadFails)
 {
@@ -408,9 +418,8 @@ TEST_F(Programs, ReceiveRefusesATargetItCannotWriteBeforeItListens)
     const Outcome outcome =
         ferrowick({"receive", "--backend", "simulated", "--in", "0", "-o", pathOf("no-folder/dump.syx")});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind("ferrowick-cli: cannot write '" + pathOf("no-folder/dump.syx") +
-                                    "': No such file or directory\n",
-                                0),
+    EXPECT_EQ(outcome.err.rfind(
+                  "ferrowick-cli: cannot write '" + pathOf("no-folder/dump.syx") + "': No such file or directory\n", 0),
               0u)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");

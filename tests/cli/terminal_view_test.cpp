@@ -31,14 +31,15 @@ TEST_F(TerminalView, PrintsWhatTheWindowShows)
 
     view.printWindow();
 
-    EXPECT_EQ(out.str(), "Caption:    bass.mid\n"
-                         "Trackname:  Bass\n"
-                         "Instrument: \n"
-                         "Dump Type:  Korvel Presets\n"
-                         "\n"
-                         "No.    Header          Length\n"
-                         "0      f0 31 00 59 00  8\n"
-                         "1      f0 f7           2\n");
+    EXPECT_EQ(out.str(),
+              "Caption:    bass.mid\n"
+              "Trackname:  Bass\n"
+              "Instrument: \n"
+              "Dump Type:  Korvel Presets\n"
+              "\n"
+              "No.    Header          Length\n"
+              "0      f0 31 00 59 00  8\n"
+              "1      f0 f7           2\n");
     EXPECT_TRUE(view.isEnabled(kChannelChoice));
     EXPECT_EQ(err.str(), "");
 }

@@ -20,7 +20,7 @@ TEST(CommandLine, TakesOptionsInEveryFormAmongTheOperands)
     std::string error;
     const std::vector<std::string> arguments{"a.syx", "--out", "1", "-y", "--out=2", "--", "--yes", "-"};
     ASSERT_TRUE(line.parse(arguments, kOptions, error)) << error;
-    EXPECT_EQ(line.value("out"), "2");  // the last one counts
+    EXPECT_EQ(line.value("out"), "2"); // the last one counts
     EXPECT_TRUE(line.has("yes"));
     EXPECT_EQ(line.operands(), (std::vector<std::string>{"a.syx", "--yes", "-"}));
 }
@@ -64,7 +64,7 @@ TEST(TerminalLine, DrawsProgressOnlyOnATerminalAndNeverMixesItIntoALine)
     std::ostringstream screen;
     TerminalLine terminal(screen, true);
     terminal.progress("[#..]");
-    terminal.progress("[#..]");  // already on screen
+    terminal.progress("[#..]"); // already on screen
     terminal.progress("[##.]");
     terminal.print("done");
     terminal.clearProgress();
@@ -76,7 +76,7 @@ TEST(LineEraser, BlanksOneColumnPerCharacterWithoutAnsiSequences)
 {
     // A console that knows no ANSI sequences would print them.
     EXPECT_EQ(lineEraser("[##.]  5%"), "\r         \r");
-    EXPECT_EQ(lineEraser("K\xC3\xB6rvel \xE2\x9C\x93"), "\r        \r");  // 8 characters, 11 bytes
+    EXPECT_EQ(lineEraser("K\xC3\xB6rvel \xE2\x9C\x93"), "\r        \r"); // 8 characters, 11 bytes
 }
 #endif
 
@@ -85,7 +85,7 @@ TEST(TerminalLine, BarShowsThePositionWithinItsRange)
     EXPECT_EQ(TerminalLine::bar(0, 0, 250), "[..............................]   0%");
     EXPECT_EQ(TerminalLine::bar(125, 0, 250), "[###############...............]  50%");
     EXPECT_EQ(TerminalLine::bar(300, 0, 250), "[##############################] 100%");
-    EXPECT_EQ(TerminalLine::bar(0, 0, 0), "[..............................]   0%");  // an empty range
+    EXPECT_EQ(TerminalLine::bar(0, 0, 0), "[..............................]   0%"); // an empty range
 }
 
 } // namespace

@@ -32,6 +32,7 @@ TEST_P(BackendNames, TheSystemsOwnBackendIsTheDefaultAndTheOtherSystemsIsRefused
     EXPECT_EQ(error, c.error);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackendNames,
     ::testing::Values(BackendCase{"NoneGiven", std::nullopt, true, ""},
@@ -42,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackendCase{"Unknown", "jack", false, "unknown backend 'jack' (use " COMPANION_SYSTEM_BACKEND
                                                             " or simulated)"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
 } // namespace companion

@@ -21,6 +21,7 @@ struct ClassificationCase {
 // The rest of a message after the bytes a case cares about.
 const midi::event kPresetMessage = eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7});
 
+// clang-format off
 const ClassificationCase kCases[] = {
     {"EmptyList", {}, typeid(EmptyDump), "", false},
     {"SingleByte", {eventOf({0xF0})}, typeid(NoBrelkinDump), "NO Brelkin Dump", false},
@@ -83,6 +84,7 @@ const ClassificationCase kCases[] = {
     {"SoundbankFirstEventWithoutBank", {eventOf({0xF0, 0x31, 0x0D, 0x00}), eventOf({0xF0, 0x31, 0x00, 0x59, 0x00})},
      typeid(UnknownBrelkinDump), "UNKNOWN Brelkin Dump", false},
 };
+// clang-format on
 
 class Classification : public ::testing::TestWithParam<ClassificationCase> {};
 
@@ -99,7 +101,9 @@ TEST_P(Classification, PicksClassAndName)
     EXPECT_EQ(row.events, before) << "classification must not change the list";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Dumps, Classification, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ClassificationCase>& info) { return info.param.label; });
+// clang-format on
 
 } // namespace

@@ -59,6 +59,7 @@ TEST_P(SoundbankNames, ComeFromBits0To5OfByte4)
     EXPECT_EQ(PirrowSoundbank(events).name(), row.pirrow);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Dumps, SoundbankNames,
                          ::testing::Values(
                              SoundbankNameCase{0x00, "Korvel Soundbank S01", "Dessim Soundbank S01", "Pirrow Soundbank Bank 1"},
@@ -66,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Dumps, SoundbankNames,
                              SoundbankNameCase{0x4B, "Korvel Soundbank S06", "Dessim Soundbank S06", "Pirrow Soundbank Bank 12"},
                              SoundbankNameCase{0x3F, "Korvel Soundbank S32", "Dessim Soundbank S32", "Pirrow Soundbank Bank 64"},
                              SoundbankNameCase{0xFF, "Korvel Soundbank S32", "Dessim Soundbank S32", "Pirrow Soundbank Bank 64"}));
+// clang-format on
 
 TEST(Catalogue, SoundbankWithoutBankByteReadsNothingBeyondTheEvent)
 {
@@ -120,8 +122,8 @@ TEST_F(DumptypeRows, FollowTheListWhileTheNameStays)
 TEST_F(DumptypeRows, PrintNamesObjectListAndLastHeader)
 {
     dumptype->eventHeader(0, 5);
-    const std::string expected = "BrelkinDumptype < " + addressText(dumptype.get()) + " >\n&m_dump: "
-                                 + addressText(&events) + "\nm_header: f0 31 00 59 00\n";
+    const std::string expected = "BrelkinDumptype < " + addressText(dumptype.get()) +
+                                 " >\n&m_dump: " + addressText(&events) + "\nm_header: f0 31 00 59 00\n";
     EXPECT_EQ(dumptype->print(), expected);
 }
 

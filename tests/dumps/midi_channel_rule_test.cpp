@@ -21,6 +21,7 @@ const MidiChannelRule kSoundbank{true, true};
 const MidiChannelRule kNoChannel{false, false};
 
 // Channel "10" is index 9.
+// clang-format off
 const ChannelCase kCases[] = {
     {"DataByteInALongMessage", kPresets, 1, eventOf({0xF0, 0x31, 0x00, 0x59, 0x20, 0x11, 0xF7}),
      eventOf({0xF0, 0x31, 0x00, 0x59, 0x29, 0x11, 0xF7}), true},
@@ -41,6 +42,7 @@ const ChannelCase kCases[] = {
     {"DumpWithoutChannel", kNoChannel, 1, eventOf({0xF0, 0x31, 0x00, 0x58, 0x25, 0x02, 0xF7}),
      eventOf({0xF0, 0x31, 0x00, 0x58, 0x25, 0x02, 0xF7}), false},
 };
+// clang-format on
 
 class ChannelRule : public testing::TestWithParam<ChannelCase> {};
 
@@ -58,8 +60,10 @@ TEST_P(ChannelRule, TouchesOnlyADataByteThatIsNotTheLast)
     EXPECT_EQ(saved, expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Messages, ChannelRule, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.what); });
+// clang-format on
 
 // The rule comes from the dump type: only the soundbanks spare the first message.
 TEST(ChannelRuleOfADump, SoundbanksSpareTheirFirstMessage)

@@ -53,8 +53,9 @@ inline const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
 // Header with the given format and track count, division 24, then one track.
 inline Bytes midiFile(std::uint16_t format, std::uint16_t tracks, const Bytes& trackEvents)
 {
-    Bytes file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format), 0,
-               static_cast<std::uint8_t>(tracks), 0, 24, 'M', 'T', 'r', 'k'};
+    Bytes file{
+        'M', 'T', 'h', 'd', 0,   0,  0, 6, 0, static_cast<std::uint8_t>(format), 0, static_cast<std::uint8_t>(tracks),
+        0,   24,  'M', 'T', 'r', 'k'};
     const auto length = static_cast<std::uint32_t>(trackEvents.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         file.push_back(static_cast<std::uint8_t>(length >> shift));
@@ -99,8 +100,8 @@ protected:
     std::string writeFile(const std::string& name, const Bytes& bytes) const
     {
         const std::string path = pathOf(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -126,7 +127,7 @@ protected:
         EXPECT_EQ(view.caption(), "empty.mid");
         EXPECT_EQ(view.trackName, "");
         EXPECT_EQ(view.instrument, "");
-        EXPECT_EQ(view.dumpType, "");  // the name of an EmptyDump
+        EXPECT_EQ(view.dumpType, ""); // the name of an EmptyDump
         EXPECT_TRUE(view.rows.empty());
         EXPECT_TRUE(view.isEnabled(kOpenButton));
         EXPECT_FALSE(view.isEnabled(kSaveAsButton));

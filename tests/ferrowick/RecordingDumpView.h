@@ -30,10 +30,26 @@ public:
         MessageIcon icon;
     };
 
-    void showCaption(const std::string& title) override { log("showCaption"); captions.push_back(title); }
-    void showTrackName(const std::string& text) override { log("showTrackName"); trackName = text; }
-    void showInstrument(const std::string& text) override { log("showInstrument"); instrument = text; }
-    void showDumpType(const std::string& name) override { log("showDumpType"); dumpType = name; }
+    void showCaption(const std::string& title) override
+    {
+        log("showCaption");
+        captions.push_back(title);
+    }
+    void showTrackName(const std::string& text) override
+    {
+        log("showTrackName");
+        trackName = text;
+    }
+    void showInstrument(const std::string& text) override
+    {
+        log("showInstrument");
+        instrument = text;
+    }
+    void showDumpType(const std::string& name) override
+    {
+        log("showDumpType");
+        dumpType = name;
+    }
     void setControlEnabled(int controlId, bool isEnabled) override { enabled[controlId] = isEnabled; }
     void showEvents(BrelkinDumptype& dumptype) override
     {
@@ -49,8 +65,16 @@ public:
         messages.push_back({caption, text, icon});
     }
 
-    void setStatus(const std::string& text) override { log("setStatus:" + text); statuses.push_back(text); }
-    void setProgressRange(int low, int high) override { progressLow = low; progressHigh = high; }
+    void setStatus(const std::string& text) override
+    {
+        log("setStatus:" + text);
+        statuses.push_back(text);
+    }
+    void setProgressRange(int low, int high) override
+    {
+        progressLow = low;
+        progressHigh = high;
+    }
     void setProgressPosition(int position) override { progress = position; }
     int progressPosition() override { return progress; }
     void showProgress(bool visible) override { progressVisible = visible; }
@@ -100,7 +124,7 @@ public:
 private:
     void log(std::string call) { calls.push_back(std::move(call)); }
 
-    std::mutex m_uiThread;  // runOnUi carries out one piece of work at a time
+    std::mutex m_uiThread; // runOnUi carries out one piece of work at a time
 };
 
 } // namespace ferrowick::testing

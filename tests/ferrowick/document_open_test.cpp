@@ -27,7 +27,7 @@ TEST_F(DocumentOpen, LoadsTextsBlockAndEventsAndShowsThem)
     EXPECT_EQ(document.state(), DocumentState::Loaded);
     EXPECT_EQ(document.title(), "bass.mid");
     EXPECT_EQ(view.caption(), "bass.mid");
-    EXPECT_EQ(view.trackName, "Bass");  // the text ends at its first zero byte
+    EXPECT_EQ(view.trackName, "Bass"); // the text ends at its first zero byte
     EXPECT_EQ(view.instrument, "Korvel");
     EXPECT_EQ(view.dumpType, "Korvel Presets");
     const Bytes block{0x31, 0x01, 0x02};
@@ -43,17 +43,16 @@ TEST_F(DocumentOpen, LoadsTextsBlockAndEventsAndShowsThem)
 TEST_F(DocumentOpen, LastTextWinsAndForeignSequencerBlockIsDropped)
 {
     const std::string path = writeFile(
-        "two-names.mid",
-        midiFile(1, 1,
-                 concat({textMeta(3, "First"), metaEvent(0x7F, {0x41, 0x10}), textMeta(1, "a comment"),
-                         textMeta(3, "Second"), sysexEvent(0, kKorvelPreset), kEndOfTrack})));
+        "two-names.mid", midiFile(1, 1,
+                                  concat({textMeta(3, "First"), metaEvent(0x7F, {0x41, 0x10}), textMeta(1, "a comment"),
+                                          textMeta(3, "Second"), sysexEvent(0, kKorvelPreset), kEndOfTrack})));
 
     EXPECT_TRUE(document.openDumpFile(path));
 
     EXPECT_EQ(view.trackName, "Second");
     EXPECT_EQ(view.instrument, "");
     EXPECT_TRUE(document.sequencerData().empty());
-    EXPECT_EQ(document.state(), DocumentState::Loaded);  // format 1 with one track is read like format 0
+    EXPECT_EQ(document.state(), DocumentState::Loaded); // format 1 with one track is read like format 0
 }
 
 // A file with no readable message is refused like a cut one: a backup that
@@ -72,7 +71,8 @@ TEST_F(DocumentOpen, FileOfMetaEventsOnlyLeavesTheDocumentEmptyWithAWarning)
 
 TEST_F(DocumentOpen, CutFileKeepsWhatCouldBeReadAndWarns)
 {
-    const Bytes whole = midiFile(0, 1, concat({sysexEvent(0, kKorvelPreset), sysexEvent(0, kKorvelPreset), kEndOfTrack}));
+    const Bytes whole =
+        midiFile(0, 1, concat({sysexEvent(0, kKorvelPreset), sysexEvent(0, kKorvelPreset), kEndOfTrack}));
     const std::string path = writeFile("cut.mid", Bytes(whole.begin(), whole.end() - 8));
 
     EXPECT_FALSE(document.openDumpFile(path));
@@ -89,7 +89,7 @@ TEST_F(DocumentOpen, CutFileKeepsWhatCouldBeReadAndWarns)
 
 struct RefusedFile {
     const char* label;
-    Bytes content;  // empty: the file is not created
+    Bytes content; // empty: the file is not created
     std::string expectedText;
 };
 
@@ -112,6 +112,7 @@ TEST_P(DocumentOpenRefused, SaysWhyAndLeavesTheDocumentEmpty)
 const Bytes kOneDump = concat({textMeta(3, "Bass"), sysexEvent(0, kKorvelPreset), kEndOfTrack});
 const std::string kNotMidi = "\"dump.mid\" is not a Standard MIDI File that Ferrowick can read.";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Document, DocumentOpenRefused,
     ::testing::Values(
@@ -126,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"DivisionZero", [] { Bytes file = midiFile(0, 1, kOneDump); file[13] = 0; return file; }(),
                     kNotMidi}),
     [](const ::testing::TestParamInfo<RefusedFile>& info) { return info.param.label; });
+// clang-format on
 
 TEST_F(DocumentOpen, ClearEmptiesEverythingOpenBrought)
 {
-    const std::string path = writeFile(
-        "bass.mid", midiFile(0, 1,
-                             concat({textMeta(3, "Bass"), metaEvent(0x7F, {0x31, 0x05}), sysexEvent(0, kKorvelPreset),
-                                     kEndOfTrack})));
+    const std::string path = writeFile("bass.mid", midiFile(0, 1,
+                                                            concat({textMeta(3, "Bass"), metaEvent(0x7F, {0x31, 0x05}),
+                                                                    sysexEvent(0, kKorvelPreset), kEndOfTrack})));
     ASSERT_TRUE(document.openDumpFile(path));
 
     document.clearDump();
@@ -148,7 +149,7 @@ struct ControlsCase {
     bool withEvents;
     std::uint16_t inputs;
     std::uint16_t outputs;
-    std::vector<int> enabled;  // all other controls of the table are disabled
+    std::vector<int> enabled; // all other controls of the table are disabled
 };
 
 class DocumentControls : public DocumentFixture, public ::testing::WithParamInterface<ControlsCase> {};
@@ -171,6 +172,7 @@ TEST_P(DocumentControls, FollowTheStateAndThePorts)
     EXPECT_EQ(document.state(), row.state);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Document, DocumentControls,
     ::testing::Values(
@@ -184,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlsCase{"BusyWithChannelDump", DocumentState::Busy, true, 2, 2, {kChannelChoice}},
         ControlsCase{"BusyEmpty", DocumentState::Busy, false, 2, 2, {}}),
     [](const ::testing::TestParamInfo<ControlsCase>& info) { return info.param.label; });
+// clang-format on
 
 TEST_F(DocumentOpen, BusyAndLoadedStatesKeepTheTexts)
 {

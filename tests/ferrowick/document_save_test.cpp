@@ -31,10 +31,7 @@ protected:
     }
 
     // Reopens a saved file in a document of its own.
-    void reopen(const std::string& path)
-    {
-        ASSERT_TRUE(reopened.openDumpFile(path));
-    }
+    void reopen(const std::string& path) { ASSERT_TRUE(reopened.openDumpFile(path)); }
 
     RecordingDumpView reopenedView;
     DumpDocument reopened{reopenedView};
@@ -67,7 +64,7 @@ TEST_F(DocumentSave, WritesAChannelFreeCopyWithTextsAndBlock)
     EXPECT_EQ(reopened.events()[0], eventOf(kPresetFirst));
     EXPECT_EQ(reopened.events()[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x40, 0x33, 0xF7}));
     EXPECT_EQ(reopened.events()[2], eventOf({0xF7}));
-    EXPECT_EQ(reopened.events()[0].offset(), 2);  // the first event always follows 2 seconds
+    EXPECT_EQ(reopened.events()[0].offset(), 2); // the first event always follows 2 seconds
     EXPECT_EQ(reopened.events()[1].offset(), 0);
     EXPECT_EQ(reopened.events()[2].offset(), 3);
     EXPECT_EQ(reopened.trackName(), "Bass");
@@ -144,7 +141,7 @@ TEST_F(DocumentSave, LeavesOutPlaceholderAndEmptyTexts)
     document.setInstrument("instrument");
     ASSERT_TRUE(document.saveDumpFile(pathOf("a.mid")));
     document.setTrackName("");
-    document.setInstrument("Instrument");  // the comparison is case-sensitive
+    document.setInstrument("Instrument"); // the comparison is case-sensitive
     ASSERT_TRUE(document.saveDumpFile(pathOf("b.mid")));
 
     const Bytes withoutTexts = readFile(pathOf("a.mid"));
@@ -169,16 +166,16 @@ TEST_F(DocumentSave, ReplacesAnExistingFileAndKeepsItsPermissions)
 {
     SKIP_ON_WINDOWS("Windows files have no POSIX permission bits to keep");
     const std::string path = writeFile("old.mid", Bytes(100, 0x55));
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                                           | std::filesystem::perms::group_read);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
     loadKorvelDump();
 
     ASSERT_TRUE(document.saveDumpFile(path));
 
     EXPECT_NE(readFile(path), Bytes(100, 0x55));
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                  | std::filesystem::perms::group_read);
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
 }
 
@@ -240,7 +237,7 @@ TEST_F(FailedSave, PathThroughARegularFile)
     const Bytes before(10, 0x42);
     writeFile("plain", before);
 #ifdef _WIN32
-    constexpr int kPathThroughAFile = ENOENT;  // Windows: the path is not found
+    constexpr int kPathThroughAFile = ENOENT; // Windows: the path is not found
 #else
     constexpr int kPathThroughAFile = ENOTDIR;
 #endif
@@ -339,13 +336,14 @@ TEST_F(FailedSave, MessageTooLongForAMidiFileIsNamedWithTheLimit)
     midi::event huge;
     huge.assign((std::size_t{1} << 28) + 1, 0x01);
     huge.front() = 0xF0;
-    huge[4] = 0x00;  // on channel 1 already: saving makes no copy of it
+    huge[4] = 0x00; // on channel 1 already: saving makes no copy of it
     huge.back() = 0xF7;
     document.replaceEvents({eventOf(kPresetFirst), std::move(huge)});
     document.setTitle("untitled.mid");
 
-    expectFailureReported(path, "message 1 is 268435457 bytes long, and a MIDI file holds SysEx messages of at most "
-                                "268435456 bytes");
+    expectFailureReported(path,
+                          "message 1 is 268435457 bytes long, and a MIDI file holds SysEx messages of at most "
+                          "268435456 bytes");
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});
 }

@@ -22,8 +22,8 @@ const midi::event kB = message({0xF0, 0x31, 0x00, 0x59, 0x00, 0x02, 0xF7});
 
 struct Case {
     const char* name;
-    EventList second;  // compared with {kA, kB}
-    std::string said;  // empty: the same messages
+    EventList second; // compared with {kA, kB}
+    std::string said; // empty: the same messages
 };
 
 } // namespace
@@ -43,6 +43,7 @@ TEST_P(DumpComparisonTest, FindsTheFirstDifference)
     EXPECT_EQ(describeDifference(*difference, first, c.second, "A", "B"), c.said);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, DumpComparisonTest,
     ::testing::Values(
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MessageAdded", {kA, kB, kA}, "message 2 is in B only (A holds 2 messages, B 3 messages)"},
         Case{"Empty", {}, "message 0 is in A only (A holds 2 messages, B 0 messages)"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(DumpComparison, CountsMessagesAndBytes)
 {

@@ -71,7 +71,7 @@ TEST_F(InterruptDuringSave, OwnerThatGivesUpLetsTheHandlerFinish)
     std::ofstream writer(temporaryFile(target), std::ios::binary);
     EXPECT_FALSE(interrupts::cleanUpForInterrupt(std::chrono::milliseconds(0)));
     writer.close();
-    file.reset();  // gives up: removes and releases its file
+    file.reset(); // gives up: removes and releases its file
 
     EXPECT_TRUE(interrupts::cleanUpForInterrupt(std::chrono::milliseconds(0)));
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"old.mid"});

@@ -60,12 +60,14 @@ TEST(SimulatedKorvel, SaysWhetherEveryByteOfTheDumpArrived)
     check = checkSimulatedKorvel(document, 11);
     EXPECT_FALSE(check.everyByte);
     EXPECT_EQ(check.status, "Simulated Korvel: bytes missing");
-    EXPECT_EQ(check.text, "The simulated Korvel did not receive every byte: message 3 is in the dump only (the dump "
-                          "holds 4 messages, what it received 3 messages).");
+    EXPECT_EQ(check.text,
+              "The simulated Korvel did not receive every byte: message 3 is in the dump only (the dump "
+              "holds 4 messages, what it received 3 messages).");
 
     transmit(sent);
     check = checkSimulatedKorvel(document, 10);
     EXPECT_FALSE(check.everyByte);
-    EXPECT_EQ(check.text, "The simulated Korvel did not receive every byte: message 0, byte 4: 0x0a in the dump, 0x0b "
-                          "in what it received.");
+    EXPECT_EQ(check.text,
+              "The simulated Korvel did not receive every byte: message 0, byte 4: 0x0a in the dump, 0x0b "
+              "in what it received.");
 }

@@ -14,8 +14,8 @@ using SysexFileTest = DocumentFixture;
 struct SplitCase {
     const char* name;
     Bytes bytes;
-    std::vector<Bytes> messages;  // expected when `error` is empty
-    std::string error;            // a part of the refusal text
+    std::vector<Bytes> messages; // expected when `error` is empty
+    std::string error;           // a part of the refusal text
 };
 
 class SplitSysex : public ::testing::TestWithParam<SplitCase> {};
@@ -23,7 +23,7 @@ class SplitSysex : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitSysex, KeepsWholeMessagesAndRefusesEveryOtherByte)
 {
     const SplitCase& c = GetParam();
-    EventList events{eventOf({0xF0, 0x7D, 0xF7})};  // replaced in any case
+    EventList events{eventOf({0xF0, 0x7D, 0xF7})}; // replaced in any case
     std::string error;
     const bool split = splitSysexMessages(c.bytes, "dump.syx", events, error);
     if (c.error.empty()) {
@@ -41,6 +41,7 @@ TEST_P(SplitSysex, KeepsWholeMessagesAndRefusesEveryOtherByte)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitSysex,
     ::testing::Values(
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "message at offset 0 (0x0) is broken by byte 0xF0 at offset 3 (0x3)"},
         SplitCase{"RealTimeInside", {0xF0, 0x31, 0xF8, 0x00, 0xF7}, {}, "broken by byte 0xF8 at offset 2"}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(SysexFileNames, AreKnownByTheirExtensionInAnyCase)
 {
@@ -86,14 +88,14 @@ TEST_F(SysexFileTest, WritesTheMessagesBackToBackAndReadsThemAgain)
     std::string error;
     ASSERT_TRUE(writeSysexFile(path, events, error)) << error;
     EXPECT_EQ(readFile(path), (Bytes{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0xF7, 0xF0, 0x31, 0xF7}));
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"dump.syx"});  // no temporary file left
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"dump.syx"}); // no temporary file left
 
     EventList read;
     ASSERT_TRUE(readSysexFile(path, read, error)) << error;
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(static_cast<const buffer&>(read[0]), static_cast<const buffer&>(events[0]));
     EXPECT_EQ(static_cast<const buffer&>(read[1]), static_cast<const buffer&>(events[1]));
-    EXPECT_EQ(read[0].offset(), 0);  // a .syx file has no pauses
+    EXPECT_EQ(read[0].offset(), 0); // a .syx file has no pauses
 }
 
 TEST_F(SysexFileTest, RefusesAnEventThatIsNoSysexAndKeepsTheOldFile)

@@ -67,8 +67,8 @@ public:
         return false;
     }
 
-    std::vector<int> positions;  // every progress position set, in order
-    bool timerRunning = false;   // UI-thread state, like the dialog's QTimer
+    std::vector<int> positions; // every progress position set, in order
+    bool timerRunning = false;  // UI-thread state, like the dialog's QTimer
     int timerTicks = 0;
 
 private:

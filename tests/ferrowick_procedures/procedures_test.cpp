@@ -75,11 +75,11 @@ TEST(MidiChannel, OnlyTheLowNibbleOfByteFourChanges)
     EventList events = {eventOf({0xF0, 0x31, 0x00, 0x59, 0x20, 0x11, 0xF7}),
                         eventOf({0xF0, 0x31, 0x00, 0x59, 0x7F, 0xF7}), eventOf({0xF0, 0x31, 0x00, 0xF7}),
                         eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7})};
-    writeMidiChannel(events, MidiChannelRule(true, false), 9);  // channel "10"
+    writeMidiChannel(events, MidiChannelRule(true, false), 9); // channel "10"
     EXPECT_EQ(events[0], eventOf({0xF0, 0x31, 0x00, 0x59, 0x29, 0x11, 0xF7}));
     EXPECT_EQ(events[1], eventOf({0xF0, 0x31, 0x00, 0x59, 0x79, 0xF7}));
-    EXPECT_EQ(events[2], eventOf({0xF0, 0x31, 0x00, 0xF7}));        // too short: untouched
-    EXPECT_EQ(events[3], eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7}));  // byte 4 is the F7: untouched
+    EXPECT_EQ(events[2], eventOf({0xF0, 0x31, 0x00, 0xF7}));       // too short: untouched
+    EXPECT_EQ(events[3], eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7})); // byte 4 is the F7: untouched
 }
 
 #ifndef _WIN32
@@ -95,7 +95,7 @@ TEST(AlsaTonePlayer, KeepsTheToneLengthWithOrWithoutADevice)
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(durationMs)) << device;
         }
         if (std::string(device) == "null") {
-            EXPECT_TRUE(tones.hasDevice());  // the samples went through ALSA
+            EXPECT_TRUE(tones.hasDevice()); // the samples went through ALSA
         }
     }
 }
@@ -173,7 +173,10 @@ protected:
         waitForEnd();
     }
 
-    std::vector<std::string> calls() { return view.onUi([&] { return view.calls; }); }
+    std::vector<std::string> calls()
+    {
+        return view.onUi([&] { return view.calls; });
+    }
 
     bool waitForStatus(const std::string& status)
     {
@@ -270,7 +273,7 @@ TEST_F(ProceduresTest, ReceiveWarnsHowManyBytesWereLost)
     bytes.insert(bytes.end(), unfinished.begin(), unfinished.end());
     receive(bytes);
 
-    EXPECT_EQ(document.events(), dump);  // the whole messages are kept
+    EXPECT_EQ(document.events(), dump); // the whole messages are kept
     EXPECT_EQ(document.state(), DocumentState::Loaded);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
@@ -307,9 +310,9 @@ TEST_F(ProceduresTest, ReceiveWarnsWhenDataCameAfterTheEnd)
 // message's start is gone, and its tail counts as lost.
 TEST_F(ProceduresTest, ReceiveWarnsWhenTheDumpBeganBeforeInputStarted)
 {
-    const EventList dump = korvelPresetDump(2, 4000);  // 1.3 s a message on the wire
+    const EventList dump = korvelPresetDump(2, 4000); // 1.3 s a message on the wire
     startReceive();
-    ASSERT_TRUE(waitForStatus("record On"));  // input starts 600 ms later
+    ASSERT_TRUE(waitForStatus("record On")); // input starts 600 ms later
     backend.inject(kGoodPort, bytesOf(dump), portlayer::simulated::kWireBytesPerSecond);
     waitForEnd();
 
@@ -328,7 +331,7 @@ TEST_F(ProceduresTest, ReceiveFromAPortThatDoesNotOpenEndsAtOnceWithAnError)
     const auto start = std::chrono::steady_clock::now();
     run(&DumpProcedures::OnReceive);
 
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // no 10 s wait
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)); // no 10 s wait
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
     EXPECT_NE(view.messages[0].text.find("\"Busy MIDI In\" could not be opened"), std::string::npos)
@@ -369,7 +372,7 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
     view.channel = c.channel;
     run(&DumpProcedures::OnTransmit);
 
-    EXPECT_EQ(document.events(), c.dump);  // the document keeps its bytes
+    EXPECT_EQ(document.events(), c.dump); // the document keeps its bytes
     EXPECT_EQ(document.state(), DocumentState::Loaded);
     const EventList& expected = c.sent;
     std::vector<std::vector<std::uint8_t>> sysex;
@@ -407,6 +410,7 @@ const midi::event kBankMessage = eventOf({0xF0, 0x31, 0x0D, 0x00, 0x25, 0x01, 0x
 const midi::event kKorvelPreset = eventOf({0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x02, 0xF7});
 const midi::event kFiveBytes = eventOf({0xF0, 0x31, 0x00, 0x59, 0xF7});
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Dumps, TransmitTest,
     ::testing::Values(
@@ -433,6 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      true}),
     [](const ::testing::TestParamInfo<TransmitCase>& info) { return std::string(info.param.what); });
+// clang-format on
 
 TEST_F(ProceduresTest, TransmitToAPortThatDoesNotOpenEndsWithAnErrorAndSendsNothing)
 {
@@ -440,7 +445,7 @@ TEST_F(ProceduresTest, TransmitToAPortThatDoesNotOpenEndsWithAnErrorAndSendsNoth
     view.outputPort = kBrokenPort;
     run(&DumpProcedures::OnTransmit);
 
-    ASSERT_EQ(view.messages.size(), 1u);  // no "Ready?" box before it
+    ASSERT_EQ(view.messages.size(), 1u); // no "Ready?" box before it
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
     EXPECT_NE(view.messages[0].text.find("\"Busy MIDI Out\" could not be opened"), std::string::npos)
         << view.messages[0].text;

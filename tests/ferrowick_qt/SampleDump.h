@@ -8,7 +8,7 @@
 #include "midi/event.h"
 
 constexpr std::uint8_t kKorvel = 0x59;
-constexpr std::uint8_t kTundrix = 0x56;  // one kind of dump only: byte 4 is free for the channel
+constexpr std::uint8_t kTundrix = 0x56; // one kind of dump only: byte 4 is free for the channel
 
 inline EventList brelkinDump(std::uint8_t model, std::size_t count, std::size_t length = 300, std::uint8_t byte4 = 0)
 {

@@ -180,8 +180,9 @@ private slots:
     // Tab visits the controls that take the tab stop in template order.
     void tabFollowsTheTemplateOrder()
     {
-        const QList<int> expected{kTrackNameField, kInstrumentField, kClearButton, kReceiveButton, kTransmitButton,
-                                  kOpenButton, kSaveAsButton, kInputPortChoice, kOutputPortChoice, kChannelChoice};
+        const QList<int> expected{kTrackNameField,   kInstrumentField, kClearButton,  kReceiveButton,
+                                  kTransmitButton,   kOpenButton,      kSaveAsButton, kInputPortChoice,
+                                  kOutputPortChoice, kChannelChoice};
         QList<int> visited;
         QWidget* const first = control(kTrackNameField);
         QWidget* widget = first;
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(control<QComboBox>(kOutputPortChoice)->currentText(), QStringLiteral("no output ports detected"));
         QVERIFY(!enabled(kReceiveButton));
         load(korvelPresetDump(2));
-        QVERIFY(!enabled(kTransmitButton));  // even with a loaded dump
+        QVERIFY(!enabled(kTransmitButton)); // even with a loaded dump
     }
 
     // Every control lies inside the dialog and no two overlap, whatever
@@ -211,9 +212,9 @@ private slots:
     void controlsFitAndDoNotOverlap()
     {
         const QRect client = m_dialog->rect();
-        const int ids[] = {kTrackNameField, kDumpTypeField, kInstrumentField, kClearButton, kReceiveButton,
-                           kTransmitButton, kOpenButton, kSaveAsButton, kInputPortChoice, kOutputPortChoice,
-                           kChannelChoice, kProgressBar, kVersionText, kStatusText, kEventsList};
+        const int ids[] = {kTrackNameField, kDumpTypeField, kInstrumentField, kClearButton,     kReceiveButton,
+                           kTransmitButton, kOpenButton,    kSaveAsButton,    kInputPortChoice, kOutputPortChoice,
+                           kChannelChoice,  kProgressBar,   kVersionText,     kStatusText,      kEventsList};
         for (int a : ids) {
             QVERIFY2(client.contains(control(a)->geometry()), qPrintable(QString::number(a)));
             for (int b : ids)
@@ -239,7 +240,7 @@ private slots:
         QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QString());
         QCOMPARE(rows()->rowCount(), 3);
         QCOMPARE(cell(2, 0), QStringLiteral("2"));
-        QCOMPARE(cell(0, 1), QStringLiteral("f0 31 00 56 40"));  // channel cleared in the file
+        QCOMPARE(cell(0, 1), QStringLiteral("f0 31 00 56 40")); // channel cleared in the file
         QCOMPARE(cell(0, 2), QStringLiteral("300"));
         QVERIFY(enabled(kSaveAsButton) && enabled(kClearButton) && enabled(kTransmitButton));
         QVERIFY(!enabled(kOpenButton) && !enabled(kReceiveButton));
@@ -315,7 +316,7 @@ private slots:
     {
         const EventList dump = brelkinDump(kKorvel, 3, 200, 0x40);
         load(dump);
-        control<QComboBox>(kChannelChoice)->setCurrentIndex(9);  // "10"
+        control<QComboBox>(kChannelChoice)->setCurrentIndex(9); // "10"
         control<QComboBox>(kOutputPortChoice)->setCurrentIndex(1);
         BoxSeen ready;
         auto watcher = closeNextBox(ready);
@@ -336,7 +337,7 @@ private slots:
             if (!message.empty() && message[0] == 0xF0)
                 sysex.insert(sysex.end(), message.begin(), message.end());
         QCOMPARE(sysex, expected);
-        QCOMPARE(m_dialog->document().events(), dump);  // the document keeps its channel
+        QCOMPARE(m_dialog->document().events(), dump); // the document keeps its channel
         QCOMPARE(cell(0, 1), QStringLiteral("f0 31 00 59 40"));
         QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
         QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());

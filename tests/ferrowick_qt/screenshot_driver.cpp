@@ -58,27 +58,31 @@ void runSimulatedRound(Controller& dialog, const QString& file)
     auto* receive = dialog.findChild<QPushButton*>(QString::number(ferrowick::kReceiveButton));
     auto* transmit = dialog.findChild<QPushButton*>(QString::number(ferrowick::kTransmitButton));
     QTimer::singleShot(300, receive, &QPushButton::click);
-    whenUp(&dialog, [&dialog] { return dialog.document().state() == ferrowick::DocumentState::Loaded; },
-           [&dialog, transmit, file] {
-               dialog.saveDumpFile(file);
-               dialog.OnClear();
-               dialog.openDumpFile(file);
-               auto* answer = new QTimer(&dialog);
-               QObject::connect(answer, &QTimer::timeout, [] {
-                   if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                       box->accept();
-               });
-               answer->start(50);
-               transmit->click();
-               whenUp(&dialog, [&dialog] { return dialog.document().state() == ferrowick::DocumentState::Loaded; },
-                      [&dialog] { sayReadySoon(&dialog, 500); });
-           });
+    whenUp(
+        &dialog, [&dialog] { return dialog.document().state() == ferrowick::DocumentState::Loaded; },
+        [&dialog, transmit, file] {
+            dialog.saveDumpFile(file);
+            dialog.OnClear();
+            dialog.openDumpFile(file);
+            auto* answer = new QTimer(&dialog);
+            QObject::connect(answer, &QTimer::timeout, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->accept();
+            });
+            answer->start(50);
+            transmit->click();
+            whenUp(
+                &dialog, [&dialog] { return dialog.document().state() == ferrowick::DocumentState::Loaded; },
+                [&dialog] { sayReadySoon(&dialog, 500); });
+        });
 }
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s empty|loaded|receiving|incomplete|about|about2x|icon|bytes|longlist|simulated\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s empty|loaded|receiving|incomplete|about|about2x|icon|bytes|longlist|simulated\n",
+                     argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -143,14 +147,15 @@ int main(int argc, char** argv)
             list->setCurrentIndex(list->model()->index(1, 0));
             emit list->activated(list->currentIndex());
         });
-        whenUp(&dialog, [] { return qobject_cast<ByteView*>(QApplication::activeModalWidget()) != nullptr; },
-               [&dialog] {
-                   auto* view = qobject_cast<ByteView*>(QApplication::activeModalWidget());
-                   // Over the right of the dialog, leaving the list's selected row in sight.
-                   view->move(dialog.x() + dialog.width() - view->width() / 3, 40);
-                   view->text()->selectAll();  // as a user selects the text to copy it
-                   sayReadySoon(&dialog, 500);
-               });
+        whenUp(
+            &dialog, [] { return qobject_cast<ByteView*>(QApplication::activeModalWidget()) != nullptr; },
+            [&dialog] {
+                auto* view = qobject_cast<ByteView*>(QApplication::activeModalWidget());
+                // Over the right of the dialog, leaving the list's selected row in sight.
+                view->move(dialog.x() + dialog.width() - view->width() / 3, 40);
+                view->text()->selectAll(); // as a user selects the text to copy it
+                sayReadySoon(&dialog, 500);
+            });
         return app.exec();
     }
     const QTemporaryDir folder;

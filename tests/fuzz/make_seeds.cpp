@@ -54,7 +54,10 @@ int main(int argc, char** argv)
     const std::vector<Seed> seeds{
         {"one_sysex.mid", 24, 1, false, {eventOf({0xF0, 0x01, 0x02, 0x03, 0x04, 0xF7})}, {2}},
         {"dump.mid", 24, 1, true, {sysex(100, 1), sysex(300, 2), sysex(20, 3)}, {2, 0, 5}},
-        {"short_events.mid", 96, 1, false,
+        {"short_events.mid",
+         96,
+         1,
+         false,
          {eventOf({0x90, 0x3C, 0x40}), eventOf({0xC0, 0x05}), eventOf({0xF2, 0x01, 0x02}), eventOf({0xF8}),
           eventOf({0xF7}), eventOf({0xE0, 0x00, 0x40})},
          {0, 1}},
@@ -62,15 +65,16 @@ int main(int argc, char** argv)
         {"long_sysex.mid", 1, 1, false, {sysex(2000, 5)}, {3}},
     };
     bool ok = true;
-    for (const Seed& seed : seeds) ok = writeSeed(dir, seed) && ok;
+    for (const Seed& seed : seeds)
+        ok = writeSeed(dir, seed) && ok;
 
     // A SysEx stored as packets, as arecordmidi writes it (our writer never
     // does): F0 without F7, F7 continuations, the last ending in F7; then a
     // whole message.
     const std::vector<std::uint8_t> packets{
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 27,
-        0x00, 0xF0, 0x03, 0x31, 0x00, 0x59, 0x10, 0xF7, 0x02, 0x01, 0x02, 0x05, 0xF7, 0x03, 0x03, 0x04, 0xF7,
-        0x40, 0xF0, 0x03, 0x31, 0x05, 0xF7, 0x00, 0xFF, 0x2F, 0x00};
+        'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    1,    0,    96,   'M',  'T',  'r',
+        'k',  0,    0,    0,    27,   0x00, 0xF0, 0x03, 0x31, 0x00, 0x59, 0x10, 0xF7, 0x02, 0x01, 0x02, 0x05,
+        0xF7, 0x03, 0x03, 0x04, 0xF7, 0x40, 0xF0, 0x03, 0x31, 0x05, 0xF7, 0x00, 0xFF, 0x2F, 0x00};
     std::ofstream out(dir / "packets.mid", std::ios::binary);
     out.write(reinterpret_cast<const char*>(packets.data()), static_cast<std::streamsize>(packets.size()));
     out.close();

@@ -39,7 +39,8 @@ public:
     bool write(const std::uint8_t* data, std::size_t size) const
     {
         std::FILE* file = std::fopen(m_path.c_str(), "wb");
-        if (file == nullptr) return false;
+        if (file == nullptr)
+            return false;
         const bool written = std::fwrite(data, 1, size, file) == size;
         return std::fclose(file) == 0 && written;
     }
@@ -52,7 +53,8 @@ private:
 // A broken promise of the reader or the writer is a finding, like a crash.
 void require(bool condition)
 {
-    if (!condition) __builtin_trap();
+    if (!condition)
+        __builtin_trap();
 }
 
 struct Contents {
@@ -69,10 +71,12 @@ Contents read(ZKMidiFileReader& reader)
     (void)reader.trackCount();
     contents.division = reader.division();
     contents.readable = reader.readTrackHeader();
-    if (!contents.readable) return contents;
+    if (!contents.readable)
+        return contents;
     std::uint8_t type = 0;
     buffer data;
-    while (reader.readMetaEvent(type, data)) contents.metas.emplace_back(type, data);
+    while (reader.readMetaEvent(type, data))
+        contents.metas.emplace_back(type, data);
     reader.readEvents(contents.events);
     contents.incomplete = reader.incomplete();
     return contents;
@@ -88,8 +92,10 @@ void save(const std::string& path, const Contents& contents)
 {
     ZKMidiFileWriter writer(path, contents.division);
     writer.beginTrack();
-    for (const auto& [type, data] : contents.metas) writer.writeMetaEvent(type, data, false);
-    for (const midi::event& event : contents.events) writer.writeEvent(event, event.offset());
+    for (const auto& [type, data] : contents.metas)
+        writer.writeMetaEvent(type, data, false);
+    for (const midi::event& event : contents.events)
+        writer.writeEvent(event, event.offset());
     writer.endTrack();
     require(writer.close());
 }
@@ -107,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const ScratchFile input("input.mid");
     static const ScratchFile saved("saved.mid");
-    if (!input.write(data, size)) return 0;
+    if (!input.write(data, size))
+        return 0;
 
     Contents contents = open(input.path());
     // The same bytes from memory (standard input) read the same.
@@ -115,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Contents inMemory = read(fromMemory);
     require(inMemory.readable == contents.readable && inMemory.incomplete == contents.incomplete);
     require(inMemory.metas == contents.metas && inMemory.events == contents.events);
-    if (!contents.readable) return 0;
+    if (!contents.readable)
+        return 0;
     std::size_t total = 0;
     for (const auto& meta : contents.metas) {
         require(!meta.second.empty());
@@ -123,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const midi::event& event : contents.events) {
         require(!event.empty() && event[0] >= 0x80 && event[0] != 0xFF);
-        if (event[0] == 0xF0) require(event.back() == 0xF7);
+        if (event[0] == 0xF0)
+            require(event.back() == 0xF7);
         total += event.size();
     }
     require(total <= size); // every byte handed over came from the file

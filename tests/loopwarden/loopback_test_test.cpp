@@ -100,6 +100,7 @@ void PrintTo(const FaultCase& c, std::ostream* os)
 class FaultMatrix : public LoopbackTestRun, public testing::WithParamInterface<FaultCase> {};
 
 // Byte 65,541 is the last of group 16,383 (7F); the group after it starts with 00.
+// clang-format off
 const FaultCase kFaultCases[] = {
     {"CleanCable", {}, true, {"Sent 131,078 bytes, received 131,078 bytes.", "came back unchanged"}},
     {"EchoedTwice", {.faults = {Fault::sendTwice()}}, true,
@@ -137,6 +138,7 @@ const FaultCase kFaultCases[] = {
     {"InputPortCannotBeOpened", {.inputOpens = false}, false,
      {"The MIDI input port \"Loop In\" could not be opened"}},
 };
+// clang-format on
 
 TEST_P(FaultMatrix, GivesTheVerdictAndSaysWhy)
 {
@@ -153,8 +155,10 @@ TEST_P(FaultMatrix, GivesTheVerdictAndSaysWhy)
         EXPECT_NE(verdict.detail.find(part), std::string::npos) << "missing: " << part << "\nin: " << verdict.detail;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SimulatedInterfaces, FaultMatrix, testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(LoopbackTestRun, StepsFollowOneAnotherInOrder)
 {
@@ -166,9 +170,14 @@ TEST_F(LoopbackTestRun, StepsFollowOneAnotherInOrder)
     const auto begin = std::find(statuses.begin(), statuses.end(), "begin transmitting");
     ASSERT_NE(begin, statuses.end());
     statuses.erase(begin);
-    const std::vector<std::string> expected = {
-        "initialize MIDI message", "initialize MIDI receiver", "initialize MIDI transmitter", "record on",
-        "transmitting...",         "waiting for record off...", "compare data",                 ""};
+    const std::vector<std::string> expected = {"initialize MIDI message",
+                                               "initialize MIDI receiver",
+                                               "initialize MIDI transmitter",
+                                               "record on",
+                                               "transmitting...",
+                                               "waiting for record off...",
+                                               "compare data",
+                                               ""};
     EXPECT_EQ(statuses, expected);
     const auto positions = view.progressPositions();
     ASSERT_FALSE(positions.empty());

@@ -35,12 +35,12 @@ TEST(TestMessage, FixedPatternCountsGroupsInSevenBitDigits)
 
     const Expected table[] = {
         {0, {0xF0, 0x31, 0x00, 0x00, 0x00, 0x00}},
-        {6, {0x00, 0x00, 0x00, 0x00}},              // group 0
-        {10, {0x00, 0x00, 0x00, 0x01}},             // group 1
-        {6 + 127 * 4, {0x00, 0x00, 0x00, 0x7F}},    // group 127
-        {6 + 128 * 4, {0x00, 0x00, 0x01, 0x00}},    // group 128
-        {6 + 16384 * 4, {0x00, 0x01, 0x00, 0x00}},  // group 16,384
-        {131074, {0x00, 0x01, 0x7F, 0xF7}},         // group 32,767, its last byte replaced by F7
+        {6, {0x00, 0x00, 0x00, 0x00}},             // group 0
+        {10, {0x00, 0x00, 0x00, 0x01}},            // group 1
+        {6 + 127 * 4, {0x00, 0x00, 0x00, 0x7F}},   // group 127
+        {6 + 128 * 4, {0x00, 0x00, 0x01, 0x00}},   // group 128
+        {6 + 16384 * 4, {0x00, 0x01, 0x00, 0x00}}, // group 16,384
+        {131074, {0x00, 0x01, 0x7F, 0xF7}},        // group 32,767, its last byte replaced by F7
     };
     for (const auto& row : table)
         EXPECT_EQ(bytesAt(message, row.offset, row.bytes.size()), row.bytes) << "at offset " << row.offset;

@@ -67,8 +67,8 @@ public:
             auto* box = dialog.findChild<QMessageBox*>();
             if (!box || !box->isVisible())
                 return;
-            m_seen.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
-                              box->buttons().size()});
+            m_seen.push_back(
+                {box->windowTitle(), box->text(), box->informativeText(), box->icon(), box->buttons().size()});
             m_runningDuringBox = dialog.isTestRunning();
             box->button(QMessageBox::Ok)->click();
         });
@@ -107,9 +107,8 @@ struct WatchedDialog {
 std::size_t sysexSent(sim::SimulatedBackend& backend, unsigned port)
 {
     const auto messages = backend.sentMessages(port);
-    return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [](const auto& m) {
-        return !m.empty() && m.front() == 0xF0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(messages.begin(), messages.end(), [](const auto& m) { return !m.empty() && m.front() == 0xF0; }));
 }
 
 std::vector<std::uint8_t> lastSysex(sim::SimulatedBackend& backend, unsigned port)
@@ -288,7 +287,8 @@ void ControllerTest::portThatCannotBeOpenedIsNamed()
     QVERIFY(run.runTest());
 
     const QString& detail = run.box().detail;
-    QVERIFY2(detail.contains(QStringLiteral("input port \"Simulated MIDI In\" could not be opened")), qPrintable(detail));
+    QVERIFY2(detail.contains(QStringLiteral("input port \"Simulated MIDI In\" could not be opened")),
+             qPrintable(detail));
 }
 
 void ControllerTest::doubleClickStartsOneTest()

@@ -92,8 +92,9 @@ int main(int argc, char** argv)
         QTimer::singleShot(16000, &dialog, announce);
     } else if (std::strcmp(mode, "verdict") == 0 || std::strcmp(mode, "failed") == 0) {
         QTimer::singleShot(300, &dialog, [startTest] { startTest->click(); });
-        whenUp(&dialog, [&dialog] { return dialog.findChild<QMessageBox*>() != nullptr; },
-               [] { QTimer::singleShot(500, announce); });
+        whenUp(
+            &dialog, [&dialog] { return dialog.findChild<QMessageBox*>() != nullptr; },
+            [] { QTimer::singleShot(500, announce); });
     } else if (std::strcmp(mode, "menu") == 0) {
         // A right click on the picture opens the dialog's context menu.
         QTimer::singleShot(300, &dialog, [&dialog] {
@@ -101,13 +102,15 @@ int main(int argc, char** argv)
             QCoreApplication::postEvent(&dialog,
                                         new QContextMenuEvent(QContextMenuEvent::Mouse, at, dialog.mapToGlobal(at)));
         });
-        whenUp(&dialog, [] { return QApplication::activePopupWidget() != nullptr; },
-               [] { QTimer::singleShot(500, announce); });
+        whenUp(
+            &dialog, [] { return QApplication::activePopupWidget() != nullptr; },
+            [] { QTimer::singleShot(500, announce); });
     } else if (std::strcmp(mode, "about") == 0 || std::strcmp(mode, "about2x") == 0) {
         auto* about = dialog.findChild<QAction*>(QStringLiteral("about"));
         QTimer::singleShot(300, &dialog, [about] { about->trigger(); });
-        whenUp(&dialog, [&dialog] { return dialog.findChild<CAboutDlg*>() != nullptr; },
-               [] { QTimer::singleShot(500, announce); });
+        whenUp(
+            &dialog, [&dialog] { return dialog.findChild<CAboutDlg*>() != nullptr; },
+            [] { QTimer::singleShot(500, announce); });
     } else {
         QTimer::singleShot(800, &dialog, announce);
     }

@@ -62,7 +62,7 @@ private slots:
         bool enterClosed = true;
         QTimer::singleShot(0, &dialog, [&] {
             modality = dialog.windowModality();
-            QTest::keyClick(&dialog, Qt::Key_Return);  // Enter does nothing
+            QTest::keyClick(&dialog, Qt::Key_Return); // Enter does nothing
             enterClosed = !dialog.isVisible();
             QTest::keyClick(&dialog, Qt::Key_Escape);
         });

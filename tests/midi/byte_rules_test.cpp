@@ -11,6 +11,7 @@ struct LengthCase {
 };
 
 // One row per kind of status byte, with the ones where the two rules part.
+// clang-format off
 const LengthCase kLengths[] = {
     {0x00, 0, 1}, {0x7F, 0, 1}, // data bytes
     {0x80, 3, 3}, {0x9F, 3, 3}, {0xA0, 3, 3}, {0xB5, 3, 3}, {0xC0, 2, 2}, {0xDF, 2, 2}, {0xEF, 3, 3},
@@ -18,6 +19,7 @@ const LengthCase kLengths[] = {
     {0xF7, 0, 1}, {0xF8, 1, 1}, {0xF9, 0, 1}, {0xFA, 1, 1}, {0xFB, 1, 1}, {0xFC, 1, 1}, {0xFD, 0, 1},
     {0xFE, 1, 1}, {0xFF, 1, 1},
 };
+// clang-format on
 
 TEST(ByteRules, MessageLengthsByStatus)
 {

@@ -16,8 +16,8 @@ public:
     struct Report {
         portlayer::UINT message = 0;
         portlayer::DWORD_PTR param1 = 0;
-        portlayer::MIDIHDR* header = nullptr;  // MIM_LONGDATA, MOM_DONE
-        std::vector<std::uint8_t> recorded;    // MIM_LONGDATA
+        portlayer::MIDIHDR* header = nullptr; // MIM_LONGDATA, MOM_DONE
+        std::vector<std::uint8_t> recorded;   // MIM_LONGDATA
         std::thread::id thread;
     };
 

@@ -22,9 +22,9 @@ enum class Call { outPrepare, outLongMsg, outUnprepare, inPrepare, inAddBuffer, 
 struct Case {
     const char* name;
     Call call;
-    DWORD flags;      // the header's flags before the call
-    bool nullData;    // lpData null instead of pointing at the bytes
-    DWORD length;     // dwBufferLength
+    DWORD flags;   // the header's flags before the call
+    bool nullData; // lpData null instead of pointing at the bytes
+    DWORD length;  // dwBufferLength
     MMRESULT expected;
     DWORD flagsAfter;
 };

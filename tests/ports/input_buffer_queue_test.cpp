@@ -27,8 +27,7 @@ class InputBufferQueueTest : public ::testing::Test {
 protected:
     InputBufferQueueTest()
         : queue([this](UINT message, DWORD_PTR param1, DWORD_PTR) { record(message, param1); }, [this] { ++wakes; })
-    {
-    }
+    {}
 
     void record(UINT message, DWORD_PTR param1)
     {
@@ -108,6 +107,7 @@ TEST_P(InputStreams, BuffersComeBackMessageByMessage)
     EXPECT_EQ(got, c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputStreams,
     ::testing::Values(
@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         // owner gets it, and can count it as lost.
         StreamCase{"TailWithoutItsF0", 16, {{3, 4, 0xF7, 0xF0, 5, 0xF7}}, {{3, 4, 0xF7}, {0xF0, 5, 0xF7}}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(InputBufferQueueTest, BytesWithNoBufferQueuedWaitForOneInOrder)
 {
@@ -221,7 +222,7 @@ TEST_F(InputBufferQueueTest, LostInputEndsTheMessageInProgressWithAnError)
     EXPECT_EQ(returned[0], (Returned{MIM_LONGERROR, &headers[0], {0xF0, 1, 2}}));
     EXPECT_EQ(inputErrors, 1);
 
-    receive({3, 4, 0xF7});  // the rest of the broken message
+    receive({3, 4, 0xF7}); // the rest of the broken message
     receive({9, 0xF0, 5, 0xF7});
     ASSERT_EQ(returned.size(), 2u);
     EXPECT_EQ(returned[1], (Returned{MIM_LONGDATA, &headers[1], {0xF0, 5, 0xF7}}));

@@ -146,7 +146,7 @@ TEST_F(PacedSysexSenderTest, SendsTheMessageInChunksOfAtMost256BytesAtTheWireRat
 // counted from the message's start: slow writes do not add up.
 TEST_F(PacedSysexSenderTest, SlowWritesDoNotSlowTheMessageDown)
 {
-    sink.writeTime = 5ms; // 40 chunks: 200 ms more if each due time counted from the write's end
+    sink.writeTime = 5ms;            // 40 chunks: 200 ms more if each due time counted from the write's end
     auto sender = makeSender(31250); // ten times the wire: the message takes 328 ms
     std::vector<std::uint8_t> message = sysex(40 * 256);
     const auto queuedAt = Clock::now();

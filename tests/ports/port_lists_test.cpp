@@ -16,7 +16,7 @@ TEST(PortLists, NamesInThePlatformsOrder)
 
     ASSERT_EQ(outputPortCount(), 3);
     EXPECT_EQ(std::string(outputPortName(0)), "Out A");
-    EXPECT_EQ(std::string(outputPortName(1)), "An output port with a far too l");  // 31 characters
+    EXPECT_EQ(std::string(outputPortName(1)), "An output port with a far too l"); // 31 characters
     EXPECT_EQ(std::string(outputPortName(2)), "MIDI Out 3");
 
     ASSERT_EQ(inputPortCount(), 2);

@@ -85,7 +85,6 @@ void PrintTo(const SizeCase& testCase, std::ostream* out)
     *out << testCase.name;
 }
 
-
 class ReceiverSizeTest : public ReceiverTest, public ::testing::WithParamInterface<SizeCase> {};
 
 // A message longer than a record buffer is dropped with the rest of it,
@@ -109,6 +108,7 @@ TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
     EXPECT_EQ(receiver->discardedBytes(), GetParam().recorded ? 0u : message.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(ReceiverSizes, ReceiverSizeTest,
                          ::testing::Values(SizeCase{"ExactlyOneBuffer", kRecordBufferSize, true},
                                            SizeCase{"OneByteMore", kRecordBufferSize + 1, false},
@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(ReceiverSizes, ReceiverSizeTest,
                                            SizeCase{"OneByteMoreArrivingForASecond", kRecordBufferSize + 1, false,
                                                     300'000}),
                          [](const auto& info) { return info.param.name; });
+// clang-format on
 
 TEST_F(ReceiverTest, NothingCame)
 {
@@ -130,7 +131,7 @@ TEST_F(ReceiverTest, NothingCame)
 TEST_F(ReceiverTest, WaitKeepsWatchingWhileAMessageArrives)
 {
     startRecording(kWireBytesPerSecond);
-    const Bytes message = makeSysex(4000);  // 1.3 s on the wire
+    const Bytes message = makeSysex(4000); // 1.3 s on the wire
     backend().inject(0, message, kWireBytesPerSecond);
     waitUntilReceived();
     EXPECT_TRUE(receiver->waitRecordOff(0));
@@ -265,10 +266,12 @@ TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
     EXPECT_EQ(bytesOf(list[0]), first);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Pauses, ReceiverPauseTest,
                          ::testing::Values(PauseCase{"DefaultWindow", ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
                                            PauseCase{"TwoSecondWindow", std::chrono::seconds(2), true}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
 {
@@ -317,7 +320,7 @@ TEST_F(ReceiverTest, BytesReceivedGrowsWhileAMessageArrives)
 {
     startRecording(kWireBytesPerSecond);
     const Bytes first = makeSysex(100, 1);
-    const Bytes second = makeSysex(1500, 2);  // 0.5 s on the wire
+    const Bytes second = makeSysex(1500, 2); // 0.5 s on the wire
     backend().inject(0, first);
     backend().inject(0, second, kWireBytesPerSecond);
 
@@ -339,8 +342,8 @@ TEST_F(ReceiverTest, ReceptionDiagnostics)
 {
     startRecording();
     const std::vector<std::pair<UINT, std::string>> cases = {
-        {MIM_OPEN, "MIM_OPEN:\n"},   {MIM_CLOSE, "MIM_CLOSE:\n"},     {MIM_DATA, ""},
-        {MIM_ERROR, "MIM_ERROR\n"},  {MIM_MOREDATA, "MIM_MOREDATA:\n"}, {0x3CD, "DEFAULT: 3cd !!!\n"},
+        {MIM_OPEN, "MIM_OPEN:\n"},  {MIM_CLOSE, "MIM_CLOSE:\n"},       {MIM_DATA, ""},
+        {MIM_ERROR, "MIM_ERROR\n"}, {MIM_MOREDATA, "MIM_MOREDATA:\n"}, {0x3CD, "DEFAULT: 3cd !!!\n"},
     };
     for (const auto& [message, text] : cases) {
         ::testing::internal::CaptureStderr();

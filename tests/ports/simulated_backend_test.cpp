@@ -134,7 +134,7 @@ TEST_F(SimulatedBackendTest, RecordedCountGrowsWhileAMessageArrivesAtWireRate)
     HMIDIIN in = openInput();
     InputBuffer& buffer = queueBuffer(in, 1024);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
-    const Bytes message = makeSysex(600);  // about 0.2 s on the wire
+    const Bytes message = makeSysex(600); // about 0.2 s on the wire
     backend().inject(0, message, kWireBytesPerSecond);
 
     std::set<DWORD> partialCounts;
@@ -178,7 +178,7 @@ TEST_F(SimulatedBackendTest, ResetReturnsEveryQueuedBuffer)
     std::array<MIDIHDR*, 3> queued = {&queueBuffer(in, 64).header, &queueBuffer(in, 64).header,
                                       &queueBuffer(in, 64).header};
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
-    backend().inject(0, {0xF0, 0x01, 0x02, 0x03});  // no F7 yet
+    backend().inject(0, {0xF0, 0x01, 0x02, 0x03}); // no F7 yet
     ASSERT_TRUE(backend().waitIdle());
     EXPECT_EQ(queued[0]->dwBytesRecorded, 4u);
 
@@ -199,8 +199,8 @@ TEST_F(SimulatedBackendTest, ShortMessagesAndRealTimeBytesGoToMimData)
     HMIDIIN in = openInput();
     queueBuffer(in, 64);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
-    backend().inject(0, {0xF0, 0x01, 0xFE, 0x02, 0xF8, 0xF7,  // real-time bytes inside a SysEx
-                         0x90, 0x40, 0x7F, 0x41, 0x7F,        // note on, then running status
+    backend().inject(0, {0xF0, 0x01, 0xFE, 0x02, 0xF8, 0xF7, // real-time bytes inside a SysEx
+                         0x90, 0x40, 0x7F, 0x41, 0x7F,       // note on, then running status
                          0xC0, 0x05, 0xF8});
     ASSERT_TRUE(backend().waitIdle());
 
@@ -215,7 +215,7 @@ TEST_F(SimulatedBackendTest, ShortMessagesAndRealTimeBytesGoToMimData)
 TEST_F(SimulatedBackendTest, OutputHeaderIsHeldUntilTheBytesHaveGone)
 {
     configure(loopbackSetup());
-    const Bytes message = makeSysex(500);  // 0.16 s on the wire
+    const Bytes message = makeSysex(500); // 0.16 s on the wire
     std::size_t sentAtDone = 0;
     outputReports.onReport = [&](const CallbackRecorder::Report& report) {
         if (report.message == MOM_DONE)
@@ -255,15 +255,14 @@ TEST_F(SimulatedBackendTest, AnInstantCableLetsGoOfALongMessageAtOnce)
 struct FaultCase {
     std::string name;
     std::vector<Fault> faults;
-    Bytes recorded;        // what the input's buffers hold
-    Bytes realTimeBytes;   // what came as MIM_DATA
+    Bytes recorded;      // what the input's buffers hold
+    Bytes realTimeBytes; // what came as MIM_DATA
 };
 
 void PrintTo(const FaultCase& testCase, std::ostream* out)
 {
     *out << testCase.name;
 }
-
 
 class CableFaultTest : public SimulatedBackendTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -292,6 +291,7 @@ TEST_P(CableFaultTest, SpoilsTheLongMessage)
     EXPECT_EQ(realTime, GetParam().realTimeBytes);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     CableFaults, CableFaultTest,
     ::testing::Values(
@@ -312,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0xF0, 0x01, 0x02, 0x03, 0x04, 0xF7},
                   {0xF8}}),
     [](const auto& info) { return info.param.name; });
+// clang-format on
 
 TEST_F(SimulatedBackendTest, UnwiredOutputAndPortsThatDoNotOpen)
 {
@@ -368,7 +369,7 @@ TEST_F(SimulatedBackendTest, CloseReportsBeforeItReturns)
     ASSERT_EQ(midiInOpen(&in, 0, reinterpret_cast<DWORD_PTR>(&CallbackRecorder::inEntry), reports.instance(),
                          CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
-    Bytes message = makeSysex(3000);  // still playing when the port closes
+    Bytes message = makeSysex(3000); // still playing when the port closes
     MIDIHDR header;
     header.lpData = message.data();
     header.dwBufferLength = static_cast<DWORD>(message.size());

@@ -62,10 +62,10 @@ TEST(SimulatedInstrument, SendsItsDumpAWhileAfterInputStarts)
     EventList events;
     ZKMidiInterfaceReceiver receiver(0);
     ASSERT_TRUE(receiver.isOpen());
-    std::this_thread::sleep_for(kDelay + 200ms);  // an open port that is not started gets nothing
+    std::this_thread::sleep_for(kDelay + 200ms); // an open port that is not started gets nothing
     EXPECT_FALSE(receiver.hasReceived());
 
-    receiver.recordOn(events);  // starts input after its 600 ms pause
+    receiver.recordOn(events); // starts input after its 600 ms pause
     const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(kDelay / 2);
     EXPECT_FALSE(receiver.hasReceived());
@@ -78,7 +78,7 @@ TEST(SimulatedInstrument, KeepsTheSysExThatReachesItUntilTaken)
 {
     instrument().takeReceived();
     {
-        ZKMidiInterfaceTransmitter transmitter(0);  // sends All Notes Off first, which is not SysEx
+        ZKMidiInterfaceTransmitter transmitter(0); // sends All Notes Off first, which is not SysEx
         ASSERT_TRUE(transmitter.isOpen());
         transmitter.sendEvents(EventList{eventOf(kSecond), eventOf(kFirst)});
         for (int i = 0; i < 500 && transmitter.isBusy(); ++i)

@@ -85,7 +85,7 @@ TEST(Transmitter, DoneReportClearsBusyWhileTheSendStillPauses)
 {
     installLoopback(10 * kWireBytesPerSecond);
     ZKMidiInterfaceTransmitter transmitter(0);
-    const buffer message = asBuffer(makeSysex(3000));  // 0.1 s here, 1 s retry pause
+    const buffer message = asBuffer(makeSysex(3000)); // 0.1 s here, 1 s retry pause
     std::atomic<bool> returned{false};
     std::thread sender([&] {
         transmitter.sendMessage(message);

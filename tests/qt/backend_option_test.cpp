@@ -5,7 +5,7 @@
 namespace {
 
 struct Case {
-    QStringList arguments;  // after the program name
+    QStringList arguments; // after the program name
     BackendChoice choice;
     QString error;
 };
@@ -20,9 +20,11 @@ TEST(BackendOption, ReadsTheCompanionsSpelling)
         {{"--backend", "simulated"}, BackendChoice::Simulated, {}},
         {{"--backend=simulated"}, BackendChoice::Simulated, {}},
         {{"--backend=jack"}, BackendChoice::Invalid, "unknown backend 'jack' (use alsa or simulated)"},
-        {{"--backend"}, BackendChoice::Invalid,
+        {{"--backend"},
+         BackendChoice::Invalid,
          "unexpected argument '--backend' (the one option is --backend alsa|simulated)"},
-        {{"dump.mid"}, BackendChoice::Invalid,
+        {{"dump.mid"},
+         BackendChoice::Invalid,
          "unexpected argument 'dump.mid' (the one option is --backend alsa|simulated)"},
     };
     for (const Case& c : cases) {

@@ -78,9 +78,12 @@ TEST(DialogThread, RequestsDoNothingOnceTheDialogIsClosing)
     std::atomic<int> runs{0};
 
     std::future<int> worker = std::async(std::launch::async, [&] {
-        const int queued = runOnDialogThread(dialog, [&] { return ++runs; }, &closing);
-        const int later = runOnDialogThread(dialog, [&] { return ++runs; }, &closing);
-        runOnDialogThread(dialog, [&] { ++runs; }, &closing);
+        const int queued = runOnDialogThread(
+            dialog, [&] { return ++runs; }, &closing);
+        const int later = runOnDialogThread(
+            dialog, [&] { return ++runs; }, &closing);
+        runOnDialogThread(
+            dialog, [&] { ++runs; }, &closing);
         return queued + later;
     });
     // The first request is queued (nothing serves it yet) when closing is set.
@@ -106,7 +109,7 @@ TEST(PortList, FillsUtf8NamesOrTheNoneEntryAndSelectsTheFirst)
     EXPECT_EQ(fillPortList(list, 2, portNames, "no ports"), 2);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.itemText(0), QString::fromUtf8("Kl\xC3\xA4ng MIDI 1"));
-    EXPECT_EQ(list.itemText(0).size(), 12);  // the two UTF-8 bytes are one character
+    EXPECT_EQ(list.itemText(0).size(), 12); // the two UTF-8 bytes are one character
     EXPECT_EQ(list.itemText(1), QStringLiteral("Midi Through Port-0"));
     EXPECT_EQ(list.currentIndex(), 0);
 

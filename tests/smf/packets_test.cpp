@@ -26,7 +26,8 @@ struct ReadResult {
 ReadResult readAll(ZKMidiFileReader& reader)
 {
     ReadResult result;
-    if (!reader.readTrackHeader()) return result;
+    if (!reader.readTrackHeader())
+        return result;
     reader.readEvents(result.events);
     result.incomplete = reader.incomplete();
     return result;
@@ -37,14 +38,15 @@ Bytes trackOf(const Bytes& events, std::uint16_t division = 24)
 {
     Bytes file = fileHead(division);
     const auto size = static_cast<std::uint32_t>(events.size());
-    for (int i = 0; i < 4; ++i) file[18 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        file[18 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
     return file + events;
 }
 
 struct PacketCase {
     const char* name;
-    Bytes events;           // the track's events
-    EventList expected;     // with their pauses
+    Bytes events;       // the track's events
+    EventList expected; // with their pauses
     bool incomplete;
 };
 
@@ -65,6 +67,7 @@ TEST_P(PacketTest, PacketsAreJoinedAndOtherFilesReadAsBefore)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, PacketTest,
     ::testing::Values(
@@ -107,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EventList{eventOf({0xF0, 0x01, 0xF7, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0xF7}), eventOf({0xF7})},
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 class CutFileTest : public TempDirTest {
 protected:
@@ -143,10 +147,12 @@ TEST_F(CutFileTest, EveryCutIsTold)
         ZKMidiFileReader reader(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
         const ReadResult result = readAll(reader);
         EXPECT_TRUE(result.incomplete) << "cut at " << size;
-        if (size < whole.size() - 4) EXPECT_LE(result.events.size(), 2u) << "cut at " << size;
+        if (size < whole.size() - 4)
+            EXPECT_LE(result.events.size(), 2u) << "cut at " << size;
         const EventList expected{sysex(100, 1), sysex(200, 2), sysex(50, 3)};
         ASSERT_LE(result.events.size(), 3u) << "cut at " << size;
-        for (std::size_t i = 0; i < result.events.size(); ++i) EXPECT_EQ(result.events[i], expected[i]);
+        for (std::size_t i = 0; i < result.events.size(); ++i)
+            EXPECT_EQ(result.events[i], expected[i]);
     }
 }
 

@@ -42,6 +42,7 @@ TEST_P(UnreadableHeaderTest, NothingCanBeReadAndNothingIsDividedByZero)
 
 const Bytes validTrack = Bytes{0x00, 0xF0, 0x02, 0x01, 0xF7} + endOfTrack;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Headers, UnreadableHeaderTest,
     ::testing::Values(
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableHeader{"Division1563", fileHead(1563) + validTrack, 1},
         UnreadableHeader{"SmpteDivision", fileHead(0xE728, 3) + validTrack, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 struct UsableDivision {
     std::uint16_t division;
@@ -77,9 +79,11 @@ TEST_P(UsableDivisionTest, GivesBytesPerTickAndReadsTheTrack)
     EXPECT_EQ(ZKMidiFileReader(path("f.mid")).bytesPerTick(), bytesPerTick);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Divisions, UsableDivisionTest,
                          ::testing::Values(UsableDivision{1, 1562}, UsableDivision{24, 65},
                                            UsableDivision{96, 16}, UsableDivision{1562, 1}));
+// clang-format on
 
 TEST_F(ReaderTest, HeaderFieldsAreTakenAsAnnounced)
 {
@@ -113,11 +117,13 @@ TEST_P(StatusLengthTest, EventTakesTheBytesItsStatusCalls)
     EXPECT_EQ(contents.events[1], eventOf({0x90, 0x3C, 0x40}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Statuses, StatusLengthTest,
                          ::testing::Values(Bytes{0x80, 0x3C, 0x00}, Bytes{0xB0, 0x07, 0x64}, Bytes{0xC0, 0x05},
                                            Bytes{0xDF, 0x10}, Bytes{0xE0, 0x00, 0x40}, Bytes{0xF1, 0x01},
                                            Bytes{0xF2, 0x01, 0x02}, Bytes{0xF3, 0x02}, Bytes{0xF4}, Bytes{0xF6},
                                            Bytes{0xF8}, Bytes{0xFE}));
+// clang-format on
 
 TEST_F(ReaderTest, PauseTakesOffTheCableTimeOfThePreviousEvent)
 {
@@ -137,11 +143,13 @@ TEST_F(ReaderTest, EventsCloserThanTheCableAllowsGetNoPause)
     // Division 24: a 300-byte event needs 4 ticks; deltas of 0 to 3 must not wrap around.
     const midi::event big = sysex(300);
     Bytes track = Bytes{0x00, 0xF0, 0x82, 0x2B} + Bytes(big.begin() + 1, big.end());
-    for (std::uint8_t delta = 0; delta < 4; ++delta) track = track + Bytes{delta, 0xF8};
+    for (std::uint8_t delta = 0; delta < 4; ++delta)
+        track = track + Bytes{delta, 0xF8};
     track = track + endOfTrack;
     const FileContents contents = readWholeFile(writeFile("f.mid", fileHead(24) + track));
     ASSERT_EQ(contents.events.size(), 5u);
-    for (const midi::event& event : contents.events) EXPECT_EQ(event.offset(), 0u);
+    for (const midi::event& event : contents.events)
+        EXPECT_EQ(event.offset(), 0u);
 }
 
 TEST_F(ReaderTest, SysexWithDeclaredLengthZeroEndsAtTheFirstF7)
@@ -188,6 +196,7 @@ TEST_P(ReadingStopsTest, EventsBeforeTheStopAreKept)
     EXPECT_EQ(contents.events, c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Stops, ReadingStopsTest,
     ::testing::Values(
@@ -207,10 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"HugeDeclaredSysexLength", Bytes{0x00, 0xF8, 0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0xF7},
                  EventList{eventOf({0xF8})}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ReaderTest, LeadingMetaEventsAreHandedOverInFileOrder)
 {
-    const Bytes track = Bytes{0x00, 0xFF, 0x03, 0x03, 'a', 'b', 'c', 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
+    const Bytes track = Bytes{0x00, 0xFF, 0x03, 0x03, 'a', 'b',  'c',  0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
                               0x00, 0xFF, 0x04, 0x01, 'x', 0x00, 0xFF, 0x7F, 0x02, 0x31, 0x05, 0x00, 0xF8} +
                         endOfTrack;
     const FileContents contents = readWholeFile(writeFile("f.mid", fileHead(24) + track));
@@ -222,9 +232,9 @@ TEST_F(ReaderTest, LeadingMetaEventsAreHandedOverInFileOrder)
 
 TEST_F(ReaderTest, MetaEventWithLengthZeroEndsMetaLoopAndEvents)
 {
-    const Bytes track = Bytes{0x00, 0xFF, 0x03, 0x01, 'a', 0x00, 0xFF, 0x01, 0x00, 0x00, 0xFF, 0x04, 0x01, 'x',
-                              0x00, 0xF8} +
-                        endOfTrack;
+    const Bytes track =
+        Bytes{0x00, 0xFF, 0x03, 0x01, 'a', 0x00, 0xFF, 0x01, 0x00, 0x00, 0xFF, 0x04, 0x01, 'x', 0x00, 0xF8} +
+        endOfTrack;
     const FileContents contents = readWholeFile(writeFile("f.mid", fileHead(24) + track));
     EXPECT_EQ(contents.metas, (std::vector<MetaEvent>{{0x03, {'a'}}}));
     EXPECT_TRUE(contents.events.empty());
@@ -361,11 +371,13 @@ TEST_F(PrimitivesTest, SkipPastTheEndFailsAndLaterReadsFail)
 TEST_F(PrimitivesTest, LongReadsSpanningTheReadAheadArriveWhole)
 {
     Bytes bytes(200000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
     ZKMidiFileReader& reader = open(bytes);
     Bytes got(bytes.size());
     std::size_t done = 0;
-    for (std::size_t piece : {1u, 3u, 70000u, 65536u, 50u}) done += reader.readBytes(got.data() + done, piece);
+    for (std::size_t piece : {1u, 3u, 70000u, 65536u, 50u})
+        done += reader.readBytes(got.data() + done, piece);
     ASSERT_TRUE(reader.seek(start + 100)) << "back into what was read already";
     done = 100;
     done += reader.readBytes(got.data() + done, got.size() - done);

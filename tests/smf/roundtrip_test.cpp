@@ -22,7 +22,8 @@ bool save(const std::string& file, const Document& document, std::uint16_t divis
     writer.beginTrack();
     for (const MetaEvent& meta : document.metas)
         writer.writeMetaEvent(meta.type, buffer(meta.data.begin(), meta.data.end()), false);
-    for (const midi::event& event : document.events) writer.writeEvent(event, event.offset());
+    for (const midi::event& event : document.events)
+        writer.writeEvent(event, event.offset());
     writer.endTrack();
     return writer.close();
 }
@@ -49,9 +50,9 @@ TEST_F(RoundTripTest, ThreeSysexEventsKeepTheirBytesAndPauses)
 
 TEST_F(RoundTripTest, MetaEventsComeBackBeforeTheEvents)
 {
-    const Document document{{{0x03, {'K', 'o', 'r', 'v', 'e', 'l'}}, {0x04, {'d', 'r', 'u', 'm', 's'}},
-                             {0x7F, {0x31, 0x00, 0x10}}},
-                            {withPause(sysex(50), 2), withPause(eventOf({0xC0, 0x05}), 1)}};
+    const Document document{
+        {{0x03, {'K', 'o', 'r', 'v', 'e', 'l'}}, {0x04, {'d', 'r', 'u', 'm', 's'}}, {0x7F, {0x31, 0x00, 0x10}}},
+        {withPause(sysex(50), 2), withPause(eventOf({0xC0, 0x05}), 1)}};
     const std::string file = path("f.mid");
     ASSERT_TRUE(save(file, document));
     const FileContents contents = readWholeFile(file);
@@ -77,8 +78,8 @@ TEST_P(RoundTripSweepTest, EveryEventAndPauseReadsBackExactly)
     for (std::size_t size : c.sysexSizes) {
         for (std::uint16_t pause : c.pauses) {
             document.events.push_back(withPause(sysex(size, static_cast<std::uint8_t>(next)), pause));
-            document.events.push_back(withPause(next % 2 ? eventOf({0xF8}) : eventOf({0xB0, 0x07, 0x64}),
-                                                c.pauses[next % c.pauses.size()]));
+            document.events.push_back(
+                withPause(next % 2 ? eventOf({0xF8}) : eventOf({0xB0, 0x07, 0x64}), c.pauses[next % c.pauses.size()]));
             ++next;
         }
     }
@@ -92,12 +93,14 @@ TEST_P(RoundTripSweepTest, EveryEventAndPauseReadsBackExactly)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sweeps, RoundTripSweepTest,
     ::testing::Values(SweepCase{24, {2, 65, 66, 65535, 65536, 65537, 262144}, {0, 1, 2, 3600}},
                       SweepCase{96, {2, 100, 131078}, {0, 1, 65535}},
                       SweepCase{1562, {2, 1000}, {0, 7, 65535}},
                       SweepCase{1, {2, 1563, 5000}, {0, 9, 65535}}));
+// clang-format on
 
 // A valid file cut at every length: the reading ends, and what it gives is
 // the leading part of what was written.
@@ -114,7 +117,8 @@ TEST_F(RoundTripTest, FileCutAtEveryLengthGivesALeadingPart)
         const FileContents contents = readWholeFile(writeFile("cut.mid", Bytes(bytes.begin(), bytes.begin() + length)));
         ASSERT_LE(contents.metas.size(), document.metas.size()) << length;
         ASSERT_LE(contents.events.size(), document.events.size()) << length;
-        for (std::size_t i = 0; i < contents.metas.size(); ++i) EXPECT_EQ(contents.metas[i], document.metas[i]);
+        for (std::size_t i = 0; i < contents.metas.size(); ++i)
+            EXPECT_EQ(contents.metas[i], document.metas[i]);
         for (std::size_t i = 0; i < contents.events.size(); ++i) {
             EXPECT_EQ(contents.events[i], document.events[i]) << length;
             EXPECT_EQ(contents.events[i].offset(), document.events[i].offset()) << length;
@@ -128,17 +132,20 @@ TEST_F(RoundTripTest, FileCutAtEveryLengthGivesALeadingPart)
 TEST_F(RoundTripTest, LargeFileCutAroundTheReadAheadGivesALeadingPart)
 {
     Document document;
-    for (std::uint8_t i = 0; i < 6; ++i) document.events.push_back(withPause(sysex(40000, i), i));
+    for (std::uint8_t i = 0; i < 6; ++i)
+        document.events.push_back(withPause(sysex(40000, i), i));
     const std::string whole = path("whole.mid");
     ASSERT_TRUE(save(whole, document));
     const Bytes bytes = fileBytes(whole);
 
     for (std::size_t length = 0; length <= bytes.size(); ++length) {
         const std::size_t inReadAhead = length % 65536;
-        if (inReadAhead > 8 && inReadAhead < 65528 && length % 4093 != 0 && length % 40005 > 8) continue;
+        if (inReadAhead > 8 && inReadAhead < 65528 && length % 4093 != 0 && length % 40005 > 8)
+            continue;
         const FileContents contents = readWholeFile(writeFile("cut.mid", Bytes(bytes.begin(), bytes.begin() + length)));
         ASSERT_LE(contents.events.size(), document.events.size());
-        for (std::size_t i = 0; i < contents.events.size(); ++i) EXPECT_EQ(contents.events[i], document.events[i]);
+        for (std::size_t i = 0; i < contents.events.size(); ++i)
+            EXPECT_EQ(contents.events[i], document.events[i]);
         // An event is complete once its F7 is in the file (no other byte is F7 here).
         const auto complete = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + length, 0xF7));
         EXPECT_EQ(contents.events.size(), complete) << length;

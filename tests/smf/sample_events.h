@@ -16,7 +16,8 @@ inline midi::event sysex(std::size_t size, std::uint8_t seed = 0)
 {
     midi::event event;
     event.resize(size);
-    for (std::size_t i = 0; i < size; ++i) event[i] = static_cast<std::uint8_t>((seed + i * 7) & 0x7F);
+    for (std::size_t i = 0; i < size; ++i)
+        event[i] = static_cast<std::uint8_t>((seed + i * 7) & 0x7F);
     event.front() = 0xF0;
     event.back() = 0xF7;
     return event;

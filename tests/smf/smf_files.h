@@ -30,8 +30,8 @@ inline Bytes fileHead(std::uint16_t division, std::uint16_t tracks = 1, std::uin
 {
     auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
     auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
-    return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, hi(format), lo(format), hi(tracks), lo(tracks),
-                 hi(division), lo(division), 'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    return Bytes{'M',        'T',          'h',          'd', 0,   0,   0,   6, hi(format), lo(format), hi(tracks),
+                 lo(tracks), hi(division), lo(division), 'M', 'T', 'r', 'k', 0, 0,          0,          0};
 }
 
 inline const Bytes endOfTrack{0x00, 0xFF, 0x2F, 0x00};
@@ -56,10 +56,12 @@ inline FileContents readWholeFile(const std::string& path)
     ZKMidiFileReader reader(path);
     contents.trackCount = reader.trackCount();
     contents.trackHeader = reader.readTrackHeader();
-    if (!contents.trackHeader) return contents;
+    if (!contents.trackHeader)
+        return contents;
     std::uint8_t type = 0;
     buffer data;
-    while (reader.readMetaEvent(type, data)) contents.metas.push_back({type, Bytes(data.begin(), data.end())});
+    while (reader.readMetaEvent(type, data))
+        contents.metas.push_back({type, Bytes(data.begin(), data.end())});
     reader.readEvents(contents.events);
     return contents;
 }
@@ -72,7 +74,8 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)
-            if (c == '/') c = '_';
+            if (c == '/')
+                c = '_';
         m_dir = freshTemporaryFolder("smf_tests_") / name;
         std::filesystem::create_directories(m_dir);
     }

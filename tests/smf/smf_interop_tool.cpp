@@ -41,8 +41,8 @@ int writeDump(const std::string& path)
     const std::uint16_t division = 24;
     const std::vector<std::pair<std::uint8_t, buffer>> metas{
         {0x03, textBytes("Interop dump")}, {0x04, textBytes("Korvel")}, {0x7F, buffer(4, 0x31)}};
-    const std::vector<std::pair<std::size_t, std::uint16_t>> events{
-        {6, 2}, {100, 0}, {300, 5}, {20, 1}, {70000, 3}, {262144, 0}};
+    const std::vector<std::pair<std::size_t, std::uint16_t>> events{{6, 2},  {100, 0},   {300, 5},
+                                                                    {20, 1}, {70000, 3}, {262144, 0}};
 
     ZKMidiFileWriter writer(path, division);
     writer.beginTrack();
@@ -65,13 +65,16 @@ int readDump(const std::string& path)
 {
     ZKMidiFileReader reader(path);
     std::printf("division %u\ntracks %u\n", reader.division(), reader.trackCount());
-    if (!reader.readTrackHeader()) return 1;
+    if (!reader.readTrackHeader())
+        return 1;
     std::uint8_t type = 0;
     buffer data;
-    while (reader.readMetaEvent(type, data)) printMeta(type, data);
+    while (reader.readMetaEvent(type, data))
+        printMeta(type, data);
     EventList events;
     reader.readEvents(events);
-    for (const midi::event& event : events) printEvent(event, event.offset());
+    for (const midi::event& event : events)
+        printEvent(event, event.offset());
     return 0;
 }
 
@@ -79,8 +82,10 @@ int readDump(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "write") return writeDump(argv[2]);
-    if (argc == 3 && std::string(argv[1]) == "read") return readDump(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "write")
+        return writeDump(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "read")
+        return readDump(argv[2]);
     std::fprintf(stderr, "usage: %s write|read PATH\n", argv[0]);
     return 2;
 }

@@ -64,6 +64,7 @@ TEST_P(DeltaTimeTest, CarriesTheCableTimeOfThePreviousEvent)
     EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), (Bytes{0x01, 0xFF, 0x2F, 0x00}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Deltas, DeltaTimeTest,
                          ::testing::Values(DeltaCase{100, 0, {0x02}},       // ceil(100 / 65)
                                            DeltaCase{300, 5, {0x81, 0x75}}, // 240 + ceil(300 / 65) = 245
@@ -73,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Deltas, DeltaTimeTest,
 TEST_F(WriterTest, MetaEventsWithAndWithoutDelta)
 {
     const std::string file = path("f.mid");
+    // clang-format on
     {
         ZKMidiFileWriter writer(file, 24);
         writer.beginTrack();
@@ -196,8 +198,10 @@ TEST_F(PrimitiveWriteTest, WordsAndLongsInBothOrders)
         w.writeLong(0x01020304, false);
     });
     Bytes expected{0x12, 0x34, 0x01, 0x02, 0x03, 0x04};
-    if constexpr (std::endian::native == std::endian::little) expected = expected + Bytes{0x34, 0x12, 4, 3, 2, 1};
-    else expected = expected + Bytes{0x12, 0x34, 1, 2, 3, 4};
+    if constexpr (std::endian::native == std::endian::little)
+        expected = expected + Bytes{0x34, 0x12, 4, 3, 2, 1};
+    else
+        expected = expected + Bytes{0x12, 0x34, 1, 2, 3, 4};
     EXPECT_EQ(bytes, expected);
 }
 
@@ -227,7 +231,8 @@ class SaveOutcomeTest : public TempDirTest, public ::testing::WithParamInterface
 TEST_P(SaveOutcomeTest, CallerLearnsWhetherEverythingWasWritten)
 {
     const SaveCase& c = GetParam();
-    if (c.file.starts_with("/dev/") && !std::filesystem::exists(c.file)) GTEST_SKIP() << "no " << c.file;
+    if (c.file.starts_with("/dev/") && !std::filesystem::exists(c.file))
+        GTEST_SKIP() << "no " << c.file;
     ZKMidiFileWriter writer(c.file.starts_with("/") ? c.file : path(c.file), c.division);
     writer.beginTrack();
     writer.writeEvent(sysex(c.eventSize), 2);
@@ -237,6 +242,7 @@ TEST_P(SaveOutcomeTest, CallerLearnsWhetherEverythingWasWritten)
     EXPECT_EQ(writer.good(), c.succeeds);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Saves, SaveOutcomeTest,
     ::testing::Values(SaveCase{"Written", "ok.mid", 24, 300000, true},
@@ -247,5 +253,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"FullDeviceAtClose", "/dev/full", 24, 10, false},
                       SaveCase{"FullDeviceAtOnce", "/dev/full", 24, 300000, false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

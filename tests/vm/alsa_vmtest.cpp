@@ -99,9 +99,8 @@ TEST(VmPortLists, OurOwnOpenPortsDoNotShowUp)
 
 TEST(VmTransmitter, OpeningAPortPutsSeventeenAllNotesOffOnIt)
 {
-    const auto bytes = vmtest::rawBytesDuring(vmtest::kVirmidi0, [] {
-        ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::kVirmidi0));
-    });
+    const auto bytes = vmtest::rawBytesDuring(
+        vmtest::kVirmidi0, [] { ZKMidiInterfaceTransmitter transmitter(outputPort(vmtest::kVirmidi0)); });
     std::vector<std::uint8_t> expected;
     for (unsigned channel : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 0u})
         expected.insert(expected.end(), {static_cast<std::uint8_t>(0xB0 | channel), 0x7B, 0x00});

@@ -126,9 +126,9 @@ TEST(CompanionsVm, ASyxSentByFerrowickCliIsCapturedByAmidiByteForByte)
     vmtest::writeFile(syx, bytesOf(dump));
 
     CommandResult sent;
-    const std::vector<std::uint8_t> captured = vmtest::rawBytesDuring(
-        vmtest::kVirmidi0,
-        [&] { sent = run("ferrowick-cli send " + syx + " --out " + *output + " --channel 1 --yes"); });
+    const std::vector<std::uint8_t> captured = vmtest::rawBytesDuring(vmtest::kVirmidi0, [&] {
+        sent = run("ferrowick-cli send " + syx + " --out " + *output + " --channel 1 --yes");
+    });
 
     EXPECT_EQ(sent.status, 0) << sent.output;
     std::vector<std::uint8_t> expected;
@@ -151,7 +151,7 @@ TEST(CompanionsVm, ASyxRecordedByAmidiConvertsToAMidiFileWithTheSameMessages)
     const std::string mid = vmtest::tempPath("recorded.mid");
 
     vmtest::BackgroundCommand record("amidi -p " + device + " -r " + recorded + " -t 2", "amidi-record.txt");
-    std::this_thread::sleep_for(500ms);  // amidi opens the device
+    std::this_thread::sleep_for(500ms); // amidi opens the device
     vmtest::SequencerSender sender(address);
     ASSERT_TRUE(sender.isConnected());
     const std::vector<std::uint8_t> bytes = bytesOf(dump);

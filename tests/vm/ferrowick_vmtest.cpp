@@ -70,7 +70,8 @@ TEST_F(FerrowickVm, ADumpSentIntoAVirmidiPortIsReceivedClassifiedAndSaved)
     vmtest::writeFile(syx, bytesOf(dump));
 
     click(&DumpProcedures::OnReceive);
-    ASSERT_TRUE(view.waitUntil([&] { return !view.statuses.empty() && view.statuses.back() == "waiting for sysex data..."; }));
+    ASSERT_TRUE(
+        view.waitUntil([&] { return !view.statuses.empty() && view.statuses.back() == "waiting for sysex data..."; }));
     vmtest::runCommand("amidi -p " + device + " -s " + syx);
     waitForEnd();
 
@@ -105,10 +106,10 @@ TEST_F(FerrowickVm, ATransmittedDumpReachesAVirmidiPortWithTheChosenChannel)
         return true;
     });
     view.outputPort = *port;
-    view.channel = 9;  // "10"
+    view.channel = 9; // "10"
 
     vmtest::BackgroundCommand capture("amidi -p " + device + " -d -t 3", "ferrowick-sent.txt");
-    std::this_thread::sleep_for(500ms);  // amidi opens the device
+    std::this_thread::sleep_for(500ms); // amidi opens the device
     click(&DumpProcedures::OnTransmit);
     waitForEnd();
     const std::vector<std::uint8_t> captured = vmtest::hexBytes(capture.finish(10s));
@@ -117,7 +118,7 @@ TEST_F(FerrowickVm, ATransmittedDumpReachesAVirmidiPortWithTheChosenChannel)
     for (unsigned channel : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 0u})
         expected.insert(expected.end(), {static_cast<std::uint8_t>(0xB0 | channel), 0x7B, 0x00});
     for (midi::event e : dump) {
-        e[4] = 0x49;  // (0x40 & 0xF0) | 9
+        e[4] = 0x49; // (0x40 & 0xF0) | 9
         expected.insert(expected.end(), e.begin(), e.end());
     }
     EXPECT_EQ(captured, expected);

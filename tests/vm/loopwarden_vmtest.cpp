@@ -30,8 +30,7 @@ TEST(LoopwardenVm, FullTestOverMidiThroughPasses)
     const Verdict verdict = view.verdicts().front();
     EXPECT_TRUE(verdict.passed) << verdict.detail;
     EXPECT_EQ(verdict.caption, "No Problems with Brelkin SysEx Dumps");
-    EXPECT_NE(verdict.detail.find("Sent 131,078 bytes, received 131,078 bytes."), std::string::npos)
-        << verdict.detail;
+    EXPECT_NE(verdict.detail.find("Sent 131,078 bytes, received 131,078 bytes."), std::string::npos) << verdict.detail;
     // Paced at the wire rate: the message alone takes 41.9 s.
     EXPECT_GT(seconds, 40.0);
     EXPECT_TRUE(view.startTestEnabled());

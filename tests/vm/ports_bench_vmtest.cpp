@@ -101,11 +101,13 @@ TEST_P(PortsBench, EightMebibytesOfSysexArriveWithNoByteLost)
     EXPECT_EQ(intact, messages.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Paths, PortsBench,
                          ::testing::Values(BenchCase{"MidiThroughFromASequencerClient", vmtest::kMidiThrough,
                                                      sendThroughSequencer},
                                            BenchCase{"VirmidiRawDeviceFromAmidi", vmtest::kVirmidi1,
                                                      sendThroughRawDevice}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

@@ -88,8 +88,9 @@ struct Spoiling {
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: raw-midi-cable DEVICE [--drop N | --alter N] [--capture FILE] [--quiet] | DEVICE --send FILE\n",
-                   stderr);
+        std::fputs(
+            "usage: raw-midi-cable DEVICE [--drop N | --alter N] [--capture FILE] [--quiet] | DEVICE --send FILE\n",
+            stderr);
         return 2;
     }
     const std::string device = argv[1];

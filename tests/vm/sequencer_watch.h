@@ -34,7 +34,8 @@ public:
         const int own = snd_seq_create_simple_port(m_seq, "in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
                                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         snd_seq_addr_t source;
-        m_connected = own >= 0 && find(portName, source) && snd_seq_connect_from(m_seq, own, source.client, source.port) >= 0;
+        m_connected =
+            own >= 0 && find(portName, source) && snd_seq_connect_from(m_seq, own, source.client, source.port) >= 0;
         if (m_connected)
             m_reader = std::thread([this] { read(); });
     }

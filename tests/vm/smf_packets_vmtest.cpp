@@ -104,7 +104,8 @@ TEST(SmfPacketsVm, FilesRecordedByArecordmidiOpenWithTheMessagesSent)
 
     // The companion converts the recording to the bytes that were sent.
     const std::string syx = vmtest::tempPath("arecordmidi.syx");
-    const std::string converted = vmtest::runCommand("ferrowick-cli convert " + recorded + " " + syx + " 2>&1; echo status $?");
+    const std::string converted =
+        vmtest::runCommand("ferrowick-cli convert " + recorded + " " + syx + " 2>&1; echo status $?");
     EXPECT_NE(converted.find("status 0"), std::string::npos) << converted;
     std::string sent;
     for (const buffer& message : messages)

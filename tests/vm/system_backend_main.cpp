@@ -1,7 +1,7 @@
 // The VM's test programs run on the system's MIDI, installed at start-up
 // as the programs do, with a sequencer client of the program's name.
 
-#include <errno.h>  // program_invocation_short_name
+#include <errno.h> // program_invocation_short_name
 
 #include <gtest/gtest.h>
 

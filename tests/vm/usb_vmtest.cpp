@@ -71,16 +71,18 @@ TEST_F(UsbVm, TheReceiverKeepsEveryByteOfABurstOfDumpsOrReportsTheLoss)
     // What was recorded is what was sent: a message that lost bytes is
     // discarded, never kept.
     for (const midi::event& event : received)
-        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const buffer& message) {
-            return std::equal(event.begin(), event.end(), message.begin(), message.end());
-        })) << "a recorded message of " << event.size() << " bytes was never sent";
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                                [&](const buffer& message) {
+                                    return std::equal(event.begin(), event.end(), message.begin(), message.end());
+                                }))
+            << "a recorded message of " << event.size() << " bytes was never sent";
 }
 
 TEST_F(UsbVm, FerrowickCliReceiveRecordsFiveMessagesSentBackToBackOrSaysItLostSome)
 {
     // From the smallest whole message (F0 F7) to 64 KiB.
-    const std::vector<buffer> messages = {makeSysex(2, 1), makeSysex(300, 2), makeSysex(4096, 3),
-                                          makeSysex(20000, 4), makeSysex(65536, 5)};
+    const std::vector<buffer> messages = {makeSysex(2, 1), makeSysex(300, 2), makeSysex(4096, 3), makeSysex(20000, 4),
+                                          makeSysex(65536, 5)};
     const std::string ports = runCommand("ferrowick-cli ports");
     const auto input = listedPort(ports, "Input", usbMidiPort(1));
     ASSERT_TRUE(input) << ports;

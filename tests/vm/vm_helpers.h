@@ -45,7 +45,6 @@ inline std::string usbMidiPort(int cable)
     return "MIDI Gadget MIDI " + std::to_string(cable);
 }
 
-
 // The index of the first port in a list (count, name of index) whose name
 // contains `name`.
 inline std::optional<std::uint16_t> findPort(std::uint16_t (*count)(), const char* (*nameOf)(std::uint16_t),
@@ -89,8 +88,8 @@ inline std::string tempPath(const std::string& name)
 
 inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string readFile(const std::string& path)

@@ -27,10 +27,10 @@ using namespace vmtest;
 constexpr std::size_t kMessageBytes = 131078;
 
 struct Exchange {
-    std::string portKind;   // in the wire table when not empty
-    std::string port;       // output and input, watched beside the program
-    std::string farEnd;     // raw-midi-cable's arguments, empty when the port loops back itself
-    std::string options;    // more options of the program
+    std::string portKind; // in the wire table when not empty
+    std::string port;     // output and input, watched beside the program
+    std::string farEnd;   // raw-midi-cable's arguments, empty when the port loops back itself
+    std::string options;  // more options of the program
     int expectedStatus = 0;
     std::string expectedText;
 };
@@ -84,8 +84,8 @@ void tabulate(const Exchange& exchange, const std::string& name, const Outcome& 
 {
     if (exchange.portKind.empty())
         return;
-    std::printf("%s\n", wireLine({exchange.portKind, name, kMessageBytes, outcome.dataSeconds, outcome.wallSeconds})
-                            .c_str());
+    std::printf("%s\n",
+                wireLine({exchange.portKind, name, kMessageBytes, outcome.dataSeconds, outcome.wallSeconds}).c_str());
     EXPECT_LE(outcome.wallSeconds, wallLimit(kMessageBytes, pauses)) << exchange.portKind << " " << name;
     EXPECT_GT(outcome.dataSeconds, 0.99 * wireSeconds(kMessageBytes)) << "faster than the wire?";
 }

@@ -36,8 +36,7 @@ std::unique_ptr<SequencerClient> SequencerClient::open(const char* clientName)
     return std::unique_ptr<SequencerClient>(new SequencerClient(seq));
 }
 
-SequencerClient::SequencerClient(snd_seq_t* seq)
-    : m_seq(seq), m_ownClient(snd_seq_client_id(seq))
+SequencerClient::SequencerClient(snd_seq_t* seq) : m_seq(seq), m_ownClient(snd_seq_client_id(seq))
 {
     snd_midi_event_new(16, &m_encoder);
 }

@@ -45,15 +45,12 @@ snd_midi_event_t* makeDecoder()
 // An open output port: our own sequencer port subscribed to the destination.
 struct OutPort final : SysexSink {
     OutPort(SequencerClient& client, PortAddress destination, int ownPort, MidiOutProc callback, DWORD_PTR instance)
-        : client(client),
-          destination(std::move(destination)),
-          ownPort(ownPort),
+        : client(client), destination(std::move(destination)), ownPort(ownPort),
           sender(*this, [this, callback, instance](UINT message, DWORD_PTR param1) {
               if (callback)
                   callback(handle(), message, instance, param1, 0);
           })
-    {
-    }
+    {}
     HMIDIOUT handle() { return reinterpret_cast<HMIDIOUT>(this); }
     void sendChunk(const std::uint8_t* data, std::size_t size) override { client.sendSysex(ownPort, data, size); }
     void flush() override { client.drainOutput(); }
@@ -67,14 +64,10 @@ struct OutPort final : SysexSink {
 // An open input port: our own sequencer port subscribed from the source.
 struct InPort {
     InPort(PortAddress source, int ownPort, MidiInProc callback, DWORD_PTR instance, InputBufferQueue::Wake wake)
-        : source(std::move(source)),
-          ownPort(ownPort),
-          callback(callback),
-          instance(instance),
+        : source(std::move(source)), ownPort(ownPort), callback(callback), instance(instance),
           buffers([this](UINT message, DWORD_PTR param1, DWORD_PTR param2) { notify(message, param1, param2); },
                   std::move(wake))
-    {
-    }
+    {}
     HMIDIIN handle() { return reinterpret_cast<HMIDIIN>(this); }
     void notify(UINT message, DWORD_PTR param1, DWORD_PTR param2)
     {
@@ -153,12 +146,9 @@ private:
 };
 
 AlsaBackend::AlsaBackend(std::unique_ptr<SequencerClient> client)
-    : m_client(std::move(client)),
-      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      m_decoder(makeDecoder()),
+    : m_client(std::move(client)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_decoder(makeDecoder()),
       m_reader([this] { readerLoop(); })
-{
-}
+{}
 
 AlsaBackend::~AlsaBackend()
 {

@@ -131,12 +131,12 @@ bool SimulatedBackend::State::moveBytes(Clock::time_point now)
     for (OutputSide& side : outputs) {
         while (!side.queue.empty()) {
             Transmission& head = side.queue.front();
-            const bool done = advance(head, now, [&](std::size_t from, std::size_t to, std::size_t passedFrom,
-                                                     std::size_t passedTo) {
-                side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
-                if (side.cable != nullptr)
-                    deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
-            });
+            const bool done =
+                advance(head, now, [&](std::size_t from, std::size_t to, std::size_t passedFrom, std::size_t passedTo) {
+                    side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
+                    if (side.cable != nullptr)
+                        deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
+                });
             if (!done) {
                 paced = true;
                 break;

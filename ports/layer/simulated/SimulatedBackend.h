@@ -73,15 +73,15 @@ struct Fault {
 };
 
 struct PortSetup {
-    std::string name;          // longer names are cut to 31 characters
-    bool opens = true;         // false: open fails with MMSYSERR_ALLOCATED
-    bool capsReadable = true;  // false: the capability query fails
+    std::string name;         // longer names are cut to 31 characters
+    bool opens = true;        // false: open fails with MMSYSERR_ALLOCATED
+    bool capsReadable = true; // false: the capability query fails
 };
 
 struct Cable {
-    unsigned output = 0;  // output port index
-    unsigned input = 0;   // input port index
-    std::uint32_t bytesPerSecond = kWireBytesPerSecond;  // or `kInstant`
+    unsigned output = 0;                                // output port index
+    unsigned input = 0;                                 // input port index
+    std::uint32_t bytesPerSecond = kWireBytesPerSecond; // or `kInstant`
     std::vector<Fault> faults;
 };
 

@@ -8,8 +8,7 @@ namespace portlayer::simulated {
 
 SimulatedInputPort::SimulatedInputPort(InputBufferQueue::Notify notify, InputBufferQueue::Wake wake)
     : m_buffers(std::move(notify), std::move(wake))
-{
-}
+{}
 
 void SimulatedInputPort::start()
 {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr unsigned kInstrumentPort = 0;
 
-std::atomic<SimulatedInstrument*> g_installed{nullptr};  // set once, by installInstrument
+std::atomic<SimulatedInstrument*> g_installed{nullptr}; // set once, by installInstrument
 
 } // namespace
 
@@ -105,7 +105,7 @@ void SimulatedInstrument::play()
         }
         const Clock::time_point due = *m_due;
         if (m_wake.wait_until(lock, due) == std::cv_status::no_timeout)
-            continue;  // woken: look again at what is due
+            continue; // woken: look again at what is due
         if (m_due && Clock::now() >= *m_due) {
             m_due.reset();
             lock.unlock();

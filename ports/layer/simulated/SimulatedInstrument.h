@@ -83,8 +83,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    HMIDIIN m_listener = nullptr;         // input 0 while open
-    std::optional<Clock::time_point> m_due;  // when the dump is to start
+    HMIDIIN m_listener = nullptr;           // input 0 while open
+    std::optional<Clock::time_point> m_due; // when the dump is to start
     bool m_stopping = false;
     std::thread m_player;
 };

@@ -32,8 +32,8 @@ MMRESULT SimulatedBackend::State::getCaps(const std::vector<Side>& sides, UINT d
 }
 
 template <typename Side, typename Port, typename Callback>
-MMRESULT SimulatedBackend::State::open(std::vector<Side>& sides, std::map<DWORD_PTR, Port>& openPorts,
-                                       UINT deviceId, Callback callback, DWORD_PTR instance, DWORD_PTR& handle)
+MMRESULT SimulatedBackend::State::open(std::vector<Side>& sides, std::map<DWORD_PTR, Port>& openPorts, UINT deviceId,
+                                       Callback callback, DWORD_PTR instance, DWORD_PTR& handle)
 {
     if (deviceId >= sides.size())
         return MMSYSERR_BADDEVICEID;
@@ -62,7 +62,7 @@ MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
     std::lock_guard lock(m_state->mutex);
     const MMRESULT result = m_state->getCaps(m_state->outputs, deviceId, caps);
     if (result == MMSYSERR_NOERROR) {
-        caps.wTechnology = 1;  // a MIDI port
+        caps.wTechnology = 1; // a MIDI port
         caps.wChannelMask = 0xFFFF;
     }
     return result;

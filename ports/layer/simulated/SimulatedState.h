@@ -27,14 +27,14 @@ using Clock = std::chrono::steady_clock;
 // Bytes on their way out of an output port or into an input port, paced at
 // `bytesPerSecond` from the moment they reach the head of their queue.
 struct Transmission {
-    std::vector<std::uint8_t> bytes;     // as sent (what the capture shows)
-    std::vector<std::uint8_t> arriving;  // what reaches the far end
+    std::vector<std::uint8_t> bytes;    // as sent (what the capture shows)
+    std::vector<std::uint8_t> arriving; // what reaches the far end
     std::uint32_t bytesPerSecond = kInstant;
-    MIDIHDR* header = nullptr;           // the long message's header, if any
+    MIDIHDR* header = nullptr; // the long message's header, if any
     bool started = false;
     Clock::time_point start;
-    std::size_t sent = 0;    // of `bytes`
-    std::size_t passed = 0;  // of `arriving`
+    std::size_t sent = 0;   // of `bytes`
+    std::size_t passed = 0; // of `arriving`
 };
 
 inline void returnHeader(MIDIHDR* header)
@@ -65,7 +65,7 @@ struct SimulatedBackend::State {
     struct OutputSide {
         PortSetup setup;
         const Cable* cable = nullptr;
-        DWORD_PTR open = 0;  // handle, 0 while closed
+        DWORD_PTR open = 0; // handle, 0 while closed
         std::deque<Transmission> queue;
         std::vector<std::uint8_t> sentBytes;
         std::vector<std::vector<std::uint8_t>> sentMessages;
@@ -79,8 +79,8 @@ struct SimulatedBackend::State {
     };
 
     std::mutex mutex;
-    std::condition_variable wake;     // the engine waits here for work
-    std::condition_variable settled;  // waitIdle and close wait here
+    std::condition_variable wake;    // the engine waits here for work
+    std::condition_variable settled; // waitIdle and close wait here
     bool stopping = false;
     bool idle = true;
 

@@ -46,7 +46,7 @@ std::string utf8(const wchar_t* text)
 struct InPort;
 struct OutPort;
 struct Report {
-    InPort* in;   // one of the two is set
+    InPort* in; // one of the two is set
     OutPort* out;
     UINT message;
     DWORD_PTR param1;
@@ -173,12 +173,10 @@ Twin* returnedTwin(std::map<MIDIHDR*, std::unique_ptr<Twin>>& twins, DWORD_PTR w
 struct OutPort {
     OutPort(ReportQueue& reports, MidiOutProc callback, DWORD_PTR instance)
         : reports(reports), callback(callback), instance(instance)
-    {
-    }
+    {}
     HMIDIOUT handle() { return reinterpret_cast<HMIDIOUT>(this); }
 
-    static void CALLBACK winmmCallback(::HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                       DWORD_PTR param2)
+    static void CALLBACK winmmCallback(::HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2)
     {
         auto* self = reinterpret_cast<OutPort*>(instance);
         self->reports.push({nullptr, self, message, param1, param2, false});
@@ -208,12 +206,10 @@ struct OutPort {
 struct InPort {
     InPort(ReportQueue& reports, MidiInProc callback, DWORD_PTR instance)
         : reports(reports), callback(callback), instance(instance)
-    {
-    }
+    {}
     HMIDIIN handle() { return reinterpret_cast<HMIDIIN>(this); }
 
-    static void CALLBACK winmmCallback(::HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                       DWORD_PTR param2)
+    static void CALLBACK winmmCallback(::HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2)
     {
         auto* self = reinterpret_cast<InPort*>(instance);
         self->reports.push({self, nullptr, message, param1, param2, false});
@@ -461,7 +457,8 @@ MMRESULT WinmmBackend::outClose(HMIDIOUT handle)
         lock.lock();
     }
     waitOffDeliveryThread(lock, [&] {
-        return std::none_of(port->twins.begin(), port->twins.end(), [](const auto& entry) { return entry.second->queued; });
+        return std::none_of(port->twins.begin(), port->twins.end(),
+                            [](const auto& entry) { return entry.second->queued; });
     });
     // What winmm did not give back in time is given back here; the headers
     // stay prepared, as the layer marked them.
@@ -475,7 +472,8 @@ MMRESULT WinmmBackend::outClose(HMIDIOUT handle)
     ::midiOutClose(device);
     m_reports.push({nullptr, port, MOM_CLOSE, 0, 0, true});
     waitOffDeliveryThread(lock, [&] { return port->closed; });
-    auto found = std::find_if(m_outPorts.begin(), m_outPorts.end(), [port](const auto& open) { return open.get() == port; });
+    auto found =
+        std::find_if(m_outPorts.begin(), m_outPorts.end(), [port](const auto& open) { return open.get() == port; });
     m_closedOutPorts.push_back(std::move(*found));
     m_outPorts.erase(found);
     return MMSYSERR_NOERROR;
@@ -613,7 +611,8 @@ MMRESULT WinmmBackend::inClose(HMIDIIN handle)
     ::midiInClose(port->device);
     m_reports.push({port, nullptr, MIM_CLOSE, 0, 0, true});
     waitOffDeliveryThread(lock, [&] { return port->closed; });
-    auto found = std::find_if(m_inPorts.begin(), m_inPorts.end(), [port](const auto& open) { return open.get() == port; });
+    auto found =
+        std::find_if(m_inPorts.begin(), m_inPorts.end(), [port](const auto& open) { return open.get() == port; });
     m_closedInPorts.push_back(std::move(*found));
     m_inPorts.erase(found);
     return MMSYSERR_NOERROR;
