@@ -21,19 +21,22 @@ ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_
 {
     if (is_open())
         m_fileSize = fileSize();
-    if (m_fileSize == 0)
-        markEndMet();
-
-    m_bytesPerTick = 0;
-    if (readHeader() && m_division != 0)
-        m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
-    m_previousSize = 0;
+    readStart();
 }
 
 ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory(true), m_window(std::move(bytes))
 {
     m_fileSize = m_window.size();
     m_windowLength = m_window.size();
+    readStart();
+}
+
+ZKMidiFileReader::~ZKMidiFileReader() = default;
+
+// Both sources begin alike once their size is known: the header, and the
+// byte time of one tick for the events' pauses.
+void ZKMidiFileReader::readStart()
+{
     if (m_fileSize == 0)
         markEndMet();
 
@@ -42,8 +45,6 @@ ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory
         m_bytesPerTick = midi::kWireBytesPerSecond / (2u * m_division);
     m_previousSize = 0;
 }
-
-ZKMidiFileReader::~ZKMidiFileReader() = default;
 
 bool ZKMidiFileReader::readHeader()
 {

@@ -70,6 +70,7 @@ public:
     std::uint64_t countUpTo(std::uint8_t value);
 
 private:
+    void readStart();
     bool readHeader();
     bool readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause);
     // At `position`: a continuation event (a delta time, F7, a length);

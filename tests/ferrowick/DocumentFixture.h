@@ -16,6 +16,7 @@
 #include "tests/TemporaryFolder.h"
 
 #include "ferrowick/DumpDocument.h"
+#include "smf/FileNames.h"
 #include "tests/ferrowick/RecordingDumpView.h"
 
 namespace ferrowick::testing {
@@ -78,6 +79,11 @@ inline midi::event eventOf(const Bytes& bytes, std::uint16_t pause = 0)
     return event;
 }
 
+// Korvel presets carry the channel in the low nibble of byte 4; the first
+// message decides the dump type, so only the later ones show a channel here.
+inline const Bytes kPresetFirst{0xF0, 0x31, 0x00, 0x59, 0x40, 0x11, 0x22, 0xF7};
+inline const Bytes kPresetOnChannel10{0xF0, 0x31, 0x00, 0x59, 0x49, 0x33, 0xF7};
+
 class DocumentFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,11 +117,20 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // A loaded Korvel dump of three messages, as after Open.
+    void loadKorvelDump()
+    {
+        document.replaceEvents({eventOf(kPresetFirst, 7), eventOf(kPresetOnChannel10, 0), eventOf({0xF7}, 3)});
+        document.setTitle("untitled.mid");
+        document.updateView(DocumentState::Loaded);
+    }
+
+    // The folder's names in UTF-8, on every system.
     std::vector<std::string> folderEntries() const
     {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
+            names.push_back(utf8FromPath(entry.path().filename()));
         return names;
     }
 

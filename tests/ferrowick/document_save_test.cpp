@@ -16,20 +16,8 @@
 namespace ferrowick::testing {
 namespace {
 
-// Korvel presets carry the channel in the low nibble of byte 4; the first
-// message decides the dump type, so only the later ones show a channel here.
-const Bytes kPresetFirst{0xF0, 0x31, 0x00, 0x59, 0x40, 0x11, 0x22, 0xF7};
-const Bytes kPresetOnChannel10{0xF0, 0x31, 0x00, 0x59, 0x49, 0x33, 0xF7};
-
 class DocumentSave : public DocumentFixture {
 protected:
-    void loadKorvelDump()
-    {
-        document.replaceEvents({eventOf(kPresetFirst, 7), eventOf(kPresetOnChannel10, 0), eventOf({0xF7}, 3)});
-        document.setTitle("untitled.mid");
-        document.updateView(DocumentState::Loaded);
-    }
-
     // Reopens a saved file in a document of its own.
     void reopen(const std::string& path) { ASSERT_TRUE(reopened.openDumpFile(path)); }
 

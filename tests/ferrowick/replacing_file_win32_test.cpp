@@ -11,26 +11,8 @@
 namespace ferrowick::testing {
 namespace {
 
-const Bytes kPresetFirst{0xF0, 0x31, 0x00, 0x59, 0x40, 0x11, 0x22, 0xF7};
-const Bytes kPresetOnChannel10{0xF0, 0x31, 0x00, 0x59, 0x49, 0x33, 0xF7};
-
 class WindowsSave : public DocumentFixture {
 protected:
-    void loadKorvelDump()
-    {
-        document.replaceEvents({eventOf(kPresetFirst, 7), eventOf(kPresetOnChannel10, 0), eventOf({0xF7}, 3)});
-        document.setTitle("untitled.mid");
-        document.updateView(DocumentState::Loaded);
-    }
-
-    std::vector<std::string> utf8Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(utf8FromPath(entry.path().filename()));
-        return names;
-    }
-
     RecordingDumpView reopenedView;
     DumpDocument reopened{reopenedView};
 };
@@ -59,7 +41,7 @@ TEST_F(WindowsSave, NameOutsideTheCodePageSavesAndReopens)
     ASSERT_TRUE(document.saveDumpFile(path));
 
     EXPECT_EQ(document.title(), name);
-    EXPECT_EQ(utf8Entries(), std::vector<std::string>{name});
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{name});
     ASSERT_TRUE(reopened.openDumpFile(path));
     EXPECT_EQ(reopened.events().size(), 3u);
 }
