@@ -137,6 +137,18 @@ MMRESULT midiInClose(HMIDIIN handle);
 // - midiInReset returns every queued buffer within the 600 ms that follow;
 // - midiOutUnprepareHeader answers MIDIERR_STILLPLAYING until the bytes
 //   have really gone; MOM_DONE comes once they have.
+// - a status byte other than a real-time byte (F8-FF) ends a SysEx on the
+//   wire: the input buffer comes back (MIM_LONGDATA) at that point, without
+//   F7, as a driver hands it back.
+// - a port that goes away (unplugged, its client ended) while it is open:
+//   an output port gives back the header in flight (MOM_DONE) with
+//   dwBytesRecorded set to the bytes known to have left (0 where the system
+//   cannot tell), then sends MOM_CLOSE; an input port gives back every
+//   queued buffer (MIM_LONGDATA) and sends MIM_CLOSE. From then on every
+//   call on the handle but unprepare and close answers MMSYSERR_NODRIVER.
+//   MOM_CLOSE and MIM_CLOSE come at no other time.
+// - a header that came back whole from output has dwBytesRecorded equal to
+//   dwBufferLength.
 class Backend {
 public:
     virtual ~Backend() = default;
