@@ -146,7 +146,8 @@ MMRESULT midiInClose(HMIDIIN handle);
 //   cannot tell), then sends MOM_CLOSE; an input port gives back every
 //   queued buffer (MIM_LONGDATA) and sends MIM_CLOSE. From then on every
 //   call on the handle but unprepare and close answers MMSYSERR_NODRIVER.
-//   MOM_CLOSE and MIM_CLOSE come at no other time.
+//   Besides that, MOM_CLOSE and MIM_CLOSE come only from the owner's own
+//   close, so one that arrives before the owner closed means the port left.
 // - a header that came back whole from output has dwBytesRecorded equal to
 //   dwBufferLength.
 class Backend {
