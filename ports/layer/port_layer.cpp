@@ -244,4 +244,9 @@ MMRESULT midiInClose(HMIDIIN handle)
     return onPort(handle, [&](Backend& backend) { return backend.inClose(handle); });
 }
 
+std::string midiInGetNote(HMIDIIN handle)
+{
+    return handle ? activeBackend().inGetNote(handle) : std::string();
+}
+
 } // namespace portlayer

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace portlayer {
 
@@ -124,6 +125,12 @@ MMRESULT midiInReset(HMIDIIN handle);
 MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize);
 MMRESULT midiInClose(HMIDIIN handle);
 
+// What the user should know about how an open input port records, in one
+// sentence; empty when there is nothing to say. (The ALSA backend records a
+// hardware port from its raw MIDI device; when another program holds that,
+// it says so here, for the input then goes through the sequencer.)
+std::string midiInGetNote(HMIDIIN handle);
+
 // A backend carries out the operations above for one kind of MIDI system.
 // The layer checks null handles and the header contract before it calls
 // here (see checkHeader in port_layer.cpp), and keeps the prepared flag:
@@ -173,6 +180,7 @@ public:
     virtual MMRESULT inReset(HMIDIIN handle) = 0;
     virtual MMRESULT inUnprepareHeader(HMIDIIN handle, MIDIHDR* header) = 0;
     virtual MMRESULT inClose(HMIDIIN handle) = 0;
+    virtual std::string inGetNote(HMIDIIN) { return {}; }
 };
 
 // The backend is chosen once per process, at the first operation: the one
