@@ -221,8 +221,8 @@ TEST(VmRawInput, AStatusByteInsideASysexLeavesNoWholeMessage)
     // gone, so has all the rest.
     std::this_thread::sleep_for(300ms);
     for (const auto& buffer : probe.reportsOf(MIM_LONGDATA))
-        EXPECT_FALSE(!buffer.bytes.empty() && buffer.bytes.front() == 0xF0 && buffer.bytes.back() == 0xF7)
-            << "a whole message of " << buffer.bytes.size() << " bytes";
+        EXPECT_FALSE(!buffer.recorded.empty() && buffer.recorded.front() == 0xF0 && buffer.recorded.back() == 0xF7)
+            << "a whole message of " << buffer.recorded.size() << " bytes";
     EventList received;
     ZKMidiInterfaceReceiver receiver(inputPort(vmtest::kVirmidi1));
     receiver.recordOn(received);

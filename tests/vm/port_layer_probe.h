@@ -6,30 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <iterator>
-#include <mutex>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "ports/layer/port_layer.h"
+#include "tests/ports/callback_recorder.h"
 
 namespace vmtest {
 
 class PortLayerProbe {
 public:
-    using Clock = std::chrono::steady_clock;
-    struct Report {
-        portlayer::UINT message;
-        portlayer::DWORD_PTR param1;
-        portlayer::DWORD recorded;       // MIM_LONGDATA, MOM_DONE: the header's dwBytesRecorded
-        std::vector<std::uint8_t> bytes; // MIM_LONGDATA: what the buffer holds
-        std::thread::id thread;
-        Clock::time_point when;
-    };
+    using Report = CallbackRecorder::Report;
 
     ~PortLayerProbe()
     {
@@ -39,24 +30,12 @@ public:
             portlayer::midiOutClose(out);
     }
 
-    std::vector<Report> reportsOf(portlayer::UINT message)
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<Report> found;
-        std::copy_if(m_reports.begin(), m_reports.end(), std::back_inserter(found),
-                     [message](const Report& r) { return r.message == message; });
-        return found;
-    }
-    std::vector<Report> allReports()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
+    std::vector<Report> reportsOf(portlayer::UINT message) const { return m_recorder.reports(message); }
     // Ends as soon as `count` reports of `message` are in, or at `limit`.
-    bool waitForReports(portlayer::UINT message, std::size_t count, std::chrono::milliseconds limit)
+    bool waitForReports(portlayer::UINT message, std::size_t count, std::chrono::milliseconds limit) const
     {
-        const auto giveUp = Clock::now() + limit;
-        while (reportsOf(message).size() < count && Clock::now() < giveUp)
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        while (reportsOf(message).size() < count && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return reportsOf(message).size() >= count;
     }
@@ -65,7 +44,7 @@ public:
     void openInput(std::uint16_t index, std::size_t buffers = 4, std::size_t size = 4096)
     {
         using namespace portlayer;
-        ASSERT_EQ(midiInOpen(&in, index, reinterpret_cast<DWORD_PTR>(&inCallback), reinterpret_cast<DWORD_PTR>(this),
+        ASSERT_EQ(midiInOpen(&in, index, reinterpret_cast<DWORD_PTR>(&CallbackRecorder::inEntry), m_recorder.instance(),
                              CALLBACK_FUNCTION),
                   MMSYSERR_NOERROR);
         for (std::size_t i = 0; i < buffers; ++i) {
@@ -81,42 +60,19 @@ public:
     void openOutput(std::uint16_t index)
     {
         using namespace portlayer;
-        ASSERT_EQ(midiOutOpen(&out, index, reinterpret_cast<DWORD_PTR>(&outCallback), reinterpret_cast<DWORD_PTR>(this),
-                              CALLBACK_FUNCTION),
+        ASSERT_EQ(midiOutOpen(&out, index, reinterpret_cast<DWORD_PTR>(&CallbackRecorder::outEntry),
+                              m_recorder.instance(), CALLBACK_FUNCTION),
                   MMSYSERR_NOERROR);
     }
     std::deque<portlayer::MIDIHDR>& inHeaders() { return m_inHeaders; }
+    // Called inside each callback, on the backend's thread; set it before opening.
+    void onReport(std::function<void(const Report&)> call) { m_recorder.onReport = std::move(call); }
 
     portlayer::HMIDIIN in = nullptr;
     portlayer::HMIDIOUT out = nullptr;
 
 private:
-    static void inCallback(portlayer::HMIDIIN, portlayer::UINT message, portlayer::DWORD_PTR instance,
-                           portlayer::DWORD_PTR param1, portlayer::DWORD_PTR)
-    {
-        reinterpret_cast<PortLayerProbe*>(instance)->record(message, param1);
-    }
-    static void outCallback(portlayer::HMIDIOUT, portlayer::UINT message, portlayer::DWORD_PTR instance,
-                            portlayer::DWORD_PTR param1, portlayer::DWORD_PTR)
-    {
-        reinterpret_cast<PortLayerProbe*>(instance)->record(message, param1);
-    }
-    void record(portlayer::UINT message, portlayer::DWORD_PTR param1)
-    {
-        using namespace portlayer;
-        Report report{message, param1, 0, {}, std::this_thread::get_id(), Clock::now()};
-        if (message == MIM_LONGDATA || message == MIM_LONGERROR || message == MOM_DONE) {
-            const auto* header = reinterpret_cast<const MIDIHDR*>(param1);
-            report.recorded = header->dwBytesRecorded.load();
-            if (message != MOM_DONE)
-                report.bytes.assign(header->lpData, header->lpData + report.recorded);
-        }
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back(std::move(report));
-    }
-
-    std::mutex m_mutex;
-    std::vector<Report> m_reports;
+    CallbackRecorder m_recorder;
     std::deque<std::vector<std::uint8_t>> m_storage;
     std::deque<portlayer::MIDIHDR> m_inHeaders;
 };

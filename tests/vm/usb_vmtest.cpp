@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UsbBursts,
                                            BurstCase{"FourDumpsBackToBack", {131078, 131078, 131078, 131078}, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UsbVm, FerrowickCliReceiveRecordsFiveMessagesSentBackToBackOrSaysItLostSome)
+TEST_F(UsbVm, FerrowickCliReceiveRecordsFiveMessagesSentBackToBackByteForByte)
 {
     // From the smallest whole message (F0 F7) to 64 KiB.
     const std::vector<buffer> messages = {makeSysex(2, 1), makeSysex(300, 2), makeSysex(4096, 3), makeSysex(20000, 4),
@@ -107,24 +108,17 @@ TEST_F(UsbVm, FerrowickCliReceiveRecordsFiveMessagesSentBackToBackOrSaysItLostSo
     BackgroundCommand receive("sh -c 'ferrowick-cli receive --in " + *input + " -o " + received +
                                   "; echo \"exit status $?\"'",
                               "usb-receive.txt");
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (readFile(tempPath("usb-receive.txt")).find("waiting for sysex data...") == std::string::npos &&
-           std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waitUntil(
+        [&] { return readFile(tempPath("usb-receive.txt")).find("waiting for sysex data...") != std::string::npos; },
+        20s))
+        << readFile(tempPath("usb-receive.txt"));
     sendFromTheGadget(joined(messages));
     const std::string output = receive.finish(30s);
 
-    const bool kept = output.find("exit status 0") != std::string::npos;
-    std::printf("usb receive of 5 messages: %s\n", kept ? "kept byte for byte" : "loss reported");
-    if (kept) {
-        const std::string file = readFile(received);
-        EXPECT_TRUE(std::vector<std::uint8_t>(file.begin(), file.end()) == joined(messages))
-            << file.size() << " bytes saved, " << joined(messages).size() << " sent";
-    } else {
-        EXPECT_NE(output.find("exit status 1"), std::string::npos) << output;
-        EXPECT_NE(output.find("The MIDI input port reported that data was lost"), std::string::npos) << output;
-        EXPECT_NE(output.find("nothing was saved"), std::string::npos) << output;
-    }
+    EXPECT_NE(output.find("exit status 0"), std::string::npos) << output;
+    const std::string file = readFile(received);
+    EXPECT_TRUE(std::vector<std::uint8_t>(file.begin(), file.end()) == joined(messages))
+        << file.size() << " bytes saved, " << joined(messages).size() << " sent";
 }
 
 // The sequencer address ("client:port") of the port named `name`, from aconnect's list.
@@ -164,7 +158,7 @@ TEST_F(UsbVm, WhereAnotherProgramHoldsTheRawDeviceInputGoesThroughTheSequencerAn
     const buffer message = makeSysex(300, 9);
     sendFromTheGadget(message);
     ASSERT_TRUE(probe.waitForReports(portlayer::MIM_LONGDATA, 1, 5000ms));
-    EXPECT_EQ(probe.reportsOf(portlayer::MIM_LONGDATA)[0].bytes, message);
+    EXPECT_EQ(probe.reportsOf(portlayer::MIM_LONGDATA)[0].recorded, message);
 }
 
 TEST_F(UsbVm, AHardwarePortRecordedFromItsRawDeviceHasNothingToSay)
@@ -192,7 +186,7 @@ TEST_F(UsbVm, AStatusByteInsideADumpEndsItWhereItStands)
     sendFromTheGadget(sent);
     ASSERT_TRUE(probe.waitForReports(portlayer::MIM_LONGDATA, 1, 5000ms));
     ASSERT_TRUE(probe.waitForReports(portlayer::MIM_DATA, 1, 5000ms));
-    const std::vector<std::uint8_t> cut = probe.reportsOf(portlayer::MIM_LONGDATA)[0].bytes;
+    const std::vector<std::uint8_t> cut = probe.reportsOf(portlayer::MIM_LONGDATA)[0].recorded;
     EXPECT_GE(cut.size(), 97u);
     EXPECT_LE(cut.size(), 100u);
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), sent.begin())) << "the first bytes, as sent";
@@ -230,14 +224,21 @@ TEST_F(UsbUnplugged, AnInputPortGivesItsBuffersBackAndReportsClose)
     const auto port = findInputPort(usbMidiPort(1));
     ASSERT_TRUE(port);
     PortLayerProbe probe;
+    std::atomic<std::size_t> longData{0};
+    std::atomic<std::size_t> longDataBeforeClose{0};
+    probe.onReport([&](const PortLayerProbe::Report& report) {
+        if (report.message == portlayer::MIM_LONGDATA)
+            ++longData;
+        if (report.message == portlayer::MIM_CLOSE)
+            longDataBeforeClose = longData.load();
+    });
     probe.openInput(*port);
     sendFromTheGadget(makeSysex(300, 7)); // the raw device records
     ASSERT_TRUE(probe.waitForReports(portlayer::MIM_LONGDATA, 1, 5000ms));
     unplug();
     ASSERT_TRUE(probe.waitForReports(portlayer::MIM_CLOSE, 1, 5000ms)) << "no close report";
-    EXPECT_EQ(probe.reportsOf(portlayer::MIM_LONGDATA).size(), probe.inHeaders().size())
+    EXPECT_EQ(longDataBeforeClose, probe.inHeaders().size())
         << "every queued buffer comes back before the close report";
-    EXPECT_EQ(probe.allReports().back().message, portlayer::MIM_CLOSE);
     portlayer::MIDIHDR& header = probe.inHeaders().front();
     EXPECT_EQ(portlayer::midiInAddBuffer(probe.in, &header, portlayer::MIDIHDR_SIZE), portlayer::MMSYSERR_NODRIVER);
     EXPECT_EQ(portlayer::midiInStart(probe.in), portlayer::MMSYSERR_NODRIVER);
@@ -266,8 +267,9 @@ TEST_F(UsbUnplugged, AnOutputPortGivesBackTheMessageWithTheBytesThatLeftThenRepo
     ASSERT_TRUE(probe.waitForReports(portlayer::MOM_CLOSE, 1, 5000ms)) << "no close report";
     const auto done = probe.reportsOf(portlayer::MOM_DONE);
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_GT(done[0].recorded, 0u);
-    EXPECT_LT(done[0].recorded, message.size());
+    ASSERT_EQ(done[0].header, &header);
+    EXPECT_GT(header.dwBytesRecorded.load(), 0u) << "bytes that left";
+    EXPECT_LT(header.dwBytesRecorded.load(), message.size());
     EXPECT_EQ(header.dwFlags & (portlayer::MHDR_DONE | portlayer::MHDR_INQUEUE), portlayer::MHDR_DONE);
     EXPECT_EQ(portlayer::midiOutLongMsg(probe.out, &header, portlayer::MIDIHDR_SIZE), portlayer::MMSYSERR_NODRIVER);
     EXPECT_EQ(portlayer::midiOutShortMsg(probe.out, 0x403C90), portlayer::MMSYSERR_NODRIVER);
