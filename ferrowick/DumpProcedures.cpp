@@ -46,15 +46,24 @@ struct Losses {
     std::uint64_t lostBytes = 0; // thrown away, late data included
     bool inputLost = false;      // the port lost input: nobody knows how much
     bool lateData = false;       // data still came after the end was found
+    std::string portFailure;     // the port went away or a call failed
+
+    explicit Losses(const ZKMidiInterfaceReceiver& receiver)
+        : lostBytes(receiver.discardedBytes()), inputLost(receiver.inputLost()), lateData(receiver.lateData()),
+          portFailure(receiver.failureText())
+    {}
+    bool any() const { return lostBytes > 0 || inputLost || lateData || !portFailure.empty(); }
 };
 
 // The warning after a reception that did not keep everything that came.
 std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWindow)
 {
     std::string text;
+    if (!losses.portFailure.empty())
+        text = losses.portFailure + "\n";
     if (losses.lostBytes > 0)
         text =
-            std::to_string(losses.lostBytes) +
+            text + std::to_string(losses.lostBytes) +
             (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
             " (cut off, too long, without a start, or not a complete SysEx message).\n";
     if (losses.lateData)
@@ -160,8 +169,9 @@ void DumpProcedures::receiveProcedure()
     const ChosenPort input = onUiBeginReceive();
     auto receiver = std::make_unique<ZKMidiInterfaceReceiver>(input.index);
     if (!receiver->isOpen()) {
+        const std::string reason = receiver->openFailureText();
         receiver.reset();
-        endWithPortNotOpened("input", input.name);
+        endWithPortNotOpened("input", input.name, reason);
         return;
     }
     receiver->setQuietWindow(m_quietWindow);
@@ -187,10 +197,12 @@ void DumpProcedures::receiveProcedure()
     onUiRecordOff();
     onUiTakeRecording(std::move(recorded), dataCame);
     onUiReleaseReceiver();
-    const Losses losses{receiver->discardedBytes(), receiver->inputLost(), receiver->lateData()};
+    const Losses losses(*receiver);
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.
-    if (losses.lostBytes > 0 || losses.inputLost || losses.lateData)
+    if (!losses.portFailure.empty())
+        onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Error);
+    else if (losses.any())
         onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Warning);
     else
         onUiFinish();
@@ -213,8 +225,9 @@ void DumpProcedures::transmitProcedure()
     onUiInitializeTransmitter(progressSteps(durationMs));
     auto transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(choices.port.index);
     if (!transmitter->isOpen()) {
+        const std::string reason = transmitter->openFailureText();
         transmitter.reset();
-        endWithPortNotOpened("output", choices.port.name);
+        endWithPortNotOpened("output", choices.port.name, reason);
         return;
     }
     if (!choices.prompt.empty())
@@ -222,21 +235,25 @@ void DumpProcedures::transmitProcedure()
 
     onUiStatus("transmitting...");
     m_progressMode = kAdvanceProgress;
-    transmitter->sendEvents(copy);
+    const bool whole = transmitter->sendEvents(copy);
     while (transmitter->isBusy())
         std::this_thread::sleep_for(kBusyPoll);
     m_progressMode = kStopTimer;
 
     onUiReleaseTransmitter();
+    const std::string failure = transmitter->failureText();
     transmitter.reset();
-    onUiFinish();
+    if (whole)
+        onUiFinish();
+    else
+        onUiFinish(failure + "\nThe instrument did not get the whole dump: send it again.", MessageIcon::Error);
 }
 
 bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
 {
     int waited = 0;
     for (;;) {
-        if (receiver.hasReceived())
+        if (receiver.hasReceived() || receiver.hasFailed())
             break;
         waited = onUiProgressPosition();
         if (waited >= kWaitingSteps)
@@ -248,11 +265,12 @@ bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
     return waited < kWaitingSteps;
 }
 
-void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName)
+void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName,
+                                          const std::string& reason)
 {
     m_progressMode = kStopTimer;
     onUiResetProgress();
-    onUiFinish("The MIDI " + kind + " port \"" + portName + "\" could not be opened.", MessageIcon::Error);
+    onUiFinish("The MIDI " + kind + " port \"" + portName + "\" could not be opened. " + reason, MessageIcon::Error);
 }
 
 void DumpProcedures::onUiMarkBusy()
