@@ -11,12 +11,12 @@
 
 #include "companion/PortChoice.h"
 #include "ferrowick/DumpProcedures.h"
-#include "ferrowick/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 #include "ferrowick/SimulatedKorvel.h"
-#include "ferrowick/SysexFile.h"
+#include "smf/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/cli/Commands.h"
-#include "ferrowick/cli/DumpFiles.h"
+#include "ferrowick/DumpFiles.h"
 #include "ferrowick/cli/ProcedureRunner.h"
 
 namespace ferrowick::cli {
@@ -212,7 +212,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
         return status;
     // A dump that takes minutes to come must not be lost for want of a place to save it.
     if (!toStandardOutput)
-        if (const ReplacingFile probe(*target); !probe.isOpen())
+        if (const files::ReplacingFile probe(*target); !probe.isOpen())
             return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
 
     const Terminal linesOnError{terminal.in, terminal.err, terminal.err, terminal.interactive, terminal.backend};
@@ -236,7 +236,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     if (document.events().empty())
         return fail(terminal, "no complete SysEx message arrived at input port " + std::to_string(port) +
                                   " within 10 seconds; nothing was saved");
-    const bool asSysex = toStandardOutput ? format == "syx" : isSysexPath(*target);
+    const bool asSysex = toStandardOutput ? format == "syx" : smf::isSysexPath(*target);
     if (asSysex && (line.has("track-name") || line.has("instrument")))
         note(terminal, "'" + *target + "' keeps the messages only, without track name and instrument");
     if (const auto name = line.value("track-name"))
