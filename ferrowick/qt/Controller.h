@@ -11,7 +11,6 @@
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
 
-class DialogUnits;
 class QComboBox;
 class QLabel;
 class QModelIndex;
@@ -20,10 +19,6 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 class EventsTableModel;
-
-namespace ferrowick {
-struct ControlRow;
-}
 
 // Ferrowick's main dialog. It owns the document and shows it; its buttons
 // start the file operations and the receive and transmit procedures. Each
@@ -80,8 +75,6 @@ protected:
 
 private:
     void createControls();
-    // Makes the control of one row of the dialog's template.
-    void createControl(const ferrowick::ControlRow& row, const DialogUnits& du);
     template <typename Widget>
     Widget* control(int id) const
     {
