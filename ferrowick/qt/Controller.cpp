@@ -158,22 +158,7 @@ void Controller::OnReceive()
 
 void Controller::OnTransmit()
 {
-    // On the simulated Korvel, the end of the transmission says whether it got every byte.
-    m_checkInstrument = simulatedKorvelInstalled();
-    if (m_checkInstrument)
-        forgetWhatSimulatedKorvelReceived();
     m_procedures.OnTransmit();
-}
-
-void Controller::procedureFinished()
-{
-    if (!m_checkInstrument)
-        return;
-    m_checkInstrument = false;
-    const InstrumentCheck check = checkSimulatedKorvel(m_document, selectedChannel());
-    setStatus(check.status);
-    if (!check.everyByte)
-        showMessage(kApplicationCaption, check.text, MessageIcon::Warning);
 }
 
 void Controller::showBytes(const QModelIndex& index)

@@ -63,7 +63,6 @@ public:
     int selectedOutputPort() override;
     int selectedChannel() override;
     void setTimerPeriod(int milliseconds) override;
-    void procedureFinished() override;
     void runOnUi(const std::function<void()>& work) override;
 
     bool isTimerActive() const { return m_timer.isActive(); }
@@ -105,5 +104,4 @@ private:
     int m_progressLow = 0;
     int m_progressHigh = 100;
     int m_progressPosition = 0;
-    bool m_checkInstrument = false; // a transmission to the simulated Korvel runs
 };
