@@ -57,18 +57,26 @@ std::string ZKMidiInterfaceTransmitter::openFailureText() const
     return outputErrorText(m_openResult);
 }
 
-void ZKMidiInterfaceTransmitter::beginSend(std::uint64_t total)
-{
-    m_bytesToSend = total;
-    m_bytesSent = 0;
-}
+namespace {
 
-bool ZKMidiInterfaceTransmitter::sendEvents(const EventList& events)
+std::uint64_t byteCount(const EventList& events)
 {
     std::uint64_t total = 0;
     for (const midi::event& event : events)
         total += event.size();
-    beginSend(total);
+    return total;
+}
+
+} // namespace
+
+void ZKMidiInterfaceTransmitter::announceTotal(const EventList& events)
+{
+    m_bytesAnnounced = byteCount(events);
+}
+
+bool ZKMidiInterfaceTransmitter::sendEvents(const EventList& events)
+{
+    beginSend(byteCount(events));
     bool going = !m_failed;
     for (auto event = events.begin(); going && event != events.end(); ++event)
         going = sendOne(event->data(), event->size(), event->offset());
@@ -149,7 +157,7 @@ std::string ZKMidiInterfaceTransmitter::failureText() const
 {
     if (!m_failed)
         return {};
-    const std::string howFar = groupedNumber(m_bytesSent) + " of " + groupedNumber(m_bytesToSend) + " bytes";
+    const std::string howFar = groupedNumber(m_bytesSent) + " of " + groupedNumber(bytesToSend()) + " bytes";
     if (m_portGone)
         return "The output port went away after " + howFar + ".";
     if (m_messageCut)

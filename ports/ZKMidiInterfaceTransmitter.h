@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -46,9 +47,13 @@ public:
     // get all its bytes out.
     bool hasFailed() const { return m_failed.load(); }
     bool portWentAway() const { return m_portGone.load(); }
-    // SysEx bytes of the last send that went out, and of how many.
+    // A caller that sends a dump message by message names it first, so that
+    // a failure counts against the whole dump.
+    void announceTotal(const EventList& events);
+    // SysEx bytes that went out since the port opened, and of how many: the
+    // announced dump's, or those of the sends so far.
     std::uint64_t bytesSent() const { return m_bytesSent.load(); }
-    std::uint64_t bytesToSend() const { return m_bytesToSend.load(); }
+    std::uint64_t bytesToSend() const { return std::max(m_bytesAnnounced.load(), m_bytesAsked.load()); }
     // "The output port went away after 21,042 of 131,078 bytes." or what
     // failed; empty while nothing did.
     std::string failureText() const;
@@ -71,7 +76,7 @@ private:
     // The pause before the next release attempt; it ends early when the
     // port goes away, which gives the header back at once.
     void waitBeforeRetry(std::chrono::milliseconds pause);
-    void beginSend(std::uint64_t total);
+    void beginSend(std::uint64_t total) { m_bytesAsked += total; }
 
     portlayer::HMIDIOUT m_port = nullptr;
     portlayer::MMRESULT m_openResult = portlayer::MMSYSERR_NOERROR;
@@ -81,7 +86,8 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_portGone{false};
     std::atomic<std::uint64_t> m_bytesSent{0};
-    std::atomic<std::uint64_t> m_bytesToSend{0};
+    std::atomic<std::uint64_t> m_bytesAsked{0};
+    std::atomic<std::uint64_t> m_bytesAnnounced{0};
     // What ended the transmission first, set before m_failed: a call (its
     // name and result), or the port giving a message back short.
     const char* m_failedCall = nullptr;

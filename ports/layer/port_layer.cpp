@@ -198,6 +198,11 @@ MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT textSize)
     return activeBackend().outGetErrorText(error, text, textSize);
 }
 
+std::uint32_t midiOutBytesPerSecond(UINT deviceId)
+{
+    return activeBackend().outBytesPerSecond(deviceId);
+}
+
 // --- Input ---
 
 UINT midiInGetNumDevs()

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "midi/byte_rules.h"
+
 namespace portlayer {
 
 using MMRESULT = std::uint32_t;
@@ -119,6 +121,10 @@ MMRESULT midiOutClose(HMIDIOUT handle);
 // The text that says what `error` means, cut to fit `textSize` and always
 // zero-terminated; MMSYSERR_BADERRNUM for a number with no text.
 MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT textSize);
+// Not one of the classic calls: the bytes a second that output port
+// `deviceId` takes, for estimates of how long a send lasts; 0 when the port
+// takes bytes as fast as they come. A real port runs at the MIDI wire rate.
+std::uint32_t midiOutBytesPerSecond(UINT deviceId);
 
 // --- Input ---
 UINT midiInGetNumDevs();
@@ -175,6 +181,7 @@ public:
     virtual MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) = 0;
     virtual MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) = 0;
     virtual MMRESULT outClose(HMIDIOUT handle) = 0;
+    virtual std::uint32_t outBytesPerSecond(UINT) { return midi::kWireBytesPerSecond; }
 
     virtual UINT inGetNumDevs() = 0;
     virtual MMRESULT inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps) = 0;
