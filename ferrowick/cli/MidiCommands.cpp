@@ -12,7 +12,6 @@
 #include "companion/PortChoice.h"
 #include "ferrowick/DumpProcedures.h"
 #include "files/ReplacingFile.h"
-#include "ferrowick/SimulatedKorvel.h"
 #include "smf/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/cli/Commands.h"
@@ -295,19 +294,16 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
                  quoted(companion::portName(companion::PortDirection::Output, port)) +
                  (carriesChannel ? " on MIDI channel " + std::to_string(channel) : std::string()) + ", about " +
                  std::to_string(seconds) + " s.");
-    forgetWhatSimulatedKorvelReceived();
     runProcedure(procedures, &DumpProcedures::transmitProcedure, view, output, [&] {
         return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh());
     });
     if (view.problemsShown() > 0)
         return kFailure; // the view has said why
     output.print("Sent.");
-    if (simulatedKorvelInstalled()) {
-        const InstrumentCheck check = checkSimulatedKorvel(document, channel - 1);
-        if (!check.everyByte)
-            return fail(terminal, check.text);
-        output.print(check.text);
-    }
+    // The procedure has checked what the simulated Korvel received: a
+    // missing byte was a problem shown above.
+    if (!procedures.lastInstrumentCheck().empty())
+        output.print(procedures.lastInstrumentCheck());
     return kSuccess;
 }
 
