@@ -83,13 +83,23 @@ void DumpDocument::showError(const std::string& text)
     m_view->showMessage(kApplicationCaption, text, MessageIcon::Error);
 }
 
-std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead)
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead, const std::string& stopPlace)
 {
     const std::string read = messagesRead == 0   ? std::string("no message could be read")
                              : messagesRead == 1 ? std::string("only 1 message could be read")
                                                  : "only " + std::to_string(messagesRead) + " messages could be read";
-    return "\"" + name + "\" is incomplete: " + read +
-           "; the rest of the file is missing or cut off. Redo the dump, or open a complete copy of the file.";
+    const std::string where =
+        messagesRead == 0 ? std::string("before the first message") : "after message " + std::to_string(messagesRead);
+    const std::string why =
+        stopPlace.empty() ? std::string("the rest of the file is missing or cut off")
+                          : "the reading stopped " + where + ", " + stopPlace + ", with the rest of the track unread";
+    return "\"" + name + "\" is incomplete: " + read + "; " + why +
+           ". Redo the dump, or open a complete copy of the file.";
+}
+
+std::string noMessageWarning(const std::string& name)
+{
+    return "\"" + name + "\" holds no SysEx message.";
 }
 
 bool DumpDocument::openDumpFile(const std::string& path)
@@ -109,8 +119,13 @@ bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
     const bool read = readDumpFile(reader, name);
     updateView(restingState());
     // After the refresh, so that the window shows what could be read behind the warning.
-    if (read && (reader.incomplete() || m_events.empty())) {
-        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
+    if (read && reader.incomplete()) {
+        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size(), reader.stopPlace()),
+                            MessageIcon::Warning);
+        return false;
+    }
+    if (read && m_events.empty()) {
+        m_view->showMessage(kApplicationCaption, noMessageWarning(name), MessageIcon::Warning);
         return false;
     }
     return read;
