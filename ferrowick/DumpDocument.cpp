@@ -6,9 +6,10 @@
 #include <filesystem>
 
 #include "dumps/create_dumptype.h"
-#include "ferrowick/ReplacingFile.h"
+#include "ferrowick/dump_file_limit.h"
+#include "files/FileNames.h"
+#include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
-#include "smf/InputFileCheck.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -124,8 +125,8 @@ bool DumpDocument::mayUse(IncompleteUse use)
 
 bool DumpDocument::openDumpFile(const std::string& path)
 {
-    ZKMidiFileReader reader(path);
-    return openWith(reader, smf::fileNameOf(path));
+    ZKMidiFileReader reader(path, kDumpFileLimit);
+    return openWith(reader, files::fileNameOf(path));
 }
 
 bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
@@ -184,7 +185,7 @@ bool DumpDocument::saveDumpFile(const std::string& path)
 {
     if (!mayUse(IncompleteUse::Save))
         return false; // the user said no: nothing is written
-    ReplacingFile file(path);
+    files::ReplacingFile file(path);
     if (!file.isOpen())
         return reportSaveFailure(path, file.reason());
     {
@@ -211,7 +212,7 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     if (!file.commit())
         return reportSaveFailure(path, file.reason());
 
-    m_title = smf::fileNameOf(path);
+    m_title = files::fileNameOf(path);
     m_view->showCaption(captionText());
     return true;
 }
@@ -239,13 +240,13 @@ std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, st
     case ZKMidiFileWriter::Failure::trackTooLong:
         return "the messages take more than the " + std::to_string(ZKMidiFileWriter::kLargestTrackLength) +
                " bytes that a MIDI file's track holds";
-    default: return writeFailureReason(writer.error());
+    default: return files::writeFailureReason(writer.error());
     }
 }
 
 bool DumpDocument::reportSaveFailure(const std::string& path, const std::string& reason)
 {
-    showError(saveFailureText(path, reason));
+    showError(files::saveFailureText(path, reason));
     return false;
 }
 
