@@ -32,6 +32,7 @@ struct Outcome {
 // What a child gets besides its arguments and input.
 struct ChildSetup {
     rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
+    bool withoutTerminal = false;         // a session of its own: no /dev/tty, as under cron
     // When set, the child runs traced and stops before and after every system
     // call; this is called at each stop, with the child's process id, until it
     // answers true. Then the child runs on untraced. What the function did
@@ -124,6 +125,8 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
         // As in a terminal, whatever the test runner ignores.
         for (const int signal : {SIGINT, SIGTERM, SIGHUP})
             std::signal(signal, SIG_DFL);
+        if (setup.withoutTerminal)
+            ::setsid();
         if (setup.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);

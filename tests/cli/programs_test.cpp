@@ -279,7 +279,7 @@ TEST_F(Programs, SendShowsThePromptAndWaitsForEnter)
               std::string::npos)
         << outcome.out;
     const std::size_t ready = outcome.out.find("Ready?\nOn your Korvel please press\n");
-    const std::size_t enter = outcome.out.find("Press Enter when the instrument is ready.\n");
+    const std::size_t enter = outcome.out.find("Press Enter or y when the instrument is ready");
     const std::size_t transmitting = outcome.out.find("transmitting...\n");
     EXPECT_NE(ready, std::string::npos) << outcome.out;
     EXPECT_LT(ready, enter);
