@@ -21,6 +21,7 @@
 #include "ports/layer/buffers/InputBufferQueue.h"
 #include "ports/layer/buffers/PacedSysexSender.h"
 #include "ports/layer/alsa/SequencerClient.h"
+#include "ports/layer/alsa/alsa_lib_messages.h"
 
 namespace portlayer {
 
@@ -542,6 +543,7 @@ void AlsaBackend::dispatch(const snd_seq_event_t& event)
 
 std::unique_ptr<Backend> makeAlsaBackend(const char* clientName)
 {
+    alsa::silenceAlsaLibMessages();
     auto client = alsa::SequencerClient::open(clientName);
     if (!client)
         return nullptr;
