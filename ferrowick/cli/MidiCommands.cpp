@@ -29,8 +29,13 @@ namespace {
 constexpr const char* kPortsHelp =
     "Usage: ferrowick-cli ports\n"
     "\n"
-    "Lists the MIDI input and output ports with the numbers that the --in and\n"
-    "--out options of the other commands take.\n"
+    "Lists the MIDI input and output ports with their numbers, their ALSA\n"
+    "client:port where there is one, and their names. The --in and --out\n"
+    "options of the other commands take any of the three; of a name, any part\n"
+    "that no other port's name holds, in any case.\n"
+    "\n"
+    "Exit status: 0 when the ports are listed, 1 when there is no MIDI system\n"
+    "(without the ALSA sequencer: load it with 'sudo modprobe snd-seq').\n"
     "\n"
     "  -h, --help            this help\n"
     "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
@@ -40,9 +45,9 @@ constexpr const char* kPortsHelp =
     "  ferrowick-cli ports\n";
 
 constexpr const char* kReceiveHelp =
-    "Usage: ferrowick-cli receive --in N -o FILE [OPTION]...\n"
+    "Usage: ferrowick-cli receive --in PORT -o FILE [OPTION]...\n"
     "\n"
-    "Records the SysEx dump that an instrument sends to input port N and saves\n"
+    "Records the SysEx dump that an instrument sends to input PORT and saves\n"
     "it as FILE: a MIDI file, or raw SysEx messages when FILE ends in .syx.\n"
     "Start the dump on the instrument within 10 seconds of the line that asks\n"
     "for it; the recording ends when no data has come for 0.3 seconds (see\n"
@@ -50,7 +55,8 @@ constexpr const char* kReceiveHelp =
     "only by a complete file, as 'convert' replaces OUT.\n"
     "\n"
     "  -h, --help              this help\n"
-    "  -i, --in=N              input port number (see 'ferrowick-cli ports')\n"
+    "  -i, --in=PORT           input port: its number, a unique part of its name\n"
+    "                          or its ALSA client:port (see 'ferrowick-cli ports')\n"
     "  -o, --output=FILE       the file to write, .mid or .syx; '-' for standard\n"
     "                          output, in the format --format names\n"
     "  -f, --format=FORMAT     mid or syx: the format of -o -\n"
@@ -75,13 +81,13 @@ constexpr const char* kReceiveHelp =
     "mistake on the command line.\n"
     "\n"
     "Examples:\n"
-    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n"
-    "  ferrowick-cli receive --in 1 -o soundbank.mid --silence 2\n";
+    "  ferrowick-cli receive --in UM-ONE -o korvel-presets.mid --instrument Korvel\n"
+    "  ferrowick-cli receive --in 20:0 -o soundbank.mid --silence 2\n";
 
 constexpr const char* kSendHelp =
-    "Usage: ferrowick-cli send FILE --out N [OPTION]...\n"
+    "Usage: ferrowick-cli send FILE --out PORT [OPTION]...\n"
     "\n"
-    "Plays the dump in FILE (.mid or .syx) to output port N. It first shows what\n"
+    "Plays the dump in FILE (.mid or .syx) to output PORT. It first shows what\n"
     "to do on the instrument so that it accepts the dump, and asks: Enter or y\n"
     "sends, anything else (or the end of the input) does not. FILE '-' reads the\n"
     "dump from standard input; the answer then comes from the terminal itself\n"
@@ -91,7 +97,8 @@ constexpr const char* kSendHelp =
     "Dumps whose messages carry a MIDI channel are sent on the chosen channel.\n"
     "\n"
     "  -h, --help            this help\n"
-    "      --out=N           output port number (see 'ferrowick-cli ports')\n"
+    "      --out=PORT        output port: its number, a unique part of its name\n"
+    "                        or its ALSA client:port (see 'ferrowick-cli ports')\n"
     "  -c, --channel=C       MIDI channel 1 to 16 (default 1)\n"
     "  -y, --yes             send without asking\n"
     "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
@@ -105,7 +112,7 @@ constexpr const char* kSendHelp =
     "simulated instrument missed a byte, 2 for a mistake on the command line.\n"
     "\n"
     "Example:\n"
-    "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
+    "  ferrowick-cli send korvel-presets.mid --out UM-ONE --channel 10\n";
 
 constexpr const char* kPortsCommand = "ferrowick-cli ports";
 constexpr int kChannelCount = 16;

@@ -76,6 +76,7 @@ struct PortSetup {
     std::string name;         // longer names are cut to 31 characters
     bool opens = true;        // false: open fails with MMSYSERR_ALLOCATED
     bool capsReadable = true; // false: the capability query fails
+    std::string address;      // as a system shows it ("20:0"), or none
 };
 
 struct Cable {
@@ -140,6 +141,8 @@ public:
     MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) override;
     // The rate of the output's cable; an output without one sends at once.
     std::uint32_t outBytesPerSecond(UINT deviceId) override;
+    std::string outAddress(UINT deviceId) override;
+    std::string inAddress(UINT deviceId) override;
     MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
     MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) override;
     MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
