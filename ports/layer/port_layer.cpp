@@ -131,6 +131,11 @@ Backend& activeBackend()
     return *g_active.load(std::memory_order_relaxed);
 }
 
+bool backendChosen()
+{
+    return g_active.load(std::memory_order_acquire) != nullptr;
+}
+
 bool installBackend(std::unique_ptr<Backend> backend)
 {
     if (!backend)
@@ -201,6 +206,16 @@ MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT textSize)
 std::uint32_t midiOutBytesPerSecond(UINT deviceId)
 {
     return activeBackend().outBytesPerSecond(deviceId);
+}
+
+std::string midiOutGetAddress(UINT deviceId)
+{
+    return activeBackend().outAddress(deviceId);
+}
+
+std::string midiInGetAddress(UINT deviceId)
+{
+    return activeBackend().inAddress(deviceId);
 }
 
 // --- Input ---
