@@ -10,6 +10,7 @@
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
+#include "ferrowick/SimulatedKorvel.h"
 #include "midi/byte_rules.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
@@ -46,15 +47,24 @@ struct Losses {
     std::uint64_t lostBytes = 0; // thrown away, late data included
     bool inputLost = false;      // the port lost input: nobody knows how much
     bool lateData = false;       // data still came after the end was found
+    std::string portFailure;     // the port went away or a call failed
+
+    explicit Losses(const ZKMidiInterfaceReceiver& receiver)
+        : lostBytes(receiver.discardedBytes()), inputLost(receiver.inputLost()), lateData(receiver.lateData()),
+          portFailure(receiver.failureText())
+    {}
+    bool any() const { return lostBytes > 0 || inputLost || lateData || !portFailure.empty(); }
 };
 
 // The warning after a reception that did not keep everything that came.
 std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWindow)
 {
     std::string text;
+    if (!losses.portFailure.empty())
+        text = losses.portFailure + "\n";
     if (losses.lostBytes > 0)
         text =
-            std::to_string(losses.lostBytes) +
+            text + std::to_string(losses.lostBytes) +
             (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
             " (cut off, too long, without a start, or not a complete SysEx message).\n";
     if (losses.lateData)
@@ -68,14 +78,9 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
 }
 } // namespace
 
-double estimateDurationMs(const EventList& events)
+double estimateDurationMs(const EventList& events, std::uint32_t bytesPerSecond)
 {
-    double duration = 0;
-    for (const midi::event& e : events) {
-        duration += e.m_offset * 1000;
-        duration += static_cast<double>(e.size()) * midi::kWireMillisecondsPerByte;
-    }
-    return duration;
+    return TransmitSchedule(events, bytesPerSecond).totalMs();
 }
 
 std::uint16_t progressSteps(double durationMs)
@@ -112,7 +117,23 @@ void DumpProcedures::OnReceive()
 
 void DumpProcedures::OnTransmit()
 {
+    if (!m_document.mayUse(IncompleteUse::Transmit))
+        return; // not sent: the document holds only part of a file, and the user said no
+    m_stopRequested = false;
+    m_transmitting = true;
+    m_lastInstrumentCheck.clear();
+    if (simulatedKorvelInstalled())
+        forgetWhatSimulatedKorvelReceived();
     startWorker(transmitThread);
+}
+
+void DumpProcedures::OnStop()
+{
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopRequested = true;
+    }
+    m_stopWake.notify_all();
 }
 
 void DumpProcedures::startWorker(unsigned (*entry)(DumpProcedures*))
@@ -127,7 +148,11 @@ bool DumpProcedures::OnTimer()
 {
     switch (m_progressMode.load()) {
     case kStopTimer: return false;
-    case kAdvanceProgress: m_view.setProgressPosition(m_view.progressPosition() + 1); break;
+    case kAdvanceProgress:
+        m_view.setProgressPosition(m_view.progressPosition() + 1);
+        if (m_sending)
+            m_view.showTransmitProgress(transmitProgress());
+        break;
     case kBlinkProgress: m_view.setProgressPosition(m_view.progressPosition() == 0 ? kRecordingRange : 0); break;
     default: break;
     }
@@ -137,6 +162,15 @@ bool DumpProcedures::OnTimer()
 std::uint64_t DumpProcedures::bytesReceived() const
 {
     return m_liveReceiver != nullptr ? m_liveReceiver->bytesReceived() : 0;
+}
+
+TransmitProgress DumpProcedures::transmitProgress() const
+{
+    if (!m_sending)
+        return {};
+    const auto began = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_nextMessageBegan));
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    return m_schedule.progressAt(m_messagesSent, since);
 }
 
 // --- the procedures: worker lines, and onUi... steps on the user-interface thread ---
@@ -160,8 +194,9 @@ void DumpProcedures::receiveProcedure()
     const ChosenPort input = onUiBeginReceive();
     auto receiver = std::make_unique<ZKMidiInterfaceReceiver>(input.index);
     if (!receiver->isOpen()) {
+        const std::string reason = receiver->openFailureText();
         receiver.reset();
-        endWithPortNotOpened("input", input.name);
+        endWithPortNotOpened("input", input.name, reason);
         return;
     }
     receiver->setQuietWindow(m_quietWindow);
@@ -187,10 +222,12 @@ void DumpProcedures::receiveProcedure()
     onUiRecordOff();
     onUiTakeRecording(std::move(recorded), dataCame);
     onUiReleaseReceiver();
-    const Losses losses{receiver->discardedBytes(), receiver->inputLost(), receiver->lateData()};
+    const Losses losses(*receiver);
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.
-    if (losses.lostBytes > 0 || losses.inputLost || losses.lateData)
+    if (!losses.portFailure.empty())
+        onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Error);
+    else if (losses.any())
         onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Warning);
     else
         onUiFinish();
@@ -202,9 +239,12 @@ void DumpProcedures::transmitProcedure()
     EventList copy = onUiCopyEvents();
     onUiMarkBusy();
     onUiBeginTransmit();
-    const double durationMs = estimateDurationMs(copy);
-
     const TransmitChoices choices = onUiTransmitChoices();
+    // The estimate knows the port: a simulated cable may be faster than MIDI.
+    const std::uint32_t bytesPerSecond = portlayer::midiOutBytesPerSecond(choices.port.index);
+    const double durationMs = estimateDurationMs(copy, bytesPerSecond);
+    TransmitResult result{TransmitResult::End::Sent, 0, copy.size()};
+
     if (choices.channels.carriesChannel()) {
         onUiStatus("correct midi channel");
         writeMidiChannel(copy, choices.channels, choices.channel);
@@ -213,30 +253,69 @@ void DumpProcedures::transmitProcedure()
     onUiInitializeTransmitter(progressSteps(durationMs));
     auto transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(choices.port.index);
     if (!transmitter->isOpen()) {
+        const std::string reason = transmitter->openFailureText();
         transmitter.reset();
-        endWithPortNotOpened("output", choices.port.name);
+        onUiEndTransmit({TransmitResult::End::PortNotOpened, 0, copy.size()});
+        endWithPortNotOpened("output", choices.port.name, reason);
         return;
     }
-    if (!choices.prompt.empty())
-        onUiAskReady(choices.prompt);
-
-    onUiStatus("transmitting...");
-    m_progressMode = kAdvanceProgress;
-    transmitter->sendEvents(copy);
-    while (transmitter->isBusy())
-        std::this_thread::sleep_for(kBusyPoll);
+    if (!choices.prompt.empty() && !onUiAskReady(choices.prompt)) {
+        result.end = TransmitResult::End::NotSent;
+    } else {
+        onUiStartSending(TransmitSchedule(copy, bytesPerSecond));
+        m_progressMode = kAdvanceProgress;
+        transmitter->announceTotal(copy);
+        result.messagesSent = sendUntilStopped(*transmitter, copy);
+        while (transmitter->isBusy())
+            std::this_thread::sleep_for(kBusyPoll);
+        if (transmitter->hasFailed())
+            result.end = TransmitResult::End::Failed;
+        else if (result.messagesSent < copy.size())
+            result.end = TransmitResult::End::Stopped;
+    }
     m_progressMode = kStopTimer;
 
+    // A stopped transmission closes the port as a finished one does.
     onUiReleaseTransmitter();
+    const std::string failure = transmitter->failureText();
     transmitter.reset();
-    onUiFinish();
+    onUiEndTransmit(result);
+    if (result.end == TransmitResult::End::Failed)
+        onUiFinish(failure + "\nThe instrument did not get the whole dump: send it again.", MessageIcon::Error);
+    else if (result.end == TransmitResult::End::Stopped)
+        onUiFinish(stoppedText(result), MessageIcon::Warning);
+    else if (result.end == TransmitResult::End::Sent && simulatedKorvelInstalled())
+        onUiFinishWithInstrumentCheck(choices.channel);
+    else
+        onUiFinish();
+}
+
+std::size_t DumpProcedures::sendUntilStopped(ZKMidiInterfaceTransmitter& transmitter, const EventList& events)
+{
+    std::size_t sent = 0;
+    for (const midi::event& message : events) {
+        m_nextMessageBegan = std::chrono::steady_clock::now().time_since_epoch().count();
+        if (!pauseUnlessStopped(std::chrono::seconds(message.offset())))
+            break;
+        // A port that went away or failed ends the transmission.
+        if (!transmitter.sendMessage(message))
+            break;
+        m_messagesSent = ++sent;
+    }
+    return sent;
+}
+
+bool DumpProcedures::pauseUnlessStopped(std::chrono::milliseconds pause)
+{
+    std::unique_lock lock(m_stopMutex);
+    return !m_stopWake.wait_for(lock, pause, [this] { return m_stopRequested.load(); });
 }
 
 bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
 {
     int waited = 0;
     for (;;) {
-        if (receiver.hasReceived())
+        if (receiver.hasReceived() || receiver.hasFailed())
             break;
         waited = onUiProgressPosition();
         if (waited >= kWaitingSteps)
@@ -248,11 +327,12 @@ bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
     return waited < kWaitingSteps;
 }
 
-void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName)
+void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName,
+                                          const std::string& reason)
 {
     m_progressMode = kStopTimer;
     onUiResetProgress();
-    onUiFinish("The MIDI " + kind + " port \"" + portName + "\" could not be opened.", MessageIcon::Error);
+    onUiFinish("The MIDI " + kind + " port \"" + portName + "\" could not be opened. " + reason, MessageIcon::Error);
 }
 
 void DumpProcedures::onUiMarkBusy()
@@ -360,9 +440,28 @@ void DumpProcedures::onUiInitializeTransmitter(std::uint16_t steps)
     });
 }
 
-void DumpProcedures::onUiAskReady(const std::string& prompt)
+bool DumpProcedures::onUiAskReady(const std::string& prompt)
 {
-    runOnUi([&] { m_view.showMessage("Ready?", prompt, MessageIcon::Information); });
+    return runOnUi([&] { return m_view.askReady(prompt); });
+}
+
+void DumpProcedures::onUiStartSending(TransmitSchedule&& schedule)
+{
+    runOnUi([&] {
+        m_view.setStatus("transmitting...");
+        m_schedule = std::move(schedule);
+        m_messagesSent = 0;
+        m_nextMessageBegan = std::chrono::steady_clock::now().time_since_epoch().count();
+        m_sending = true;
+    });
+}
+
+void DumpProcedures::onUiEndTransmit(const TransmitResult& result)
+{
+    runOnUi([&] {
+        m_lastTransmit = result;
+        m_transmitting = false;
+    });
 }
 
 void DumpProcedures::onUiReleaseTransmitter()
@@ -370,6 +469,7 @@ void DumpProcedures::onUiReleaseTransmitter()
     runOnUi([&] {
         m_view.setStatus("release transmitter");
         m_view.setProgressPosition(0);
+        m_sending = false;
     });
 }
 
@@ -377,7 +477,7 @@ void DumpProcedures::onUiReleaseTransmitter()
 // document shown as loaded or empty. A closing message is shown within the
 // same request as the refresh, so that the dialog cannot close while this
 // worker still needs it.
-void DumpProcedures::onUiFinish(const std::string& message, MessageIcon icon)
+void DumpProcedures::onUiFinish(const std::string& message, MessageIcon icon, const std::string& status)
 {
     runOnUi([&] {
         m_view.setStatus("");
@@ -385,10 +485,22 @@ void DumpProcedures::onUiFinish(const std::string& message, MessageIcon icon)
     });
     runOnUi([&] {
         m_document.updateView(m_document.restingState());
+        if (!status.empty())
+            m_view.setStatus(status);
         if (!message.empty())
             m_view.showMessage(kApplicationCaption, message, icon);
         m_view.procedureFinished();
     });
+}
+
+void DumpProcedures::onUiFinishWithInstrumentCheck(int channel)
+{
+    InstrumentCheck check;
+    runOnUi([&] {
+        check = checkSimulatedKorvel(m_document, channel);
+        m_lastInstrumentCheck = check.text;
+    });
+    onUiFinish(check.everyByte ? std::string() : check.text, MessageIcon::Warning, check.status);
 }
 
 } // namespace ferrowick

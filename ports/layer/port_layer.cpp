@@ -131,6 +131,11 @@ Backend& activeBackend()
     return *g_active.load(std::memory_order_relaxed);
 }
 
+bool backendChosen()
+{
+    return g_active.load(std::memory_order_acquire) != nullptr;
+}
+
 bool installBackend(std::unique_ptr<Backend> backend)
 {
     if (!backend)
@@ -191,6 +196,28 @@ MMRESULT midiOutClose(HMIDIOUT handle)
     return onPort(handle, [&](Backend& backend) { return backend.outClose(handle); });
 }
 
+MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT textSize)
+{
+    if (text == nullptr || textSize == 0)
+        return MMSYSERR_INVALPARAM;
+    return activeBackend().outGetErrorText(error, text, textSize);
+}
+
+std::uint32_t midiOutBytesPerSecond(UINT deviceId)
+{
+    return activeBackend().outBytesPerSecond(deviceId);
+}
+
+std::string midiOutGetAddress(UINT deviceId)
+{
+    return activeBackend().outAddress(deviceId);
+}
+
+std::string midiInGetAddress(UINT deviceId)
+{
+    return activeBackend().inAddress(deviceId);
+}
+
 // --- Input ---
 
 UINT midiInGetNumDevs()
@@ -247,6 +274,13 @@ MMRESULT midiInClose(HMIDIIN handle)
 std::string midiInGetNote(HMIDIIN handle)
 {
     return handle ? activeBackend().inGetNote(handle) : std::string();
+}
+
+MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT textSize)
+{
+    if (text == nullptr || textSize == 0)
+        return MMSYSERR_INVALPARAM;
+    return activeBackend().inGetErrorText(error, text, textSize);
 }
 
 } // namespace portlayer

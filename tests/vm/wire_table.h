@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ports/layer/PacedSysexSender.h"
+#include "ports/layer/buffers/PacedSysexSender.h"
 #include "vm_helpers.h"
 
 namespace vmtest {

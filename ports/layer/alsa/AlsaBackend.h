@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "ports/layer/InputBufferQueue.h"
-#include "ports/layer/PacedSysexSender.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
+#include "ports/layer/buffers/PacedSysexSender.h"
 #include "ports/layer/alsa/RawMidiInput.h"
 #include "ports/layer/alsa/SequencerClient.h"
 
@@ -92,6 +92,8 @@ public:
 
     UINT inGetNumDevs() override;
     MMRESULT inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps) override;
+    std::string outAddress(UINT deviceId) override { return addressOf(Direction::output, deviceId); }
+    std::string inAddress(UINT deviceId) override { return addressOf(Direction::input, deviceId); }
     MMRESULT inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD) override;
     MMRESULT inPrepareHeader(HMIDIIN handle, MIDIHDR* header) override;
     MMRESULT inAddBuffer(HMIDIIN handle, MIDIHDR* header) override;
@@ -105,6 +107,7 @@ private:
     // The port list of one direction, taken at first use and again at every
     // GetNumDevs, so that indexes stay put while a caller walks the list.
     bool portAt(Direction direction, UINT deviceId, PortAddress& port);
+    std::string addressOf(Direction direction, UINT deviceId);
     OutPort* findOut(HMIDIOUT handle);
     InPort* findIn(HMIDIIN handle);
     bool onReaderThread() const { return std::this_thread::get_id() == m_reader.get_id(); }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ports/layer/InputBufferQueue.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
 #include "ports/layer/alsa/RawMidiParser.h"
 #include "ports/layer/alsa/SequencerClient.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ports/layer/InputBufferQueue.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
 
 namespace portlayer::alsa {
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "ports/layer/alsa/AlsaBackend.h"
+#include "ports/layer/alsa/alsa_lib_messages.h"
 
 namespace portlayer {
 
@@ -91,6 +92,15 @@ bool AlsaBackend::portAt(Direction direction, UINT deviceId, PortAddress& port)
     return true;
 }
 
+// "20:0", as aconnect and aplaymidi show and take a port.
+std::string AlsaBackend::addressOf(Direction direction, UINT deviceId)
+{
+    PortAddress port;
+    if (!portAt(direction, deviceId, port))
+        return {};
+    return std::to_string(port.client) + ":" + std::to_string(port.port);
+}
+
 MMRESULT AlsaBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
 {
     PortAddress port;
@@ -143,6 +153,7 @@ InPort* AlsaBackend::findIn(HMIDIIN handle)
 
 std::unique_ptr<Backend> makeAlsaBackend(const char* clientName)
 {
+    alsa::silenceAlsaLibMessages();
     auto client = alsa::SequencerClient::open(clientName);
     if (!client)
         return nullptr;
