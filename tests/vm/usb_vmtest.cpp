@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <fstream>
 #include <regex>
@@ -278,6 +279,54 @@ TEST_F(UsbUnplugged, AnOutputPortGivesBackTheMessageWithTheBytesThatLeftThenRepo
     EXPECT_EQ(portlayer::midiOutClose(probe.out), portlayer::MMSYSERR_NOERROR);
     probe.out = nullptr;
     EXPECT_EQ(probe.reportsOf(portlayer::MOM_CLOSE).size(), 1u) << "one close report only";
+}
+
+// The companions over the real kernel: a cable pulled during a receive or a
+// send ends the command with status 1 and says how far it got.
+TEST_F(UsbUnplugged, FerrowickCliReceiveSaysTheInputPortWentAway)
+{
+    const std::string ports = runCommand("ferrowick-cli ports");
+    const auto input = listedPort(ports, "Input", usbMidiPort(1));
+    ASSERT_TRUE(input) << ports;
+    const std::string received = tempPath("unplugged-received.syx");
+    std::remove(received.c_str());
+    BackgroundCommand receive("ferrowick-cli receive --in " + *input + " -o " + received, "unplugged-receive.txt");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return readFile(tempPath("unplugged-receive.txt")).find("waiting for sysex data...") != std::string::npos;
+        },
+        20s))
+        << readFile(tempPath("unplugged-receive.txt"));
+    unplug();
+    const std::string output = receive.finish(30s);
+    EXPECT_EQ(receive.status(), 1) << output;
+    EXPECT_NE(output.find("The input port went away"), std::string::npos) << output;
+    EXPECT_TRUE(readFile(received).empty()) << "nothing is saved";
+}
+
+TEST_F(UsbUnplugged, FerrowickCliSendSaysHowManyBytesWentOut)
+{
+    const std::string ports = runCommand("ferrowick-cli ports");
+    const auto output = listedPort(ports, "Output", usbMidiPort(1));
+    ASSERT_TRUE(output) << ports;
+    const std::string syx = tempPath("unplugged-send.syx");
+    writeFile(syx, makeSysex(131078, 3));
+    const std::string capture = tempPath("unplugged-capture.bin");
+    std::remove(capture.c_str());
+    BackgroundCommand farEnd("raw-midi-cable " + usbGadgetRawDevice(1) + " --quiet --capture " + capture,
+                             "unplugged-far-end.txt");
+    ASSERT_TRUE(waitForRawDeviceOpen(usbGadgetRawDevice(1), farEnd.pid()));
+    BackgroundCommand send("ferrowick-cli send " + syx + " --out " + *output + " --yes", "unplugged-send.txt");
+    // Some of the dump on its way: the far end has had a second's worth.
+    ASSERT_TRUE(waitUntil([&] { return readFile(capture).size() > 3000; }, 30s))
+        << readFile(tempPath("unplugged-send.txt"));
+    unplug();
+    const std::string said = send.finish(30s);
+    farEnd.finish();
+    EXPECT_EQ(send.status(), 1) << said;
+    EXPECT_NE(said.find("The output port went away after"), std::string::npos) << said;
+    EXPECT_NE(said.find(" of 131,078 bytes"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Sent."), std::string::npos) << said;
 }
 
 } // namespace
