@@ -27,7 +27,8 @@ public:
     // there. Nothing once the dialog has gone.
     void runOnDialogThread(const std::function<void()>& work);
 
-    void setText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, wide(text).c_str()); }
+    // A see-through label is repainted with what lies beneath it.
+    void setText(int id, const std::string& text);
     std::string text(int id) const;
 
 protected:
