@@ -45,8 +45,8 @@ bool isSeeThrough(HWND control)
 void matchFaceColour(HBITMAP bitmap)
 {
     DIBSECTION section{};
-    if (!bitmap || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) ||
-        section.dsBm.bmBitsPixel != 24 || !section.dsBm.bmBits)
+    if (!bitmap || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) || section.dsBm.bmBitsPixel != 24 ||
+        !section.dsBm.bmBits)
         return;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const BYTE drawnOn = 240;
@@ -155,8 +155,8 @@ void setProgramIcon(HWND dialog)
 
 void showBitmap(HWND dialog, int bitmapId)
 {
-    const auto bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId),
-                                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    const auto bitmap = static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     matchFaceColour(bitmap);
     SendDlgItemMessageW(dialog, kPictureId, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
 }
@@ -166,8 +166,7 @@ int messageBox(HWND owner, const std::string& caption, const std::string& text, 
     return MessageBoxW(owner, wide(text).c_str(), wide(caption).c_str(), flags);
 }
 
-std::uint16_t fillPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t),
-                           const char* noneText)
+std::uint16_t fillPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText)
 {
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     for (std::uint16_t i = 0; i < count; ++i)

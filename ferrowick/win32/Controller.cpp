@@ -214,7 +214,8 @@ void Controller::fillCell(NMLVDISPINFOW& cell)
 void Controller::showCaption(const std::string& title)
 {
     // Nobody is to take the simulated ports for real ones.
-    SetWindowTextW(window(), wide(simulatedKorvelInstalled() ? title + layout::kSimulatedCaptionSuffix : title).c_str());
+    SetWindowTextW(window(),
+                   wide(simulatedKorvelInstalled() ? title + layout::kSimulatedCaptionSuffix : title).c_str());
 }
 
 void Controller::setField(int id, const std::string& text)
@@ -274,7 +275,7 @@ bool Controller::askReady(const std::string& prompt)
 void Controller::setStatus(const std::string& text)
 {
     setText(kStatusText, text);
-    UpdateWindow(control(kStatusText));
+    UpdateWindow(window()); // painted now, though a worker keeps this thread busy next
 }
 
 void Controller::setProgressRange(int low, int high)

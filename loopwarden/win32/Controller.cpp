@@ -130,12 +130,14 @@ void Controller::setStartTestEnabled(bool enabled)
 
 int Controller::selectedOutputPort()
 {
-    return onDialogThread([&] { return static_cast<int>(SendDlgItemMessageW(window(), kOutputPortList, CB_GETCURSEL, 0, 0)); });
+    return onDialogThread(
+        [&] { return static_cast<int>(SendDlgItemMessageW(window(), kOutputPortList, CB_GETCURSEL, 0, 0)); });
 }
 
 int Controller::selectedInputPort()
 {
-    return onDialogThread([&] { return static_cast<int>(SendDlgItemMessageW(window(), kInputPortList, CB_GETCURSEL, 0, 0)); });
+    return onDialogThread(
+        [&] { return static_cast<int>(SendDlgItemMessageW(window(), kInputPortList, CB_GETCURSEL, 0, 0)); });
 }
 
 std::string Controller::selectedOutputPortName()

@@ -4,6 +4,8 @@
 # in the temporary folder, made on first use.
 set -euo pipefail
 export WINEDEBUG=${WINEDEBUG:--all}
+# No menu files for what runs here, in the real home folder or anywhere.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 wine=${WINE:-/usr/lib/wine/wine64}
 if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=${TMPDIR:-/tmp}/ferrowick-wine-$(id -u)
@@ -14,8 +16,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
-    /usr/lib/wine/wineserver -w 2>/dev/null || true
+    bash "$(dirname "$0")/make-prefix.sh" || true
   fi
   flock -u 9
   exec 9>&-
