@@ -4,8 +4,10 @@
 # in the temporary folder, made on first use.
 set -euo pipefail
 export WINEDEBUG=${WINEDEBUG:--all}
-# No menu files for what runs here, in the real home folder or anywhere.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
+# winedbg off: a program that crashes ends, instead of waiting for ever on
+# the crash dialog (a test's stand-in DLL that lacks an export aborts so);
+# and no menu files for what runs here, in the real home folder or anywhere.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d;winemenubuilder.exe=d"
 wine=${WINE:-/usr/lib/wine/wine64}
 if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=${TMPDIR:-/tmp}/ferrowick-wine-$(id -u)
