@@ -16,7 +16,7 @@
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/win32/Controller.h"
-#include "smf/FileNames.h"
+#include "files/FileNames.h"
 #include "tests/win32/DialogDriver.h"
 #include "win32/DialogTemplate.h"
 
@@ -129,9 +129,9 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     // Save As, Clear, Open: a file name beyond the ANSI code page.
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / L"ferrowick-win32-\u00e9\u4e2d";
     std::filesystem::create_directories(folder);
-    const std::string path = utf8FromPath(folder / L"korvel-\u00fc.mid");
+    const std::string path = files::utf8FromPath(folder / L"korvel-\u00fc.mid");
     dialog.runOnUi([&] { dialog.saveDumpFile(path); });
-    EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(path)));
+    EXPECT_TRUE(std::filesystem::exists(files::pathFromUtf8(path)));
     EXPECT_EQ(windowText(window), "korvel-\u00fc.mid - simulated MIDI, no hardware");
     click(window, kClearButton);
     EXPECT_EQ(rowCount(), 0);
