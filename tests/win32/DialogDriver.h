@@ -100,6 +100,11 @@ inline bool windowsCanShow()
 // are compared.
 void expectControlsWhereTheTemplatePutsThem(HWND dialog, const layout::DialogLayout& layout, int pictureId);
 
+// With WIN32_SCREENSHOTS set to a folder, writes the whole screen there as
+// NAME.bmp (tests/wine/screenshots.sh turns them into PNG files); else
+// nothing.
+void screenshot(const std::string& name);
+
 // Runs `dialog.run(arguments...)` on a thread of its own until the test ends.
 template <typename Dialog>
 class RunningDialog {

@@ -9,7 +9,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "dumps/SampleDump.h"
@@ -80,6 +82,7 @@ TEST_F(FerrowickDialog, ControlsSitWhereTheTemplatePutsThem)
     const HWND about = waitForBox("About Ferrowick");
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(itemText(about, kVersionText), "Version 3.5");
+    screenshot("ferrowick-about");
     expectControlsWhereTheTemplatePutsThem(about, aboutBoxLayout(), kPictureId);
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(about, IDOK))); // the default button is hidden
     // Enter ends it, though its button is hidden.
@@ -89,6 +92,7 @@ TEST_F(FerrowickDialog, ControlsSitWhereTheTemplatePutsThem)
 
 TEST_F(FerrowickDialog, StartsWithAnEmptyDocument)
 {
+    screenshot("ferrowick-empty");
     EXPECT_EQ(windowText(window), "empty.mid - simulated MIDI, no hardware");
     for (int field : {kTrackNameField, kInstrumentField, kDumpTypeField, kStatusText})
         EXPECT_EQ(itemText(window, field), "") << field;
@@ -113,6 +117,7 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     click(window, kReceiveButton);
     // Escape while receiving is ignored.
     ASSERT_TRUE(waitUntil([&] { return !resting(); }));
+    screenshot("ferrowick-receiving");
     SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(IsWindow(window));
     ASSERT_TRUE(waitUntil([&] { return rowCount() == 4 && resting(); })) << "no dump arrived";
@@ -120,6 +125,7 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     const EventList sample = dumps::sampleKorvelPresetDump();
     EXPECT_EQ(itemText(window, kDumpTypeField), "Korvel Presets");
     EXPECT_EQ(windowText(window), "untitled.mid - simulated MIDI, no hardware");
+    screenshot("ferrowick-loaded");
     EXPECT_EQ(cell(0, 0), "0");
     EXPECT_EQ(cell(3, 2), std::to_string(sample[3].size()));
     EXPECT_EQ(cell(0, 1).substr(0, 2), "f0");
@@ -145,6 +151,7 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     HWND ready = waitForBox("Ready?");
     ASSERT_NE(ready, nullptr);
     EXPECT_NE(boxText(ready).find("Korvel"), std::string::npos) << boxText(ready);
+    screenshot("ferrowick-ready");
     PostMessageW(ready, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(waitUntil([&] { return resting(); }));
     EXPECT_EQ(itemText(window, kStatusText), "");
@@ -155,7 +162,26 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     PostMessageW(ready, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(ready) && resting(); }));
     EXPECT_EQ(itemText(window, kStatusText), "Simulated Korvel: every byte received");
+    screenshot("ferrowick-transmitted");
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(FerrowickDialog, ByteViewShowsAMessagesBytes)
+{
+    receive();
+    const std::size_t size = dumps::sampleKorvelPresetDump()[1].size();
+    // The box is modal: it runs on the dialog's thread while another thread waits for it.
+    std::thread opener([&] { dialog.runOnUi([&] { dialog.showBytes(1); }); });
+    const HWND box = waitForBox("Message 1: " + std::to_string(size) + " bytes");
+    if (box) {
+        const std::string bytes = itemText(box, 100);
+        EXPECT_EQ(bytes.substr(0, 13), "00000000  f0 ") << bytes;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), static_cast<long>((size + 15) / 16 - 1));
+        screenshot("ferrowick-bytes");
+        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }
+    opener.join();
+    ASSERT_NE(box, nullptr) << "no byte view";
 }
 
 } // namespace

@@ -55,6 +55,7 @@ TEST_F(LoopwardenDialog, ControlsSitWhereTheTemplatePutsThem)
     const HWND about = waitForBox("About Loopwarden");
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(itemText(about, kVersionText), "Version 1.2");
+    screenshot("loopwarden-about");
     expectControlsWhereTheTemplatePutsThem(about, aboutBoxLayout(), kPictureId);
     PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(waitUntil([&] { return !IsWindow(about); }));
@@ -62,6 +63,7 @@ TEST_F(LoopwardenDialog, ControlsSitWhereTheTemplatePutsThem)
 
 TEST_F(LoopwardenDialog, StartsIdleWithTheManualAndThePorts)
 {
+    screenshot("loopwarden-idle");
     EXPECT_EQ(windowText(window), "Loopwarden");
     EXPECT_EQ(itemText(window, kVersionText), "Version 1.2");
     EXPECT_EQ(itemText(window, kManualText), kManual);
@@ -82,10 +84,11 @@ TEST_F(LoopwardenDialog, StartTestRunsToTheVerdictAndBackToIdle)
         std::vector<Fault> faults;
         const char* caption;
         const char* text;
+        const char* screenshotName;
     };
     const Case cases[] = {
-        {{}, "No Problems with Brelkin SysEx Dumps", "Now you can use the tested MIDI interface"},
-        {{Fault::dropByte(1000)}, "Problems with Brelkin SysEx Dumps", "1 byte shorter"},
+        {{}, "No Problems with Brelkin SysEx Dumps", "Now you can use the tested MIDI interface", "loopwarden-passed"},
+        {{Fault::dropByte(1000)}, "Problems with Brelkin SysEx Dumps", "1 byte shorter", "loopwarden-failed"},
     };
     SendDlgItemMessageW(window, kRandomPatternBox, BM_CLICK, 0, 0);
     for (const Case& c : cases) {
@@ -103,6 +106,7 @@ TEST_F(LoopwardenDialog, StartTestRunsToTheVerdictAndBackToIdle)
         const HWND verdict = waitForBox(c.caption);
         ASSERT_NE(verdict, nullptr) << "no verdict box " << c.caption;
         EXPECT_NE(boxText(verdict).find(c.text), std::string::npos) << boxText(verdict);
+        screenshot(c.screenshotName);
         PostMessageW(verdict, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(waitUntil([&] { return startEnabled() && !dialog.isTestRunning(); }));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kProgressBar)));
