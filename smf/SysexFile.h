@@ -32,6 +32,8 @@ public:
     bool add(std::span<const std::uint8_t> bytes, std::string& error);
     // The end of the file: false when a message has no F7.
     bool finish(std::string& error);
+    // True while the last event is a message still waiting for its F7.
+    bool inMessage() const { return m_inMessage; }
 
 private:
     bool refuse(std::string text, std::string& error);
@@ -53,8 +55,9 @@ bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& 
 bool readSysexFile(const std::string& path, const files::SizeLimit& limit, EventList& events, std::string& error);
 
 // Writes the events' bytes back to back. The target is replaced only by a
-// complete file; on failure it stays as it was. Events that are not whole
-// SysEx messages are refused before anything is written.
+// complete file that reads back as the same messages; on failure it stays as
+// it was. Events that are not whole SysEx messages are refused before
+// anything is written.
 bool writeSysexFile(const std::string& path, const EventList& events, std::string& error);
 
 } // namespace smf
