@@ -88,6 +88,9 @@ private:
     // leaves the position behind its length. False, with
     // the end of the file not met, when the bytes there are something else.
     bool continuationAt(std::uint64_t position, std::uint32_t& length);
+    // Reads an F0 event whose declared data ends in its first F7 from
+    // `searchStart` on; false, with the position anywhere, for any other.
+    bool readWholeSysex(midi::event& event, std::uint32_t declared, std::uint64_t searchStart);
     // At `position`: a delta time and a status byte, the start of an event.
     bool eventStatusAt(std::uint64_t position, std::uint8_t& status);
     // A variable-length quantity where the file has its bytes; false otherwise.
