@@ -8,6 +8,7 @@
 #include "dumps/create_dumptype.h"
 #include "ferrowick/dump_file_limit.h"
 #include "files/FileNames.h"
+#include "files/InputFile.h"
 #include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
 #include "smf/ZKMidiFileReader.h"
@@ -104,8 +105,13 @@ std::string noMessageWarning(const std::string& name)
 
 bool DumpDocument::openDumpFile(const std::string& path)
 {
-    ZKMidiFileReader reader(path, kDumpFileLimit);
-    return openWith(reader, files::fileNameOf(path));
+    return openDumpFile(files::InputFile(path, kDumpFileLimit));
+}
+
+bool DumpDocument::openDumpFile(const files::InputFile& file)
+{
+    ZKMidiFileReader reader(file);
+    return openWith(reader, file.name());
 }
 
 bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)

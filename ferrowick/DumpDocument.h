@@ -13,6 +13,9 @@
 #include "midi/event.h"
 
 class ZKMidiFileReader;
+namespace files {
+class InputFile;
+}
 class ZKMidiFileWriter;
 
 namespace ferrowick {
@@ -59,6 +62,8 @@ public:
     // empty and is reported through the view; the answer is false then. A cut
     // file keeps what could be read, with a warning, and also answers false.
     bool openDumpFile(const std::string& path);
+    // The same for a file opened already (within kDumpFileLimit).
+    bool openDumpFile(const files::InputFile& file);
     // The same for a file already in memory (read from standard input);
     // `name` names it in the title and the messages.
     bool openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name);

@@ -83,7 +83,7 @@ std::string readBackDifference(int descriptor, const EventList& events, const st
 
 bool isSysexPath(const std::string& path)
 {
-    return files::lowerCaseExtension(path) == ".syx";
+    return files::lowerCaseExtension(path) == kSysexExtension;
 }
 
 bool isSysexMessage(const buffer& event)
@@ -157,16 +157,17 @@ bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& 
 
 bool readSysexFile(const std::string& path, const files::SizeLimit& limit, EventList& events, std::string& error)
 {
+    return readSysexFile(files::InputFile(path, limit), events, error);
+}
+
+bool readSysexFile(const files::InputFile& input, EventList& events, std::string& error)
+{
     events.clear();
-    const std::string name = fileNameOf(path);
-    std::uint64_t size = 0;
-    error = files::refusalToRead(path, limit, size);
-    if (!error.empty())
-        return false;
-    errno = 0;
-    std::ifstream file(files::pathFromUtf8(path), std::ios::binary);
-    if (!file) {
-        error = "Cannot open \"" + name + "\": " + systemError(errno) + ".";
+    const std::string& name = input.name();
+    const files::SizeLimit& limit = input.limit();
+    ZKifstream file(input);
+    if (!file.is_open()) {
+        error = file.refusal();
         return false;
     }
     // Piece by piece, so that a file that is no SysEx is refused at its first bad byte.
@@ -185,8 +186,8 @@ bool readSysexFile(const std::string& path, const files::SizeLimit& limit, Event
         if (!splitter.add(std::span(piece.data(), arrived), error))
             return false;
     }
-    if (file.bad()) {
-        error = "Cannot read \"" + name + "\": " + systemError(errno) + ".";
+    if (file.readError() != 0) {
+        error = "Cannot read \"" + name + "\": " + systemError(file.readError()) + ".";
         events.clear();
         return false;
     }

@@ -8,10 +8,14 @@
 #include <span>
 #include <string>
 
+#include "files/InputFile.h"
 #include "files/InputFileCheck.h"
 #include "midi/event.h"
 
 namespace smf {
+
+// The extension of a .syx file, as files::lowerCaseExtension gives it.
+constexpr const char* kSysexExtension = ".syx";
 
 // True when the path's extension is .syx (in any case).
 bool isSysexPath(const std::string& path);
@@ -53,6 +57,8 @@ bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& 
 // empty file gives an empty list. FIFOs, devices, folders and files larger
 // than `limit` are refused before anything is read.
 bool readSysexFile(const std::string& path, const files::SizeLimit& limit, EventList& events, std::string& error);
+// The same for an input file opened already, within its own limit.
+bool readSysexFile(const files::InputFile& input, EventList& events, std::string& error);
 
 // Writes the events' bytes back to back. The target is replaced only by a
 // complete file that reads back as the same messages; on failure it stays as

@@ -22,16 +22,17 @@ constexpr std::uint8_t kEndOfTrack = 0x2F;
 ZKMidiFileReader::ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit)
     : ZKifstream(path.c_str(), limit), m_window(kWindowSize)
 {
-    if (is_open())
-        m_fileSize = fileSize();
-    readStart();
+    readStartOfStream();
+}
+
+ZKMidiFileReader::ZKMidiFileReader(const files::InputFile& file) : ZKifstream(file), m_window(kWindowSize)
+{
+    readStartOfStream();
 }
 
 ZKMidiFileReader::ZKMidiFileReader(int descriptor) : ZKifstream(descriptor), m_window(kWindowSize)
 {
-    if (is_open())
-        m_fileSize = fileSize();
-    readStart();
+    readStartOfStream();
 }
 
 ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory(true), m_window(std::move(bytes))
@@ -42,6 +43,13 @@ ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory
 }
 
 ZKMidiFileReader::~ZKMidiFileReader() = default;
+
+void ZKMidiFileReader::readStartOfStream()
+{
+    if (is_open())
+        m_fileSize = fileSize();
+    readStart();
+}
 
 // Both sources begin alike once their size is known: the header, and the
 // byte time of one tick for the events' pauses.

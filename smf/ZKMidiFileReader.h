@@ -30,7 +30,10 @@
 // stopPlace() says where.
 class ZKMidiFileReader : public ZKifstream {
 public:
-    // Files larger than `limit` are refused before a byte is read.
+    // Reads an input file opened after its checks.
+    explicit ZKMidiFileReader(const files::InputFile& file);
+    // Opens the file as files::InputFile does: files larger than `limit`
+    // are refused before a byte is read.
     ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit);
     // Reads a file that is open for reading from its start, through a
     // duplicate of `descriptor` (a save reads its temporary file back so).
@@ -82,6 +85,8 @@ public:
 
 private:
     void readStart();
+    // readStart for a file read through the stream: its size first.
+    void readStartOfStream();
     bool readHeader();
     bool readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause);
     // At `position`: a continuation event (a delta time, F7, a length);
