@@ -106,9 +106,9 @@ DialogTemplate::DialogTemplate(const DialogLayout& layout, DialogRole role)
     DWORD exStyle = 0;
     if (role == DialogRole::Main)
         exStyle |= WS_EX_APPWINDOW; // in the task bar, though it has no owner
-    word(1);      // dlgVer
-    word(0xFFFF); // signature: the extended template
-    dword(0);     // helpID
+    word(1);                        // dlgVer
+    word(0xFFFF);                   // signature: the extended template
+    dword(0);                       // helpID
     dword(exStyle);
     dword(style);
     word(static_cast<WORD>(layout.controls.size()));

@@ -103,8 +103,8 @@ void setProgramIcon(HWND dialog)
 
 void showBitmap(HWND dialog, int bitmapId)
 {
-    const HANDLE bitmap = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0,
-                                     LR_CREATEDIBSECTION);
+    const HANDLE bitmap =
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     SendDlgItemMessageW(dialog, kPictureId, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
 }
 
@@ -113,8 +113,7 @@ int messageBox(HWND owner, const std::string& caption, const std::string& text, 
     return MessageBoxW(owner, wide(text).c_str(), wide(caption).c_str(), flags);
 }
 
-std::uint16_t fillPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t),
-                           const char* noneText)
+std::uint16_t fillPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText)
 {
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     for (std::uint16_t i = 0; i < count; ++i)

@@ -214,7 +214,8 @@ void Controller::fillCell(NMLVDISPINFOW& cell)
 void Controller::showCaption(const std::string& title)
 {
     // Nobody is to take the simulated ports for real ones.
-    SetWindowTextW(window(), wide(simulatedKorvelInstalled() ? title + layout::kSimulatedCaptionSuffix : title).c_str());
+    SetWindowTextW(window(),
+                   wide(simulatedKorvelInstalled() ? title + layout::kSimulatedCaptionSuffix : title).c_str());
 }
 
 void Controller::setField(int id, const std::string& text)

@@ -73,7 +73,7 @@ private:
     ferrowick::DumpProcedures m_procedures;
     BrelkinDumptype* m_rows = nullptr; // what the events list shows
     std::size_t m_rowCount = 0;
-    std::wstring m_cell; // the text of the cell last asked for
+    std::wstring m_cell;         // the text of the cell last asked for
     bool m_settingField = false; // a field's text comes from the document, not the user
     int m_progressLow = 0;
     int m_progressHigh = 100;
