@@ -19,11 +19,11 @@ int runProgram(int argc, char** argv)
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
     companion::standardStreamsCarryBytes();
-    companion::DiagnosticLines diagnostics(arguments);
+    companion::DiagnosticLines diagnostics;
     std::ostream& errors = diagnostics.errors();
     try {
-        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors,
-                                          companion::standardOutputIsTerminal());
+        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors, companion::standardOutputIsTerminal(),
+                                          &diagnostics);
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
         errors << ferrowick::kFerrowickCli << ": " << failure.what() << std::endl;

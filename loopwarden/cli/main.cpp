@@ -16,10 +16,11 @@ int runProgram(int argc, char** argv)
 {
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
-    companion::DiagnosticLines diagnostics(arguments);
+    companion::DiagnosticLines diagnostics;
     std::ostream& errors = diagnostics.errors();
     try {
-        return loopwarden::runLoopwardenCli(arguments, std::cout, errors, companion::standardOutputIsTerminal());
+        return loopwarden::runLoopwardenCli(arguments, std::cout, errors, companion::standardOutputIsTerminal(),
+                                            &diagnostics);
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
         errors << "loopwarden-cli: " << failure.what() << std::endl;
