@@ -301,6 +301,14 @@ void Controller::showMessage(const std::string& caption, const std::string& text
     box.exec();
 }
 
+bool Controller::askQuestion(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Warning, fromBytes(caption), fromBytes(text), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setDefaultButton(QMessageBox::No); // Enter alone never says yes
+    return box.exec() == QMessageBox::Yes;
+}
+
 void Controller::setStatus(const std::string& text)
 {
     m_statusText->setText(fromBytes(text));

@@ -196,6 +196,13 @@ MMRESULT midiOutClose(HMIDIOUT handle)
     return onPort(handle, [&](Backend& backend) { return backend.outClose(handle); });
 }
 
+MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT textSize)
+{
+    if (text == nullptr || textSize == 0)
+        return MMSYSERR_INVALPARAM;
+    return activeBackend().outGetErrorText(error, text, textSize);
+}
+
 std::uint32_t midiOutBytesPerSecond(UINT deviceId)
 {
     return activeBackend().outBytesPerSecond(deviceId);
@@ -262,6 +269,13 @@ MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 MMRESULT midiInClose(HMIDIIN handle)
 {
     return onPort(handle, [&](Backend& backend) { return backend.inClose(handle); });
+}
+
+MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT textSize)
+{
+    if (text == nullptr || textSize == 0)
+        return MMSYSERR_INVALPARAM;
+    return activeBackend().inGetErrorText(error, text, textSize);
 }
 
 } // namespace portlayer

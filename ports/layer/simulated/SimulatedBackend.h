@@ -72,11 +72,23 @@ struct Fault {
     }
 };
 
+// The count of removedAfter for a port that stays.
+constexpr std::uint64_t kNeverRemoved = ~std::uint64_t{0};
+
 struct PortSetup {
     std::string name;         // longer names are cut to 31 characters
     bool opens = true;        // false: open fails with MMSYSERR_ALLOCATED
     bool capsReadable = true; // false: the capability query fails
-    std::string address;      // as a system shows it ("20:0"), or none
+    // The port goes away (is unplugged) once this many bytes have passed it
+    // while open: for an output, bytes of long messages that have left it;
+    // for an input, bytes that have reached it. It then keeps the layer's
+    // contract for a port that goes away: an output gives back the message
+    // in flight (MOM_DONE, dwBytesRecorded the bytes that left) and every
+    // queued one, an input every queued buffer (MIM_LONGDATA), then
+    // MOM_CLOSE or MIM_CLOSE; every later call on the handle but unprepare
+    // and close answers MMSYSERR_NODRIVER, and so does opening it again.
+    std::uint64_t removedAfter = kNeverRemoved;
+    std::string address; // as a system shows it ("20:0"), or none
 };
 
 struct Cable {
