@@ -26,11 +26,16 @@ void TerminalLine::print(const std::string& text)
     m_out << text << std::endl;
 }
 
-void TerminalLine::progress(const std::string& text)
+void TerminalLine::progress(const std::string& text, const std::string& milestone)
 {
-    if (!m_interactive)
-        return;
     std::lock_guard lock(m_mutex);
+    if (!m_interactive) {
+        if (!milestone.empty() && milestone != m_milestone && !text.empty())
+            m_out << text << std::endl;
+        if (!milestone.empty())
+            m_milestone = milestone;
+        return;
+    }
     if (text.empty()) {
         eraseProgress();
         return;

@@ -9,8 +9,8 @@
 namespace ferrowick {
 
 CompanionDumpView::CompanionDumpView(companion::TerminalLine& line, std::ostream& out, std::ostream& err,
-                                     std::istream& in, bool confirm)
-    : TerminalDumpView(out, err), m_line(line), m_err(err), m_answers(&in), m_confirm(confirm)
+                                     std::istream& in, bool confirm, bool verbose)
+    : TerminalDumpView(out, err), m_line(line), m_err(err), m_answers(&in), m_confirm(confirm), m_verbose(verbose)
 {}
 
 void CompanionDumpView::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
@@ -39,7 +39,7 @@ void CompanionDumpView::setStatus(const std::string& text)
         m_line.print(m_cueLine);
         m_cueStatus.clear();
     }
-    if (!text.empty())
+    if (m_verbose && !text.empty())
         m_line.print(text);
 }
 

@@ -6,6 +6,7 @@
 
 #include "ferrowick/ByteRows.h"
 #include "ferrowick/DumpComparison.h"
+#include "ferrowick/count_texts.h"
 #include "smf/SysexFile.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/DumpFiles.h"
@@ -49,8 +50,9 @@ constexpr const char* kCompareHelp =
     "\n"
     "  -h, --help    this help\n"
     "\n"
-    "Exit status: 0 when they hold the same messages, 1 when they differ or a\n"
-    "file cannot be read, 2 for a mistake on the command line.\n"
+    "Exit status, as cmp's: 0 when they hold the same messages, 1 when they\n"
+    "differ, 2 for trouble: a file cannot be read, or a mistake on the command\n"
+    "line.\n"
     "\n"
     "Example:\n"
     "  ferrowick-cli compare korvel-presets.mid backup.syx\n";
@@ -140,8 +142,9 @@ int compareCommand(std::span<const std::string> arguments, const Terminal& termi
     const std::string& pathB = line.operands()[1];
     Window windowA(terminal, false, false);
     Window windowB(terminal, false, false);
+    // As cmp: 1 means "they differ", so a file that cannot be read is trouble.
     if (!openDump(terminal, windowA, pathA) || !openDump(terminal, windowB, pathB))
-        return kFailure; // the view has said why
+        return kTrouble; // the view has said why
     const EventList& a = windowA.document.events();
     const EventList& b = windowB.document.events();
     const auto difference = firstDifference(a, b);
@@ -196,7 +199,7 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
         return saveToStandardOutput(document, view, terminal.out, *asSysex) ? kSuccess : kFailure;
     if (!saveAnyDumpFile(document, view, out))
         return kFailure;
-    output.print("Wrote " + std::to_string(document.events().size()) + " messages to '" + out + "'.");
+    output.print("Wrote " + messageCountText(document.events().size()) + " to '" + out + "'.");
     return kSuccess;
 }
 
