@@ -3,6 +3,8 @@
 #include <charconv>
 #include <ostream>
 
+#include "companion/printable_text.h"
+
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "ports/layer/system_backend.h"
 #include "ports/port_lists.h"
@@ -28,7 +30,7 @@ void printList(std::ostream& out, PortDirection direction, const char* option)
     if (count == 0)
         out << "  no " << directionWord(direction) << " ports detected\n";
     for (std::uint16_t i = 0; i < count; ++i)
-        out << "  " << i << "  " << portName(direction, i) << "\n";
+        out << "  " << i << "  " << printableText(portName(direction, i)) << "\n";
 }
 
 } // namespace

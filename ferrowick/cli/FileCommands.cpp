@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ostream>
 
+#include "companion/printable_text.h"
 #include "ferrowick/ByteRows.h"
 #include "ferrowick/DumpComparison.h"
 #include "smf/SysexFile.h"
@@ -145,14 +146,16 @@ int compareCommand(std::span<const std::string> arguments, const Terminal& termi
     const EventList& a = windowA.document.events();
     const EventList& b = windowB.document.events();
     const auto difference = firstDifference(a, b);
+    const std::string both = "'" + pathA + "' and '" + pathB + "'";
     if (!difference) {
-        terminal.out << "'" << pathA << "' and '" << pathB << "' hold the same messages (" << messagesAndBytes(a)
-                     << ").\n";
+        terminal.out << companion::printableText(both + " hold the same messages (" + messagesAndBytes(a) + ").")
+                     << "\n";
         return kSuccess;
     }
-    terminal.out << "'" << pathA << "' and '" << pathB
-                 << "' differ: " << describeDifference(*difference, a, b, "'" + pathA + "'", "'" + pathB + "'")
-                 << ".\n";
+    terminal.out << companion::printableText(
+                        both +
+                        " differ: " + describeDifference(*difference, a, b, "'" + pathA + "'", "'" + pathB + "'") + ".")
+                 << "\n";
     return kFailure;
 }
 

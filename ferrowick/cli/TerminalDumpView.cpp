@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iomanip>
 
+#include "companion/printable_text.h"
 #include "dumps/BrelkinDumptype.h"
 #include "ferrowick/DumpDocument.h"
 
@@ -24,9 +25,10 @@ const char* iconWord(MessageIcon icon)
 
 void TerminalDumpView::printWindow() const
 {
-    m_out << "Caption:    " << m_caption << "\n"
-          << "Trackname:  " << m_trackName << "\n"
-          << "Instrument: " << m_instrument << "\n"
+    using companion::printableText;
+    m_out << "Caption:    " << printableText(m_caption) << "\n"
+          << "Trackname:  " << printableText(m_trackName) << "\n"
+          << "Instrument: " << printableText(m_instrument) << "\n"
           << "Dump Type:  " << m_dumpType << "\n";
     if (m_rows == nullptr)
         return;
@@ -50,13 +52,14 @@ bool TerminalDumpView::isEnabled(int controlId) const
 
 void TerminalDumpView::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
 {
-    m_err << caption << " (" << iconWord(icon) << "): " << text << std::endl;
+    m_err << caption << " (" << iconWord(icon) << "): " << companion::printableText(text, companion::LineFeeds::Kept)
+          << std::endl;
 }
 
 void TerminalDumpView::setStatus(const std::string& text)
 {
     if (!text.empty())
-        m_out << text << std::endl;
+        m_out << companion::printableText(text, companion::LineFeeds::Kept) << std::endl;
 }
 
 void TerminalDumpView::setProgressRange(int low, int high)

@@ -6,6 +6,7 @@
 #include "companion/CommandLine.h"
 #include "companion/PortChoice.h"
 #include "companion/TerminalLine.h"
+#include "companion/printable_text.h"
 #include "loopwarden/LoopbackTest.h"
 #include "loopwarden/cli/TerminalTesterView.h"
 #include "loopwarden/test_message.h"
@@ -60,7 +61,7 @@ constexpr std::array kOptions{
 
 int usageError(std::ostream& err, const std::string& text)
 {
-    err << kProgram << ": " << text << "\n"
+    err << kProgram << ": " << companion::printableText(text, companion::LineFeeds::Kept) << "\n"
         << "Try '" << kProgram << " --help' for more information.\n";
     return kUsageError;
 }
