@@ -95,10 +95,20 @@ std::string messagesReadPhrase(std::size_t messagesRead)
 
 } // namespace
 
-std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead)
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead, const std::string& stopPlace)
 {
-    return "\"" + name + "\" is incomplete: " + messagesReadPhrase(messagesRead) +
-           "; the rest of the file is missing or cut off. Redo the dump, or open a complete copy of the file.";
+    const std::string where =
+        messagesRead == 0 ? std::string("before the first message") : "after message " + std::to_string(messagesRead);
+    const std::string why =
+        stopPlace.empty() ? std::string("the rest of the file is missing or cut off")
+                          : "the reading stopped " + where + ", " + stopPlace + ", with the rest of the track unread";
+    return "\"" + name + "\" is incomplete: " + messagesReadPhrase(messagesRead) + "; " + why +
+           ". Redo the dump, or open a complete copy of the file.";
+}
+
+std::string noMessageWarning(const std::string& name)
+{
+    return "\"" + name + "\" holds no SysEx message.";
 }
 
 std::string incompleteUseQuestion(const std::string& name, std::size_t messagesRead, IncompleteUse use)
@@ -141,8 +151,13 @@ bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
     m_fromIncompleteFile = read && reader.incomplete() && !m_events.empty();
     updateView(restingState());
     // After the refresh, so that the window shows what could be read behind the warning.
-    if (read && (reader.incomplete() || m_events.empty())) {
-        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
+    if (read && reader.incomplete()) {
+        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size(), reader.stopPlace()),
+                            MessageIcon::Warning);
+        return false;
+    }
+    if (read && m_events.empty()) {
+        m_view->showMessage(kApplicationCaption, noMessageWarning(name), MessageIcon::Warning);
         return false;
     }
     return read;

@@ -34,9 +34,13 @@ constexpr const char* kApplicationCaption = "Ferrowick";
 constexpr std::size_t kHeaderColumnBytes = 5;
 constexpr const char* kMultiTrackRefusal = "Ferrowick supports only midi files with format 0 (single track).";
 
-// The warning for a cut file, or one with no readable message: how many
-// messages could be read, and what to do.
-std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead);
+// The warning for a file that could not be read to its end: how many
+// messages could be read, where the reading stopped when it stopped early
+// (`stopPlace`, as ZKMidiFileReader::stopPlace says it; empty for a file
+// that is cut off), and what to do.
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead, const std::string& stopPlace);
+// The warning for a whole file that holds no message, only meta events.
+std::string noMessageWarning(const std::string& name);
 
 // What the user is about to do with a document from an incomplete file.
 enum class IncompleteUse { Save, Transmit };

@@ -52,6 +52,7 @@ struct TransmitResult {
         NotSent,       // the "Ready?" box was cancelled: nothing went out
         Stopped,       // stopped by the user after `messagesSent` messages
         PortNotOpened, // nothing went out
+        Failed,        // the port went away or failed after `messagesSent` messages
     };
     End end = End::Sent;
     std::size_t messagesSent = 0;
