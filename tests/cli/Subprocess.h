@@ -34,7 +34,7 @@ struct ChildSetup {
     rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
     // When set, standard output is this file (for example /dev/full), not one the outcome collects.
     std::string standardOutput;
-    bool withoutTerminal = false;         // a session of its own: no /dev/tty, as under cron
+    bool withoutTerminal = false; // a session of its own: no /dev/tty, as under cron
     // When set, the child runs traced and stops before and after every system
     // call; this is called at each stop, with the child's process id, until it
     // answers true. Then the child runs on untraced. What the function did
