@@ -16,9 +16,6 @@ namespace {
 using ::cli::testing::Outcome;
 using ::cli::testing::runProgram;
 
-const Bytes kPreset0{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
-const Bytes kPreset1{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x33, 0xF7};
-
 // What arecordmidi stores of a transmission: Control Change 123 on every
 // channel and once more on the first, then the dump.
 Bytes recordedTransmission()
@@ -26,7 +23,7 @@ Bytes recordedTransmission()
     Bytes track;
     for (std::uint8_t channel = 0; channel <= 16; ++channel)
         append(track, {0x00, static_cast<std::uint8_t>(0xB0 | (channel % 16)), 0x7B, 0x00});
-    return concat({track, sysexEvent(10, kPreset0), sysexEvent(0, kPreset1), kEndOfTrack});
+    return concat({track, sysexEvent(10, kPresetFirst), sysexEvent(0, kPresetOnChannel10), kEndOfTrack});
 }
 
 struct MixedFile {
@@ -50,7 +47,7 @@ TEST_P(ConvertToSyx, WritesTheSysExAndSaysHowManyOtherEventsItLeftOut)
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const Bytes written = row.toStandardOutput ? Bytes(outcome.out.begin(), outcome.out.end()) : readFile(syx);
-    EXPECT_EQ(written, concat({kPreset0, kPreset1}));
+    EXPECT_EQ(written, concat({kPresetFirst, kPresetOnChannel10}));
     EXPECT_NE(outcome.err.find("ferrowick-cli: note: '" + syx + "' holds the SysEx messages only: " + row.note + "\n"),
               std::string::npos)
         << outcome.err;
@@ -65,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         MixedFile{"RecordedTransmissionToStandardOutput", recordedTransmission(), true,
                   "17 other events were left out (channel messages and the like)"},
         MixedFile{"OneNoteBetween",
-                  concat({sysexEvent(0, kPreset0), {0x00, 0x90, 0x3C, 0x40}, sysexEvent(0, kPreset1), kEndOfTrack}),
+                  concat({sysexEvent(0, kPresetFirst), {0x00, 0x90, 0x3C, 0x40}, sysexEvent(0, kPresetOnChannel10), kEndOfTrack}),
                   false, "1 other event was left out (channel messages and the like)"}),
     [](const ::testing::TestParamInfo<MixedFile>& info) { return std::string(info.param.label); });
 // clang-format on
@@ -77,7 +74,7 @@ TEST_F(ConvertToSyx, ToAMidiFileKeepsTheOtherEvents)
     const Outcome outcome = runProgram(FERROWICK_CLI, {"convert", mid, pathOf("copy.mid")});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const Outcome info = runProgram(FERROWICK_CLI, {"info", pathOf("copy.mid")});
-    EXPECT_NE(info.out.find("\n18     f0 31 00 59 00  8\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\n17     f0 31 00 59 40  8\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("\n0      b0 7b 00        3\n"), std::string::npos) << info.out;
 }
 

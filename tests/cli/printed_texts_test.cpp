@@ -16,8 +16,6 @@ namespace {
 using ::cli::testing::Outcome;
 using ::cli::testing::runProgram;
 
-const Bytes kPreset{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
-
 struct NamedDump {
     const char* label;
     std::string trackName;  // as stored in the file
@@ -34,7 +32,7 @@ TEST_P(PrintedTexts, InfoPrintsTheNamesAsTheyAreWithControlsEscaped)
     const std::string path =
         writeFile("named.mid", midiFile(0, 1,
                                         concat({textMeta(3, row.trackName), textMeta(4, row.instrument),
-                                                sysexEvent(0, kPreset), kEndOfTrack})));
+                                                sysexEvent(0, kPresetFirst), kEndOfTrack})));
 
     const Outcome info = runProgram(FERROWICK_CLI, {"info", path});
 
