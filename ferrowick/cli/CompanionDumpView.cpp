@@ -1,5 +1,6 @@
 #include "ferrowick/cli/CompanionDumpView.h"
 
+#include "companion/printable_text.h"
 #include <istream>
 #include <ostream>
 
@@ -18,7 +19,8 @@ void CompanionDumpView::showMessage(const std::string& caption, const std::strin
     if (icon != MessageIcon::Information) {
         ++m_problems;
         m_line.clearProgress();
-        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "") << text << std::endl;
+        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "")
+              << companion::printableText(text, companion::LineFeeds::Kept) << std::endl;
         return;
     }
     m_line.print(caption + "\n" + text);

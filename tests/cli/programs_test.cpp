@@ -249,15 +249,17 @@ TEST_F(Programs, ConvertToSyxSaysWhatIsLeftBehind)
                                "' keeps the messages only, without track name, instrument and pauses\n");
 }
 
+// A .syx file holds SysEx only: a file without any is refused, and the old file stays.
 TEST_F(Programs, ConvertRefusesWhatASyxCannotHoldAndKeepsTheOldFile)
 {
     const std::string mid = writeFile(
-        "notes.mid", midiFile(0, 1, concat({sysexEvent(0, kPreset0), {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})));
+        "notes.mid", midiFile(0, 1, concat({{0x00, 0x90, 0x3C, 0x40}, {0x00, 0x80, 0x3C, 0x00}, kEndOfTrack})));
     const std::string old = writeFile("notes.syx", kPreset1);
     const Outcome outcome = ferrowick({"convert", mid, old});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("ferrowick-cli: Cannot save \"notes.syx\": event 1 is not a SysEx message"),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.err.find("ferrowick-cli: '" + mid + "' holds no SysEx message, and a .syx file holds nothing else"),
+        std::string::npos)
         << outcome.err;
     EXPECT_EQ(readFile(old), kPreset1);
 }
