@@ -64,7 +64,8 @@ TEST_F(PrintedTexts, ErrorMessagesEscapeTheFileName)
                                                     {"compare", pathOf(name), pathOf(name)},
                                                     {"convert", pathOf(name), pathOf("out.syx")}}) {
         const Outcome run = runProgram(FERROWICK_CLI, command);
-        EXPECT_EQ(run.status, 1) << command[0];
+        // compare answers trouble with 2, as cmp does; the others fail with 1.
+        EXPECT_EQ(run.status, command[0] == "compare" ? 2 : 1) << command[0];
         EXPECT_NE(run.err.find("evil\\x1b]0;pwned\\x07.mid"), std::string::npos) << command[0] << ": " << run.err;
         EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << command[0];
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << command[0];
