@@ -88,7 +88,7 @@ struct PortSetup {
     // MOM_CLOSE or MIM_CLOSE; every later call on the handle but unprepare
     // and close answers MMSYSERR_NODRIVER, and so does opening it again.
     std::uint64_t removedAfter = kNeverRemoved;
-    std::string address;      // as a system shows it ("20:0"), or none
+    std::string address; // as a system shows it ("20:0"), or none
 };
 
 struct Cable {
