@@ -6,9 +6,10 @@
 #include <filesystem>
 
 #include "dumps/create_dumptype.h"
-#include "ferrowick/ReplacingFile.h"
+#include "ferrowick/dump_file_limit.h"
+#include "files/FileNames.h"
+#include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
-#include "smf/InputFileCheck.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -46,6 +47,7 @@ DumpDocument::DumpDocument(DumpView& view) : m_view(&view), m_dumptype(createDum
 void DumpDocument::replaceEvents(EventList&& events)
 {
     m_events = std::move(events);
+    m_fromIncompleteFile = false;
     reclassify();
 }
 
@@ -82,19 +84,59 @@ void DumpDocument::showError(const std::string& text)
     m_view->showMessage(kApplicationCaption, text, MessageIcon::Error);
 }
 
-std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead)
+namespace {
+
+std::string messagesReadPhrase(std::size_t messagesRead)
 {
-    const std::string read = messagesRead == 0   ? std::string("no message could be read")
-                             : messagesRead == 1 ? std::string("only 1 message could be read")
-                                                 : "only " + std::to_string(messagesRead) + " messages could be read";
-    return "\"" + name + "\" is incomplete: " + read +
-           "; the rest of the file is missing or cut off. Redo the dump, or open a complete copy of the file.";
+    return messagesRead == 0   ? std::string("no message could be read")
+           : messagesRead == 1 ? std::string("only 1 message could be read")
+                               : "only " + std::to_string(messagesRead) + " messages could be read";
+}
+
+} // namespace
+
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead, const std::string& stopPlace)
+{
+    const std::string where =
+        messagesRead == 0 ? std::string("before the first message") : "after message " + std::to_string(messagesRead);
+    const std::string why =
+        stopPlace.empty() ? std::string("the rest of the file is missing or cut off")
+                          : "the reading stopped " + where + ", " + stopPlace + ", with the rest of the track unread";
+    return "\"" + name + "\" is incomplete: " + messagesReadPhrase(messagesRead) + "; " + why +
+           ". Redo the dump, or open a complete copy of the file.";
+}
+
+std::string noMessageWarning(const std::string& name)
+{
+    return "\"" + name + "\" holds no SysEx message.";
+}
+
+std::string incompleteUseQuestion(const std::string& name, std::size_t messagesRead, IncompleteUse use)
+{
+    const std::string these =
+        messagesRead == 1 ? "this 1 message" : "these " + std::to_string(messagesRead) + " messages";
+    const std::string question = use == IncompleteUse::Save
+                                     ? " A saved copy holds only " + these +
+                                           ", and nothing in it will show that the rest is missing. Save it anyway?"
+                                     : " Transmit only " + these + " to the instrument?";
+    return "\"" + name + "\" is incomplete: " + messagesReadPhrase(messagesRead) + "." + question;
+}
+
+std::string DumpDocument::captionText() const
+{
+    return m_fromIncompleteFile ? m_title + " (incomplete)" : m_title;
+}
+
+bool DumpDocument::mayUse(IncompleteUse use)
+{
+    return !m_fromIncompleteFile ||
+           m_view->askQuestion(kApplicationCaption, incompleteUseQuestion(m_title, m_events.size(), use));
 }
 
 bool DumpDocument::openDumpFile(const std::string& path)
 {
-    ZKMidiFileReader reader(path);
-    return openWith(reader, smf::fileNameOf(path));
+    ZKMidiFileReader reader(path, kDumpFileLimit);
+    return openWith(reader, files::fileNameOf(path));
 }
 
 bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
@@ -106,10 +148,16 @@ bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::str
 bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
 {
     const bool read = readDumpFile(reader, name);
+    m_fromIncompleteFile = read && reader.incomplete() && !m_events.empty();
     updateView(restingState());
     // After the refresh, so that the window shows what could be read behind the warning.
-    if (read && (reader.incomplete() || m_events.empty())) {
-        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
+    if (read && reader.incomplete()) {
+        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size(), reader.stopPlace()),
+                            MessageIcon::Warning);
+        return false;
+    }
+    if (read && m_events.empty()) {
+        m_view->showMessage(kApplicationCaption, noMessageWarning(name), MessageIcon::Warning);
         return false;
     }
     return read;
@@ -150,7 +198,9 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
 
 bool DumpDocument::saveDumpFile(const std::string& path)
 {
-    ReplacingFile file(path);
+    if (!mayUse(IncompleteUse::Save))
+        return false; // the user said no: nothing is written
+    files::ReplacingFile file(path);
     if (!file.isOpen())
         return reportSaveFailure(path, file.reason());
     {
@@ -177,8 +227,8 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     if (!file.commit())
         return reportSaveFailure(path, file.reason());
 
-    m_title = smf::fileNameOf(path);
-    m_view->showCaption(m_title);
+    m_title = files::fileNameOf(path);
+    m_view->showCaption(captionText());
     return true;
 }
 
@@ -205,13 +255,13 @@ std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, st
     case ZKMidiFileWriter::Failure::trackTooLong:
         return "the messages take more than the " + std::to_string(ZKMidiFileWriter::kLargestTrackLength) +
                " bytes that a MIDI file's track holds";
-    default: return writeFailureReason(writer.error());
+    default: return files::writeFailureReason(writer.error());
     }
 }
 
 bool DumpDocument::reportSaveFailure(const std::string& path, const std::string& reason)
 {
-    showError(saveFailureText(path, reason));
+    showError(files::saveFailureText(path, reason));
     return false;
 }
 
@@ -230,8 +280,9 @@ void DumpDocument::updateView(DocumentState state)
         m_trackName.clear();
         m_instrument.clear();
         m_title = kEmptyTitle;
+        m_fromIncompleteFile = false;
     }
-    m_view->showCaption(m_title);
+    m_view->showCaption(captionText());
     m_view->showTrackName(m_trackName);
     m_view->showInstrument(m_instrument);
     m_view->showDumpType(std::string(m_dumptype->name()));

@@ -59,9 +59,14 @@ std::string durationText(int seconds)
     return std::to_string(seconds / kSecondsPerMinute) + " min" + (rest > 0 ? " " + std::to_string(rest) + " s" : "");
 }
 
+std::string timeLeftText(const TransmitProgress& progress)
+{
+    return "about " + durationText(progress.secondsLeft) + " left";
+}
+
 std::string progressText(const TransmitProgress& progress)
 {
-    return std::to_string(progress.percent) + "%, about " + durationText(progress.secondsLeft) + " left";
+    return std::to_string(progress.percent) + "%, " + timeLeftText(progress);
 }
 
 } // namespace ferrowick

@@ -11,7 +11,6 @@
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
 
-class DialogUnits;
 class QComboBox;
 class QLabel;
 class QModelIndex;
@@ -20,10 +19,6 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 class EventsTableModel;
-
-namespace ferrowick {
-struct ControlRow;
-}
 
 // Ferrowick's main dialog. It owns the document and shows it; its buttons
 // start the file operations and the receive and transmit procedures. Each
@@ -59,6 +54,7 @@ public:
     void setControlEnabled(int controlId, bool enabled) override;
     void showEvents(BrelkinDumptype& rows) override;
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
+    bool askQuestion(const std::string& caption, const std::string& text) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;
     void setProgressPosition(int position) override;
@@ -68,7 +64,6 @@ public:
     int selectedOutputPort() override;
     int selectedChannel() override;
     void setTimerPeriod(int milliseconds) override;
-    void procedureFinished() override;
     void runOnUi(const std::function<void()>& work) override;
 
     bool isTimerActive() const { return m_timer.isActive(); }
@@ -80,8 +75,6 @@ protected:
 
 private:
     void createControls();
-    // Makes the control of one row of the dialog's template.
-    void createControl(const ferrowick::ControlRow& row, const DialogUnits& du);
     template <typename Widget>
     Widget* control(int id) const
     {
@@ -112,5 +105,4 @@ private:
     int m_progressLow = 0;
     int m_progressHigh = 100;
     int m_progressPosition = 0;
-    bool m_checkInstrument = false; // a transmission to the simulated Korvel runs
 };

@@ -25,7 +25,7 @@ TEST_P(UnreadableHeaderTest, NothingCanBeReadAndNothingIsDividedByZero)
     const UnreadableHeader& c = GetParam();
     const std::string file = c.bytes ? writeFile("f.mid", *c.bytes) : path("missing.mid");
 
-    ZKMidiFileReader reader(file);
+    ZKMidiFileReader reader(file, kTestLimit);
     EXPECT_EQ(reader.bytesPerTick(), 0u);
     EXPECT_EQ(reader.trackCount(), c.trackCount);
     EXPECT_FALSE(reader.readTrackHeader());
@@ -76,7 +76,7 @@ TEST_P(UsableDivisionTest, GivesBytesPerTickAndReadsTheTrack)
     EXPECT_TRUE(contents.trackHeader);
     ASSERT_EQ(contents.events.size(), 1u);
     EXPECT_EQ(contents.events[0], eventOf({0xF0, 0x01, 0xF7}));
-    EXPECT_EQ(ZKMidiFileReader(path("f.mid")).bytesPerTick(), bytesPerTick);
+    EXPECT_EQ(ZKMidiFileReader(path("f.mid"), kTestLimit).bytesPerTick(), bytesPerTick);
 }
 
 // clang-format off
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Divisions, UsableDivisionTest,
 
 TEST_F(ReaderTest, HeaderFieldsAreTakenAsAnnounced)
 {
-    ZKMidiFileReader twoTracks(writeFile("two.mid", fileHead(24, 2, 1) + validTrack));
+    ZKMidiFileReader twoTracks(writeFile("two.mid", fileHead(24, 2, 1) + validTrack), kTestLimit);
     EXPECT_EQ(twoTracks.trackCount(), 2u);
     EXPECT_EQ(twoTracks.format(), 1u);
     EXPECT_EQ(twoTracks.division(), 24u);
@@ -185,6 +185,8 @@ struct StopCase {
     const char* name;
     Bytes track;
     EventList expected;
+    bool incomplete;        // the file's events could not all be read
+    const char* place = ""; // where the reading stopped early, when it did
 };
 
 class ReadingStopsTest : public TempDirTest, public ::testing::WithParamInterface<StopCase> {};
@@ -194,6 +196,8 @@ TEST_P(ReadingStopsTest, EventsBeforeTheStopAreKept)
     const StopCase& c = GetParam();
     const FileContents contents = readWholeFile(writeFile("f.mid", fileHead(24) + c.track));
     EXPECT_EQ(contents.events, c.expected);
+    EXPECT_EQ(contents.incomplete, c.incomplete);
+    EXPECT_EQ(contents.stopPlace, c.place);
 }
 
 // clang-format off
@@ -204,17 +208,38 @@ INSTANTIATE_TEST_SUITE_P(
                  Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
                        0x00, 0xF8} +
                      endOfTrack,
-                 EventList{eventOf({0x90, 0x3C, 0x40}), eventOf({0x80, 0x3C, 0x00})}},
+                 EventList{eventOf({0x90, 0x3C, 0x40}), eventOf({0x80, 0x3C, 0x00})}, true, "at a tempo event"},
+        StopCase{"TextBetweenTwoMessages",
+                 Bytes{0x00, 0xF0, 0x02, 0x01, 0xF7, 0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0xF0, 0x02, 0x02, 0xF7} +
+                     endOfTrack,
+                 EventList{eventOf({0xF0, 0x01, 0xF7})}, true, "at a text event"},
         StopCase{"RunningStatus",
                  Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x3E, 0x40, 0x00, 0x90, 0x40, 0x40} + endOfTrack,
-                 EventList{eventOf({0x90, 0x3C, 0x40})}},
+                 EventList{eventOf({0x90, 0x3C, 0x40})}, true, "at running status"},
+        // A packet that a channel event, a meta event or another packet
+        // follows in place of its continuation: the message is open, and the
+        // bytes of the file behind it are never taken into it.
+        StopCase{"PacketThenChannelEvent",
+                 Bytes{0x00, 0xF8, 0x00, 0xF0, 0x03, 0x43, 0x10, 0x11, 0x00, 0xB0, 0x07, 0x64, 0x00, 0xF7, 0x01, 0xF7} +
+                     endOfTrack,
+                 EventList{eventOf({0xF8})}, true, "in a SysEx message still open where the next event begins"},
+        StopCase{"PacketThenMetaEvent",
+                 Bytes{0x00, 0xF0, 0x03, 0x43, 0x10, 0x11, 0x00, 0xFF, 0x01, 0x01, 'x', 0x00, 0xF7, 0x01, 0xF7} +
+                     endOfTrack,
+                 EventList{}, true, "in a SysEx message still open where the next event begins"},
+        StopCase{"PacketThenPacket",
+                 Bytes{0x00, 0xF0, 0x03, 0x43, 0x10, 0x11, 0x00, 0xF0, 0x02, 0x12, 0x13, 0x00, 0xF7, 0x01, 0xF7} +
+                     endOfTrack,
+                 EventList{}, true, "in a SysEx message still open where the next event begins"},
+        StopCase{"EndOfTrack", Bytes{0x00, 0xF8} + endOfTrack, EventList{eventOf({0xF8})}, false},
+        StopCase{"MetaEventsOnly", Bytes{0x00, 0xFF, 0x03, 0x01, 'a'} + endOfTrack, EventList{}, false},
         // The escape event is the single byte F7; its length byte (3) is then the next delta time.
         StopCase{"EscapeEvent", Bytes{0x00, 0xF7, 0x03, 0x90, 0x3C, 0x40} + endOfTrack,
-                 EventList{eventOf({0xF7}), eventOf({0x90, 0x3C, 0x40})}},
-        StopCase{"EventCutByEndOfFile", Bytes{0x00, 0xF8, 0x00, 0x90, 0x3C}, EventList{eventOf({0xF8})}},
-        StopCase{"DeltaCutByEndOfFile", Bytes{0x00, 0xF8, 0x81, 0x81}, EventList{eventOf({0xF8})}},
+                 EventList{eventOf({0xF7}), eventOf({0x90, 0x3C, 0x40})}, false},
+        StopCase{"EventCutByEndOfFile", Bytes{0x00, 0xF8, 0x00, 0x90, 0x3C}, EventList{eventOf({0xF8})}, true},
+        StopCase{"DeltaCutByEndOfFile", Bytes{0x00, 0xF8, 0x81, 0x81}, EventList{eventOf({0xF8})}, true},
         StopCase{"HugeDeclaredSysexLength", Bytes{0x00, 0xF8, 0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0xF7},
-                 EventList{eventOf({0xF8})}}),
+                 EventList{eventOf({0xF8})}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -243,7 +268,7 @@ TEST_F(ReaderTest, MetaEventWithLengthZeroEndsMetaLoopAndEvents)
 TEST_F(ReaderTest, ReadEventsDropsLeadingMetaEventsAndReplacesTheList)
 {
     const Bytes track = Bytes{0x00, 0xFF, 0x03, 0x01, 'a', 0x00, 0xF8} + endOfTrack;
-    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + track));
+    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + track), kTestLimit);
     ASSERT_TRUE(reader.readTrackHeader());
     EventList list{eventOf({0x90, 1, 2}), eventOf({0xF6})};
     EXPECT_TRUE(reader.readEvents(list));
@@ -252,7 +277,7 @@ TEST_F(ReaderTest, ReadEventsDropsLeadingMetaEventsAndReplacesTheList)
 
 TEST_F(ReaderTest, FailedReadsReturnToTheirStart)
 {
-    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + Bytes{0x00, 0xC0, 0x05} + endOfTrack));
+    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + Bytes{0x00, 0xC0, 0x05} + endOfTrack), kTestLimit);
     ASSERT_TRUE(reader.readTrackHeader());
     std::uint8_t type = 0;
     buffer data;
@@ -270,7 +295,7 @@ TEST_F(ReaderTest, FailedReadsReturnToTheirStart)
 TEST_F(ReaderTest, LengthsFromTheFileReserveNothingBeyondIt)
 {
     const Bytes track = Bytes{0x00, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x31} + endOfTrack;
-    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + track));
+    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + track), kTestLimit);
     ASSERT_TRUE(reader.readTrackHeader());
     std::uint8_t type = 0;
     buffer data;
@@ -289,7 +314,7 @@ protected:
     ZKMidiFileReader& open(const Bytes& bytes)
     {
         const Bytes head = fileHead(24);
-        m_reader.emplace(writeFile("raw.bin", Bytes(head.begin(), head.begin() + start) + bytes));
+        m_reader.emplace(writeFile("raw.bin", Bytes(head.begin(), head.begin() + start) + bytes), kTestLimit);
         return *m_reader;
     }
 

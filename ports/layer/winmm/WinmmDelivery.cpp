@@ -44,7 +44,10 @@ void WinmmBackend::completeDueMessages()
             for (auto& [header, twin] : port->twins)
                 if (twin->queued && twin->driverDone && (twin->due <= now || port->closing)) {
                     twin->queued = false;
-                    header->dwBytesRecorded = twin->cut ? 0 : header->dwBufferLength;
+                    // Whole once its wire time has passed; cut by our own close
+                    // before that, or by the device going away, with no count
+                    // of what left.
+                    header->dwBytesRecorded = !twin->cut && twin->due <= now ? header->dwBufferLength : 0;
                     header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
                     done.push_back({port.get(), header, twin->due});
                 }

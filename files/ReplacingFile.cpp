@@ -1,0 +1,40 @@
+// What both halves of ReplacingFile share (ReplacingFile_posix.cpp,
+// ReplacingFile_win32.cpp): the texts of a failed save.
+#include "files/ReplacingFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/FileNames.h"
+
+namespace files {
+
+std::string writeFailureReason(int error)
+{
+    if (error == EFBIG)
+        return "the file would exceed the size limit";
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+std::string saveFailureText(const std::string& path, const std::string& reason)
+{
+    return "Cannot save \"" + fileNameOf(path) + "\": " + reason + ".";
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    discard();
+}
+
+bool ReplacingFile::fail()
+{
+    m_error = errno != 0 ? errno : EIO;
+    return false;
+}
+
+std::string ReplacingFile::reason() const
+{
+    return m_reason.empty() ? writeFailureReason(m_error) : m_reason;
+}
+
+} // namespace files

@@ -1,0 +1,196 @@
+#include "smf/SysexFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "files/ReplacingFile.h"
+#include "files/FileNames.h"
+#include "files/InputFileCheck.h"
+#include "smf/ZKofstream.h"
+
+namespace smf {
+
+using files::fileNameOf;
+
+namespace {
+
+constexpr std::uint8_t kSysexStart = 0xF0;
+constexpr std::uint8_t kSysexEnd = 0xF7;
+
+// "1234 (0x4D2)": decimal for people, hexadecimal for hex editors.
+std::string offsetText(std::uint64_t offset)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu (0x%llX)", static_cast<unsigned long long>(offset),
+                  static_cast<unsigned long long>(offset));
+    return text;
+}
+
+std::string byteText(std::uint8_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+std::string systemError(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+} // namespace
+
+bool isSysexPath(const std::string& path)
+{
+    return files::lowerCaseExtension(path) == ".syx";
+}
+
+bool isSysexMessage(const buffer& event)
+{
+    return event.size() >= 2 && event.front() == kSysexStart && event.back() == kSysexEnd &&
+           std::all_of(event.begin() + 1, event.end() - 1, [](std::uint8_t byte) { return byte < 0x80; });
+}
+
+SysexSplitter::SysexSplitter(const std::string& name, EventList& events) : m_name(name), m_events(events)
+{
+    m_events.clear();
+}
+
+bool SysexSplitter::refuse(std::string text, std::string& error)
+{
+    error = std::move(text);
+    m_events.clear();
+    return false;
+}
+
+bool SysexSplitter::add(std::span<const std::uint8_t> bytes, std::string& error)
+{
+    auto next = bytes.begin();
+    while (next != bytes.end()) {
+        const std::uint64_t offset = m_offset + static_cast<std::uint64_t>(next - bytes.begin());
+        if (!m_inMessage) {
+            if (*next != kSysexStart)
+                return refuse("\"" + m_name + "\" is not a SysEx file: byte " + byteText(*next) + " at offset " +
+                                  offsetText(offset) + " is outside a SysEx message (F0 ... F7).",
+                              error);
+            m_events.emplace_back();
+            m_messageStart = offset;
+            m_inMessage = true;
+        }
+        // The message's bytes up to its next status byte, F0 included at its start.
+        const auto status = std::find_if(next + (m_events.back().empty() ? 1 : 0), bytes.end(),
+                                         [](std::uint8_t byte) { return byte >= 0x80; });
+        if (status == bytes.end()) {
+            m_events.back().insert(m_events.back().end(), next, status);
+            break;
+        }
+        if (*status != kSysexEnd)
+            return refuse("\"" + m_name + "\" is not a SysEx file: the message at offset " +
+                              offsetText(m_messageStart) + " is broken by byte " + byteText(*status) + " at offset " +
+                              offsetText(m_offset + static_cast<std::uint64_t>(status - bytes.begin())) +
+                              " before its F7.",
+                          error);
+        m_events.back().insert(m_events.back().end(), next, status + 1);
+        m_inMessage = false;
+        next = status + 1;
+    }
+    m_offset += bytes.size();
+    return true;
+}
+
+bool SysexSplitter::finish(std::string& error)
+{
+    if (m_inMessage)
+        return refuse("\"" + m_name + "\" ends inside a SysEx message: the message at offset " +
+                          offsetText(m_messageStart) + " has no F7.",
+                      error);
+    return true;
+}
+
+bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& name, EventList& events,
+                        std::string& error)
+{
+    SysexSplitter splitter(name, events);
+    return splitter.add(bytes, error) && splitter.finish(error);
+}
+
+bool readSysexFile(const std::string& path, const files::SizeLimit& limit, EventList& events, std::string& error)
+{
+    events.clear();
+    const std::string name = fileNameOf(path);
+    std::uint64_t size = 0;
+    error = files::refusalToRead(path, limit, size);
+    if (!error.empty())
+        return false;
+    errno = 0;
+    std::ifstream file(files::pathFromUtf8(path), std::ios::binary);
+    if (!file) {
+        error = "Cannot open \"" + name + "\": " + systemError(errno) + ".";
+        return false;
+    }
+    // Piece by piece, so that a file that is no SysEx is refused at its first bad byte.
+    SysexSplitter splitter(name, events);
+    std::vector<std::uint8_t> piece(64 * 1024);
+    std::uint64_t total = 0;
+    while (file) {
+        file.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        const auto arrived = static_cast<std::size_t>(file.gcount());
+        total += arrived;
+        if (total > limit.bytes) { // it grew while being read
+            error = files::tooLargeRefusal(name, limit);
+            events.clear();
+            return false;
+        }
+        if (!splitter.add(std::span(piece.data(), arrived), error))
+            return false;
+    }
+    if (file.bad()) {
+        error = "Cannot read \"" + name + "\": " + systemError(errno) + ".";
+        events.clear();
+        return false;
+    }
+    return splitter.finish(error);
+}
+
+bool writeSysexFile(const std::string& path, const EventList& events, std::string& error)
+{
+    const std::string name = fileNameOf(path);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (!isSysexMessage(events[i])) {
+            error = "Cannot save \"" + name + "\": event " + std::to_string(i) +
+                    " is not a SysEx message (F0 ... F7), and a .syx file holds nothing else.";
+            return false;
+        }
+    }
+
+    files::ReplacingFile file(path);
+    if (!file.isOpen()) {
+        error = files::saveFailureText(path, file.reason());
+        return false;
+    }
+    {
+        ZKofstream out(file.descriptor());
+        for (const midi::event& event : events) {
+            if (!out.write(reinterpret_cast<const char*>(event.data()), static_cast<std::streamsize>(event.size())))
+                break;
+        }
+        out.close();
+        if (!out) {
+            error = files::saveFailureText(path, files::writeFailureReason(out.error()));
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        error = files::saveFailureText(path, file.reason());
+        return false;
+    }
+    return true;
+}
+
+} // namespace smf
