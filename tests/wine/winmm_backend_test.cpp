@@ -84,6 +84,17 @@ TEST_F(WinmmOverStandin, IsTheWinmmThatWineLoaded)
         << "Wine's own winmm was loaded: run with WINEDLLOVERRIDES=winmm=n, the stand-in beside the program";
 }
 
+// winmm's name field holds 31 characters; all of them are kept, though
+// these take 93 bytes in UTF-8.
+TEST_F(WinmmOverStandin, PortNamesKeep31Characters)
+{
+    useStandin({});
+    const char* expected = "試験用ケーブル二番・とても長い名前のポートですがここで切れます";
+    ASSERT_GE(outputPortCount(), 2);
+    EXPECT_STREQ(outputPortName(1), expected);
+    EXPECT_STREQ(inputPortName(1), expected);
+}
+
 TEST_F(WinmmOverStandin, LoopsALongMessageBackWhole)
 {
     useStandin({{"WINMM_STANDIN_RATE", "instant"}});
@@ -108,6 +119,26 @@ TEST_F(WinmmOverStandin, LoopsALongMessageBackWhole)
     ASSERT_TRUE(outReports.waitFor(MOM_DONE, 1));
     EXPECT_EQ(header.dwBytesRecorded.load(), header.dwBufferLength) << "a message that left whole";
     EXPECT_EQ(midiOutUnprepareHeader(out, &header, MIDIHDR_SIZE), MMSYSERR_NOERROR);
+}
+
+// What went wrong is said in winmm's words, which name the reason.
+TEST_F(WinmmOverStandin, ErrorsSayWhatWinmmSays)
+{
+    useStandin({});
+    openCable();
+    HMIDIOUT second = nullptr;
+    ASSERT_EQ(midiOutOpen(&second, 0, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
+    HMIDIIN secondIn = nullptr;
+    ASSERT_EQ(midiInOpen(&secondIn, 0, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
+    char text[128];
+    ASSERT_EQ(midiOutGetErrorText(MMSYSERR_ALLOCATED, text, sizeof text), MMSYSERR_NOERROR);
+    EXPECT_STREQ(text, "The device is already in use by another program.");
+    ASSERT_EQ(midiInGetErrorText(MMSYSERR_NODRIVER, text, sizeof text), MMSYSERR_NOERROR);
+    EXPECT_STREQ(text, "The device has been removed.");
+    // Cut to fit, between characters.
+    char shortText[8];
+    ASSERT_EQ(midiOutGetErrorText(MMSYSERR_ALLOCATED, shortText, sizeof shortText), MMSYSERR_NOERROR);
+    EXPECT_STREQ(shortText, "The dev");
 }
 
 // A driver may send a whole message inside midiOutLongMsg. Input goes on

@@ -17,6 +17,17 @@ std::string utf8(const wchar_t* text)
     return std::string(name.begin(), name.end());
 }
 
+// winmm's text for `error` in UTF-8; the layer's own where winmm has none.
+template <typename GetText>
+MMRESULT winmmErrorText(GetText getText, MMRESULT error, char* text, UINT textSize)
+{
+    wchar_t wide[MAXERRORLENGTH] = {};
+    if (getText(error, wide, MAXERRORLENGTH) != MMSYSERR_NOERROR || wide[0] == L'\0')
+        return copyErrorText(error, text, textSize);
+    copyCutBetweenCharacters(utf8(wide), text, textSize);
+    return MMSYSERR_NOERROR;
+}
+
 } // namespace
 
 WinmmBackend::WinmmBackend() : m_delivery([this] { deliveryLoop(); }) {}
@@ -74,6 +85,16 @@ MMRESULT WinmmBackend::inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps)
     copyPortName(utf8(winmm.szPname), caps.szPname);
     caps.dwSupport = winmm.dwSupport;
     return MMSYSERR_NOERROR;
+}
+
+MMRESULT WinmmBackend::outGetErrorText(MMRESULT error, char* text, UINT textSize)
+{
+    return winmmErrorText(::midiOutGetErrorTextW, error, text, textSize);
+}
+
+MMRESULT WinmmBackend::inGetErrorText(MMRESULT error, char* text, UINT textSize)
+{
+    return winmmErrorText(::midiInGetErrorTextW, error, text, textSize);
 }
 
 // winmm takes an open device's handle in place of its number; a device that

@@ -37,6 +37,10 @@ public:
     MMRESULT inUnprepareHeader(HMIDIIN handle, MIDIHDR* header) override;
     MMRESULT inClose(HMIDIIN handle) override;
 
+    // winmm's own texts, in the user's language.
+    MMRESULT outGetErrorText(MMRESULT error, char* text, UINT textSize) override;
+    MMRESULT inGetErrorText(MMRESULT error, char* text, UINT textSize) override;
+
 private:
     // These run with m_mutex held.
     OutPort* findOut(HMIDIOUT handle);
