@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ferrowick/count_texts.h"
+
 namespace ferrowick {
 
 namespace {
@@ -38,11 +40,6 @@ TransmitProgress TransmitSchedule::progressAt(std::size_t sent, std::chrono::mil
     else
         progress.percent = totalMs() > 0 ? static_cast<int>(doneMs * 100 / totalMs()) : 0;
     return progress;
-}
-
-std::string messageCountText(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " message" : " messages");
 }
 
 std::string stoppedText(const TransmitResult& result)
