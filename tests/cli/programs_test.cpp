@@ -46,6 +46,11 @@ protected:
 };
 
 constexpr const char* kFerrowick = "ferrowick-cli";
+#ifdef _WIN32
+#define SYSTEM_BACKEND "winmm"
+#else
+#define SYSTEM_BACKEND "alsa"
+#endif
 constexpr const char* kLoopwarden = "loopwarden-cli";
 
 struct UsageCase {
@@ -74,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{kFerrowick, "NoCommand", {}, "missing COMMAND"},
         UsageCase{kFerrowick, "UnknownCommand", {"backup"}, "unknown command 'backup'"},
         UsageCase{kFerrowick, "UnknownBackend", {"--backend", "jack", "ports"},
-                  "unknown backend 'jack' (use alsa or simulated)"},
+                  "unknown backend 'jack' (use " SYSTEM_BACKEND " or simulated)"},
         UsageCase{kFerrowick, "UnknownOption", {"info", "--loud", "x.mid"}, "unknown option '--loud'"},
         UsageCase{kFerrowick, "InfoWithoutFile", {"info"}, "missing FILE"},
         UsageCase{kFerrowick, "InfoWithTwoFiles", {"info", "a.mid", "b.mid"}, "unexpected argument 'b.mid'"},
