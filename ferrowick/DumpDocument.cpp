@@ -1,6 +1,7 @@
 #include "ferrowick/DumpDocument.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +47,7 @@ DumpDocument::DumpDocument(DumpView& view) : m_view(&view), m_dumptype(createDum
 void DumpDocument::replaceEvents(EventList&& events)
 {
     m_events = std::move(events);
+    m_unsaved = false;
     reclassify();
 }
 
@@ -56,6 +58,60 @@ void DumpDocument::reclassify()
     if (!m_shownDumptype)
         m_shownDumptype = std::move(m_dumptype);
     m_dumptype = createDumptype(m_events);
+}
+
+void DumpDocument::takeReceivedEvents(EventList&& events)
+{
+    replaceEvents(std::move(events));
+    m_unsaved = !m_events.empty();
+}
+
+void DumpDocument::editTrackName(std::string text)
+{
+    m_trackName = std::move(text);
+    markEdited();
+}
+
+void DumpDocument::editInstrument(std::string text)
+{
+    m_instrument = std::move(text);
+    markEdited();
+}
+
+void DumpDocument::markEdited()
+{
+    if (m_events.empty())
+        return; // texts without a dump: nothing to lose
+    m_unsaved = true;
+    m_view->showCaption(caption());
+}
+
+std::string DumpDocument::caption() const
+{
+    return hasUnsavedDump() ? "*" + m_title : m_title;
+}
+
+std::string DumpDocument::suggestedFileName() const
+{
+    const std::string_view type = m_dumptype->name();
+    if (m_title != kUntitledTitle || type.empty())
+        return m_title;
+    std::string name;
+    for (const char c : type)
+        name += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name + ".mid";
+}
+
+bool DumpDocument::mayDiscardDump(const std::function<bool()>& saveAs)
+{
+    if (!hasUnsavedDump())
+        return true;
+    switch (m_view->askSaveUnsavedDump(kUnsavedDumpQuestion)) {
+    case UnsavedDumpAnswer::Save: return saveAs();
+    case UnsavedDumpAnswer::Discard: return true;
+    case UnsavedDumpAnswer::Cancel: break;
+    }
+    return false;
 }
 
 void DumpDocument::setReceivedTexts()
@@ -145,6 +201,7 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
     reader.readEvents(m_events);
     reclassify();
     m_title = name;
+    m_unsaved = false;
     return true;
 }
 
@@ -177,9 +234,15 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     if (!file.commit())
         return reportSaveFailure(path, file.reason());
 
-    m_title = smf::fileNameOf(path);
-    m_view->showCaption(m_title);
+    savedAs(smf::fileNameOf(path));
     return true;
+}
+
+void DumpDocument::savedAs(std::string title)
+{
+    m_title = std::move(title);
+    m_unsaved = false;
+    m_view->showCaption(caption());
 }
 
 const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scratch) const
@@ -230,8 +293,9 @@ void DumpDocument::updateView(DocumentState state)
         m_trackName.clear();
         m_instrument.clear();
         m_title = kEmptyTitle;
+        m_unsaved = false;
     }
-    m_view->showCaption(m_title);
+    m_view->showCaption(caption());
     m_view->showTrackName(m_trackName);
     m_view->showInstrument(m_instrument);
     m_view->showDumpType(std::string(m_dumptype->name()));

@@ -217,8 +217,14 @@ void DumpProcedures::transmitProcedure()
         endWithPortNotOpened("output", choices.port.name);
         return;
     }
-    if (!choices.prompt.empty())
-        onUiAskReady(choices.prompt);
+    if (!choices.prompt.empty() && !onUiAskReady(choices.prompt)) {
+        m_progressMode = kStopTimer;
+        onUiReleaseTransmitter();
+        transmitter.reset();
+        onUiFinish();
+        onUiStatus(kNotSentStatus);
+        return;
+    }
 
     onUiStatus("transmitting...");
     m_progressMode = kAdvanceProgress;
@@ -311,7 +317,7 @@ void DumpProcedures::onUiRecordOff()
 void DumpProcedures::onUiTakeRecording(EventList&& recorded, bool dataCame)
 {
     runOnUi([&] {
-        m_document.replaceEvents(std::move(recorded));
+        m_document.takeReceivedEvents(std::move(recorded));
         if (dataCame)
             m_document.setReceivedTexts();
     });
@@ -360,9 +366,9 @@ void DumpProcedures::onUiInitializeTransmitter(std::uint16_t steps)
     });
 }
 
-void DumpProcedures::onUiAskReady(const std::string& prompt)
+bool DumpProcedures::onUiAskReady(const std::string& prompt)
 {
-    runOnUi([&] { m_view.showMessage("Ready?", prompt, MessageIcon::Information); });
+    return runOnUi([&] { return m_view.askReady("Ready?", prompt); });
 }
 
 void DumpProcedures::onUiReleaseTransmitter()

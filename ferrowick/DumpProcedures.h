@@ -26,6 +26,8 @@ namespace ferrowick {
 // The receive procedure's status while it waits for the instrument: input
 // has started, the user may start the dump.
 constexpr const char* kWaitingForDataStatus = "waiting for sysex data...";
+// The status after the "Ready?" box was cancelled.
+constexpr const char* kNotSentStatus = "Not sent.";
 
 class DumpDocument;
 class TonePlayer;
@@ -101,7 +103,7 @@ private:
     void onUiBeginTransmit();
     TransmitChoices onUiTransmitChoices();
     void onUiInitializeTransmitter(std::uint16_t steps);
-    void onUiAskReady(const std::string& prompt);
+    bool onUiAskReady(const std::string& prompt);
     void onUiReleaseTransmitter();
     void onUiFinish(const std::string& message = {}, MessageIcon icon = MessageIcon::Information);
 

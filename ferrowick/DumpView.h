@@ -36,6 +36,9 @@ enum ControlId : int {
 
 enum class MessageIcon { Information, Warning, Error };
 
+// The answers to the question before an unsaved dump would be thrown away.
+enum class UnsavedDumpAnswer { Save, Discard, Cancel };
+
 class DumpView {
 public:
     virtual ~DumpView() = default;
@@ -53,6 +56,21 @@ public:
 
     // A modal message box owned by the dialog; returns when it is closed.
     virtual void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
+    // The box before a transmission, `text` telling what to do on the
+    // instrument: true to send (OK), false not to (Cancel, Escape, the
+    // close box). A view that cannot refuse only shows it.
+    virtual bool askReady(const std::string& caption, const std::string& text)
+    {
+        showMessage(caption, text, MessageIcon::Information);
+        return true;
+    }
+    // Asks `question` with Save, Discard and Cancel; returns when answered.
+    // A view that cannot ask keeps the dump: Cancel.
+    virtual UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question)
+    {
+        (void)question;
+        return UnsavedDumpAnswer::Cancel;
+    }
 
     // --- the procedures ---
     virtual void setStatus(const std::string& text) = 0; // shown and repainted at once

@@ -158,8 +158,7 @@ bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
         return false;
     }
-    document.setTitle(smf::fileNameOf(path));
-    view.showCaption(document.title());
+    document.savedAs(smf::fileNameOf(path));
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -28,6 +27,7 @@
 #include "qt/MainDialog.h"
 #include "qt/PortList.h"
 #include "ferrowick/qt/EventsTableModel.h"
+#include "ferrowick/qt/FieldText.h"
 #include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
 #include "ports/port_lists.h"
@@ -38,29 +38,6 @@ namespace {
 
 constexpr int kDialogWidth = 322; // dialog units
 constexpr int kDialogHeight = 234;
-constexpr int kNumberColumnWidth = 35; // pixels
-constexpr int kRowsThatFitTheNumberColumn = 1000;
-
-// Texts of the document fields are 8-bit; Latin-1 keeps every byte as it is.
-QString fromBytes(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string toBytes(const QString& text)
-{
-    return text.toLatin1().toStdString();
-}
-
-QMessageBox::Icon boxIcon(MessageIcon icon)
-{
-    switch (icon) {
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Information: break;
-    }
-    return QMessageBox::Information;
-}
 
 } // namespace
 
@@ -192,9 +169,9 @@ void Controller::createControls()
 
     // The edit fields are the document's texts from the moment the user types.
     connect(m_trackNameField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_document.setTrackName(toBytes(text)); });
+            [this](const QString& text) { m_document.editTrackName(toBytes(text)); });
     connect(m_instrumentField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_document.setInstrument(toBytes(text)); });
+            [this](const QString& text) { m_document.editInstrument(toBytes(text)); });
 
     for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
         setTabOrder(m_controls.at(kTabOrder[i - 1]), m_controls.at(kTabOrder[i]));
@@ -291,7 +268,8 @@ void Controller::fillPortLists()
 
 void Controller::OnClear()
 {
-    m_document.clearDump();
+    if (m_document.mayDiscardDump([this] { return saveAs(); }))
+        m_document.clearDump();
 }
 
 void Controller::OnReceive()
@@ -332,23 +310,22 @@ void Controller::showBytes(const QModelIndex& index)
 
 void Controller::OnOpen()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(), QString::fromLatin1(kFileFilter));
+    const QString path = m_fileDialogs.askOpenPath(this);
     if (!path.isEmpty())
         openDumpFile(path);
 }
 
 void Controller::OnSaveAs()
 {
-    QFileDialog dialog(this, QStringLiteral("Save As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromLatin1(kFileFilter));
-    dialog.setDefaultSuffix(QString::fromLatin1(kDefaultExtension));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    saveDumpFile(dialog.selectedFiles().constFirst());
+    saveAs();
+}
+
+bool Controller::saveAs()
+{
+    const std::string suggested = m_document.suggestedFileName();
+    const QString path =
+        m_fileDialogs.askSavePath(this, QString::fromLocal8Bit(suggested.data(), qsizetype(suggested.size())));
+    return !path.isEmpty() && saveDumpFile(path);
 }
 
 void Controller::openDumpFile(const QString& path)
@@ -356,9 +333,9 @@ void Controller::openDumpFile(const QString& path)
     m_document.openDumpFile(QFile::encodeName(path).toStdString());
 }
 
-void Controller::saveDumpFile(const QString& path)
+bool Controller::saveDumpFile(const QString& path)
 {
-    m_document.saveDumpFile(QFile::encodeName(path).toStdString());
+    return m_document.saveDumpFile(QFile::encodeName(path).toStdString());
 }
 
 void Controller::OnTimer()
@@ -379,7 +356,8 @@ void Controller::OnCancel()
 {
     if (m_document.state() == DocumentState::Busy)
         return; // a worker runs: it needs the dialog until its end
-    QDialog::reject();
+    if (m_document.mayDiscardDump([this] { return saveAs(); }))
+        QDialog::reject();
 }
 
 void Controller::reject()
@@ -402,115 +380,4 @@ void Controller::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     menu.addAction(QString::fromLatin1(kAboutMenuItem), this, &Controller::OnAbout);
     menu.exec(event->globalPos());
-}
-
-// --- DumpView ---
-
-void Controller::showCaption(const std::string& title)
-{
-    QString caption = QString::fromLocal8Bit(title.data(), static_cast<qsizetype>(title.size()));
-    // Nobody is to take the simulated ports for real ones.
-    if (simulatedKorvelInstalled())
-        caption += QString::fromLatin1(kSimulatedCaptionSuffix);
-    setWindowTitle(caption);
-}
-
-void Controller::showTrackName(const std::string& text)
-{
-    m_trackNameField->setText(fromBytes(text));
-}
-
-void Controller::showInstrument(const std::string& text)
-{
-    m_instrumentField->setText(fromBytes(text));
-}
-
-void Controller::showDumpType(const std::string& name)
-{
-    m_dumpTypeField->setText(fromBytes(name));
-}
-
-void Controller::setControlEnabled(int controlId, bool enabled)
-{
-    const auto found = m_controls.find(controlId);
-    if (found != m_controls.end())
-        found->second->setEnabled(enabled);
-}
-
-void Controller::showEvents(BrelkinDumptype& rows)
-{
-    m_eventsModel->setRows(&rows);
-    // "No." grows to fit the largest row number; short lists keep their 35 pixels.
-    const int rowCount = m_eventsModel->rowCount(QModelIndex());
-    if (rowCount >= kRowsThatFitTheNumberColumn) {
-        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_eventsList) + 1;
-        const int needed =
-            m_eventsList->fontMetrics().horizontalAdvance(QString::number(rowCount - 1)) + 2 * margin + 2;
-        m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, std::max(kNumberColumnWidth, needed));
-    } else {
-        m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, kNumberColumnWidth);
-    }
-}
-
-void Controller::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
-{
-    QMessageBox box(boxIcon(icon), QString::fromLocal8Bit(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, this);
-    box.exec();
-}
-
-void Controller::setStatus(const std::string& text)
-{
-    m_statusText->setText(fromBytes(text));
-    m_statusText->repaint();
-}
-
-void Controller::setProgressRange(int low, int high)
-{
-    m_progressLow = low;
-    m_progressHigh = std::max(low, high);
-    // An empty range would make the bar a busy indicator: keep it a bar.
-    m_progressBar->setRange(low, std::max(low + 1, high));
-    setProgressPosition(m_progressPosition);
-}
-
-void Controller::setProgressPosition(int position)
-{
-    m_progressPosition = std::clamp(position, m_progressLow, m_progressHigh);
-    m_progressBar->setValue(m_progressPosition);
-}
-
-int Controller::progressPosition()
-{
-    return m_progressPosition;
-}
-
-void Controller::showProgress(bool visible)
-{
-    m_progressBar->setVisible(visible);
-}
-
-int Controller::selectedInputPort()
-{
-    return std::max(0, m_inputPortChoice->currentIndex());
-}
-
-int Controller::selectedOutputPort()
-{
-    return std::max(0, m_outputPortChoice->currentIndex());
-}
-
-int Controller::selectedChannel()
-{
-    return std::clamp(m_channelChoice->currentIndex(), 0, 15);
-}
-
-void Controller::setTimerPeriod(int milliseconds)
-{
-    m_timer.start(milliseconds);
-}
-
-void Controller::runOnUi(const std::function<void()>& work)
-{
-    runOnDialogThread(*this, work);
 }

@@ -10,6 +10,7 @@
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
+#include "ferrowick/qt/DumpFileDialogs.h"
 
 class DialogUnits;
 class QComboBox;
@@ -45,7 +46,7 @@ public:
     void OnOpen();
     void OnSaveAs();
     void openDumpFile(const QString& path);
-    void saveDumpFile(const QString& path);
+    bool saveDumpFile(const QString& path);
     void OnTimer();
     void OnAbout();
     void OnOK();     // Enter: nothing
@@ -59,6 +60,8 @@ public:
     void setControlEnabled(int controlId, bool enabled) override;
     void showEvents(BrelkinDumptype& rows) override;
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
+    bool askReady(const std::string& caption, const std::string& text) override;
+    ferrowick::UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;
     void setProgressPosition(int position) override;
@@ -79,6 +82,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    static constexpr int kNumberColumnWidth = 35; // pixels, the "No." column's for short lists
+
     void createControls();
     // Makes the control of one row of the dialog's template.
     void createControl(const ferrowick::ControlRow& row, const DialogUnits& du);
@@ -89,12 +94,15 @@ private:
     }
     void OnInitDialog();
     void fillPortLists();
+    // Save As's file dialog and the save; true when the dump was saved.
+    bool saveAs();
     void showBytes(const QModelIndex& index);
 
     ferrowick::SystemTonePlayer m_tones;
     ferrowick::DumpDocument m_document;
     ferrowick::DumpProcedures m_procedures;
     QTimer m_timer; // timer 1
+    DumpFileDialogs m_fileDialogs;
 
     QLabel* m_versionText = nullptr; // 1013
     QLabel* m_statusText = nullptr;  // 1014

@@ -65,6 +65,19 @@ public:
         messages.push_back({caption, text, icon});
     }
 
+    bool askReady(const std::string& caption, const std::string& text) override
+    {
+        log("askReady");
+        messages.push_back({caption, text, MessageIcon::Information});
+        return readyAnswer;
+    }
+    UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override
+    {
+        log("askSaveUnsavedDump");
+        questions.push_back(question);
+        return unsavedAnswer;
+    }
+
     void setStatus(const std::string& text) override
     {
         log("setStatus:" + text);
@@ -109,6 +122,7 @@ public:
     std::map<int, bool> enabled;
     std::vector<Row> rows;
     std::vector<Message> messages;
+    std::vector<std::string> questions; // asked before an unsaved dump goes
     std::vector<std::string> statuses;
     int progressLow = 0;
     int progressHigh = 0;
@@ -120,6 +134,8 @@ public:
     int inputPort = 0;
     int outputPort = 0;
     int channel = 0;
+    UnsavedDumpAnswer unsavedAnswer = UnsavedDumpAnswer::Cancel;
+    bool readyAnswer = true; // OK in the "Ready?" box
 
 private:
     void log(std::string call) { calls.push_back(std::move(call)); }

@@ -30,6 +30,8 @@
 #include "ferrowick/qt/CAboutDlg.h"
 #include "ferrowick/qt/Controller.h"
 #include "Controls.h"
+#include "NextWindow.h"
+#include "WindowFixture.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "qt/MainDialog.h"
 
@@ -46,93 +48,19 @@ std::vector<std::uint8_t> bytesOf(const EventList& events)
     return bytes;
 }
 
-// Answers the next window that opens over the dialog (a message box, the
-// about box, a menu): `handle` gets it and closes it.
-class NextWindow : public QObject {
-public:
-    explicit NextWindow(std::function<void(QWidget*)> handle) : m_handle(std::move(handle))
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            QWidget* window = QApplication::activePopupWidget();
-            if (!window)
-                window = QApplication::activeModalWidget();
-            if (window && !qobject_cast<Controller*>(window)) {
-                m_poll.stop();
-                seen = true;
-                m_handle(window);
-            }
-        });
-        m_poll.start(20);
-    }
-    bool seen = false;
-
-private:
-    std::function<void(QWidget*)> m_handle;
-    QTimer m_poll;
-};
-
-struct BoxSeen {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Closes the next message box and remembers what it said.
-std::unique_ptr<NextWindow> closeNextBox(BoxSeen& seen)
-{
-    return std::make_unique<NextWindow>([&seen](QWidget* window) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        QVERIFY(box);
-        seen = {box->windowTitle(), box->text(), box->icon()};
-        box->accept();
-    });
-}
-
 } // namespace
 
-class ControllerTest : public QObject {
+class ControllerTest : public QObject, public WindowFixture {
     Q_OBJECT
 private:
-    portlayer::simulated::SimulatedBackend* m_backend = nullptr;
-    std::unique_ptr<Controller> m_dialog;
     QTemporaryDir m_folder;
 
-    template <typename T = QWidget>
-    T* control(int id)
-    {
-        return findControl<T>(m_dialog.get(), id);
-    }
-    bool enabled(int id) { return control(id)->isEnabled(); }
-    QAbstractItemModel* rows() { return control<QTreeView>(kEventsList)->model(); }
     QString cell(int row, int column) { return rows()->index(row, column).data().toString(); }
-
-    void load(const EventList& events)
-    {
-        DumpDocument& doc = m_dialog->document();
-        doc.replaceEvents(EventList(events));
-        doc.setTitle("dump.mid");
-        doc.updateView(DocumentState::Loaded);
-    }
-    void configurePorts(int inputs, int outputs)
-    {
-        portlayer::simulated::Setup setup;
-        for (int i = 0; i < inputs; ++i)
-            setup.inputs.push_back(PortSetup{"Simulated MIDI In " + std::to_string(i + 1)});
-        for (int i = 0; i < outputs; ++i)
-            setup.outputs.push_back(PortSetup{"Simulated MIDI Out " + std::to_string(i + 1)});
-        m_backend->configure(setup);
-    }
-    void newDialog()
-    {
-        m_dialog = std::make_unique<Controller>();
-        m_dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
-    }
 
 private slots:
     void initTestCase()
     {
-        m_backend = &portlayer::simulated::install();
+        installBackend();
         QVERIFY(m_folder.isValid());
     }
     void init()
@@ -299,7 +227,7 @@ private slots:
         QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Korvel Presets"));
         QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QStringLiteral("trackname"));
         QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QStringLiteral("instrument"));
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("untitled.mid"));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("*untitled.mid"));
         QCOMPARE(rows()->rowCount(), 6);
         QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
         QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());
@@ -307,7 +235,11 @@ private slots:
         QVERIFY(!enabled(kInputPortChoice) && enabled(kOutputPortChoice));
         QTRY_VERIFY(!m_dialog->isTimerActive());
 
+        // Now Escape closes, once the unsaved dump is let go.
+        NextWindow discard(
+            [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Discard)->click(); });
         QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+        QVERIFY(discard.seen);
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
     }
