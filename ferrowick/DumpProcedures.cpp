@@ -68,14 +68,9 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
 }
 } // namespace
 
-double estimateDurationMs(const EventList& events)
+double estimateDurationMs(const EventList& events, std::uint32_t bytesPerSecond)
 {
-    double duration = 0;
-    for (const midi::event& e : events) {
-        duration += e.m_offset * 1000;
-        duration += static_cast<double>(e.size()) * midi::kWireMillisecondsPerByte;
-    }
-    return duration;
+    return TransmitSchedule(events, bytesPerSecond).totalMs();
 }
 
 std::uint16_t progressSteps(double durationMs)
@@ -112,7 +107,18 @@ void DumpProcedures::OnReceive()
 
 void DumpProcedures::OnTransmit()
 {
+    m_stopRequested = false;
+    m_transmitting = true;
     startWorker(transmitThread);
+}
+
+void DumpProcedures::OnStop()
+{
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopRequested = true;
+    }
+    m_stopWake.notify_all();
 }
 
 void DumpProcedures::startWorker(unsigned (*entry)(DumpProcedures*))
@@ -127,7 +133,11 @@ bool DumpProcedures::OnTimer()
 {
     switch (m_progressMode.load()) {
     case kStopTimer: return false;
-    case kAdvanceProgress: m_view.setProgressPosition(m_view.progressPosition() + 1); break;
+    case kAdvanceProgress:
+        m_view.setProgressPosition(m_view.progressPosition() + 1);
+        if (m_sending)
+            m_view.showTransmitProgress(transmitProgress());
+        break;
     case kBlinkProgress: m_view.setProgressPosition(m_view.progressPosition() == 0 ? kRecordingRange : 0); break;
     default: break;
     }
@@ -137,6 +147,15 @@ bool DumpProcedures::OnTimer()
 std::uint64_t DumpProcedures::bytesReceived() const
 {
     return m_liveReceiver != nullptr ? m_liveReceiver->bytesReceived() : 0;
+}
+
+TransmitProgress DumpProcedures::transmitProgress() const
+{
+    if (!m_sending)
+        return {};
+    const auto began = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_nextMessageBegan));
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    return m_schedule.progressAt(m_messagesSent, since);
 }
 
 // --- the procedures: worker lines, and onUi... steps on the user-interface thread ---
@@ -202,9 +221,12 @@ void DumpProcedures::transmitProcedure()
     EventList copy = onUiCopyEvents();
     onUiMarkBusy();
     onUiBeginTransmit();
-    const double durationMs = estimateDurationMs(copy);
-
     const TransmitChoices choices = onUiTransmitChoices();
+    // The estimate knows the port: a simulated cable may be faster than MIDI.
+    const std::uint32_t bytesPerSecond = portlayer::midiOutBytesPerSecond(choices.port.index);
+    const double durationMs = estimateDurationMs(copy, bytesPerSecond);
+    TransmitResult result{TransmitResult::End::Sent, 0, copy.size()};
+
     if (choices.channels.carriesChannel()) {
         onUiStatus("correct midi channel");
         writeMidiChannel(copy, choices.channels, choices.channel);
@@ -214,28 +236,50 @@ void DumpProcedures::transmitProcedure()
     auto transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(choices.port.index);
     if (!transmitter->isOpen()) {
         transmitter.reset();
+        onUiEndTransmit({TransmitResult::End::PortNotOpened, 0, copy.size()});
         endWithPortNotOpened("output", choices.port.name);
         return;
     }
     if (!choices.prompt.empty() && !onUiAskReady(choices.prompt)) {
-        m_progressMode = kStopTimer;
-        onUiReleaseTransmitter();
-        transmitter.reset();
-        onUiFinish();
-        onUiStatus(kNotSentStatus);
-        return;
+        result.end = TransmitResult::End::NotSent;
+    } else {
+        onUiStartSending(TransmitSchedule(copy, bytesPerSecond));
+        m_progressMode = kAdvanceProgress;
+        result.messagesSent = sendUntilStopped(*transmitter, copy);
+        while (transmitter->isBusy())
+            std::this_thread::sleep_for(kBusyPoll);
+        if (result.messagesSent < copy.size())
+            result.end = TransmitResult::End::Stopped;
     }
-
-    onUiStatus("transmitting...");
-    m_progressMode = kAdvanceProgress;
-    transmitter->sendEvents(copy);
-    while (transmitter->isBusy())
-        std::this_thread::sleep_for(kBusyPoll);
     m_progressMode = kStopTimer;
 
+    // A stopped transmission closes the port as a finished one does.
     onUiReleaseTransmitter();
     transmitter.reset();
-    onUiFinish();
+    onUiEndTransmit(result);
+    if (result.end == TransmitResult::End::Stopped)
+        onUiFinish(stoppedText(result), MessageIcon::Warning);
+    else
+        onUiFinish();
+}
+
+std::size_t DumpProcedures::sendUntilStopped(ZKMidiInterfaceTransmitter& transmitter, const EventList& events)
+{
+    std::size_t sent = 0;
+    for (const midi::event& message : events) {
+        m_nextMessageBegan = std::chrono::steady_clock::now().time_since_epoch().count();
+        if (!pauseUnlessStopped(std::chrono::seconds(message.offset())))
+            break;
+        transmitter.sendMessage(message);
+        m_messagesSent = ++sent;
+    }
+    return sent;
+}
+
+bool DumpProcedures::pauseUnlessStopped(std::chrono::milliseconds pause)
+{
+    std::unique_lock lock(m_stopMutex);
+    return !m_stopWake.wait_for(lock, pause, [this] { return m_stopRequested.load(); });
 }
 
 bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
@@ -368,7 +412,26 @@ void DumpProcedures::onUiInitializeTransmitter(std::uint16_t steps)
 
 bool DumpProcedures::onUiAskReady(const std::string& prompt)
 {
-    return runOnUi([&] { return m_view.askReady("Ready?", prompt); });
+    return runOnUi([&] { return m_view.askReady(prompt); });
+}
+
+void DumpProcedures::onUiStartSending(TransmitSchedule&& schedule)
+{
+    runOnUi([&] {
+        m_view.setStatus("transmitting...");
+        m_schedule = std::move(schedule);
+        m_messagesSent = 0;
+        m_nextMessageBegan = std::chrono::steady_clock::now().time_since_epoch().count();
+        m_sending = true;
+    });
+}
+
+void DumpProcedures::onUiEndTransmit(const TransmitResult& result)
+{
+    runOnUi([&] {
+        m_lastTransmit = result;
+        m_transmitting = false;
+    });
 }
 
 void DumpProcedures::onUiReleaseTransmitter()
@@ -376,6 +439,7 @@ void DumpProcedures::onUiReleaseTransmitter()
     runOnUi([&] {
         m_view.setStatus("release transmitter");
         m_view.setProgressPosition(0);
+        m_sending = false;
     });
 }
 

@@ -12,22 +12,27 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "dumps/MidiChannelRule.h"
 #include "ferrowick/DumpView.h"
+#include "ferrowick/TransmitSchedule.h"
+#include "midi/byte_rules.h"
 #include "midi/event.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
+
+class ZKMidiInterfaceTransmitter;
 
 namespace ferrowick {
 
 // The receive procedure's status while it waits for the instrument: input
 // has started, the user may start the dump.
 constexpr const char* kWaitingForDataStatus = "waiting for sysex data...";
-// The status after the "Ready?" box was cancelled.
-constexpr const char* kNotSentStatus = "Not sent.";
 
 class DumpDocument;
 class TonePlayer;
@@ -50,6 +55,11 @@ public:
     void OnReceive();
     void OnTransmit();
 
+    // The Stop button: a running transmission ends after the message that is
+    // going out (at once during a pause), and closes the port as at every
+    // end. Any thread may call it, a terminal's interrupt watch too.
+    void OnStop();
+
     // One tick of timer 1. Returns false when the timer is to be stopped.
     bool OnTimer();
 
@@ -66,6 +76,15 @@ public:
     // Bytes taken in so far by the receiver of a running receive, 0 when none
     // runs: for a progress display. User-interface thread only.
     std::uint64_t bytesReceived() const;
+
+    // From OnTransmit until the transmission's last step: the time for a
+    // Stop button. User-interface thread only.
+    bool isTransmitting() const { return m_transmitting; }
+    // How far the running transmission has come (all zero before its first
+    // message). User-interface thread only.
+    TransmitProgress transmitProgress() const;
+    // How the last transmission ended. User-interface thread, once it has.
+    const TransmitResult& lastTransmit() const { return m_lastTransmit; }
 
 private:
     // A port as chosen in the dialog: its position and, for messages, its name.
@@ -104,6 +123,8 @@ private:
     TransmitChoices onUiTransmitChoices();
     void onUiInitializeTransmitter(std::uint16_t steps);
     bool onUiAskReady(const std::string& prompt);
+    void onUiStartSending(TransmitSchedule&& schedule);
+    void onUiEndTransmit(const TransmitResult& result);
     void onUiReleaseTransmitter();
     void onUiFinish(const std::string& message = {}, MessageIcon icon = MessageIcon::Information);
 
@@ -112,6 +133,11 @@ private:
     // then sounds the closing tone; true when data came.
     bool waitForData(const ZKMidiInterfaceReceiver& receiver);
     void endWithPortNotOpened(const std::string& kind, const std::string& portName);
+    // Sends every message after its pause until a stop request; returns the
+    // number of messages that went out.
+    std::size_t sendUntilStopped(ZKMidiInterfaceTransmitter& transmitter, const EventList& events);
+    // False when a stop request ends the pause, or came before it.
+    bool pauseUnlessStopped(std::chrono::milliseconds pause);
 
     DumpDocument& m_document;
     DumpView& m_view;
@@ -121,14 +147,29 @@ private:
     // Set and cleared on the user-interface thread, so bytesReceived never
     // meets a receiver that is being deleted.
     const ZKMidiInterfaceReceiver* m_liveReceiver = nullptr;
+
+    // Stop requests: set from any thread, reset by OnTransmit.
+    std::atomic<bool> m_stopRequested{false};
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopWake;
+    // Written by the worker while it sends, read by transmitProgress.
+    std::atomic<std::size_t> m_messagesSent{0};
+    std::atomic<std::chrono::steady_clock::rep> m_nextMessageBegan{0};
+    // User-interface thread only.
+    bool m_transmitting = false;
+    bool m_sending = false;
+    TransmitSchedule m_schedule;
+    TransmitResult m_lastTransmit;
 };
 
 // Thread entry functions: run the procedure on `param` and return 0.
 unsigned receiveThread(DumpProcedures* param);
 unsigned transmitThread(DumpProcedures* param);
 
-// The transmit estimate: each event's pause (1000 ms a second) plus 0.32 ms a byte.
-double estimateDurationMs(const EventList& events);
+// The transmit estimate: each event's pause (1000 ms a second) plus its bytes
+// at the output port's rate (0.32 ms a byte on a MIDI cable; 0 bytes a second
+// for a port that takes them at once).
+double estimateDurationMs(const EventList& events, std::uint32_t bytesPerSecond = midi::kWireBytesPerSecond);
 // Timer steps of 40 ms in `durationMs`, fraction dropped, as a 16-bit number
 // (so an estimate beyond 65,535 steps wraps round).
 std::uint16_t progressSteps(double durationMs);

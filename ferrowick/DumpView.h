@@ -8,6 +8,7 @@
 // document, solely through runOnUi, which carries the work out on the
 // user-interface thread and returns when it is done.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -39,6 +40,27 @@ enum class MessageIcon { Information, Warning, Error };
 // The answers to the question before an unsaved dump would be thrown away.
 enum class UnsavedDumpAnswer { Save, Discard, Cancel };
 
+// How far a running transmission has come, for the figures beside the bar.
+struct TransmitProgress {
+    std::size_t messagesSent = 0; // messages that have gone completely
+    std::size_t messageCount = 0;
+    int percent = 0;     // 0 to 100, of the estimated time
+    int secondsLeft = 0; // estimated from the output port's rate, rounded up
+};
+
+// How a transmission ended.
+struct TransmitResult {
+    enum class End {
+        Sent,          // every message went out
+        NotSent,       // the "Ready?" box was cancelled: nothing went out
+        Stopped,       // stopped by the user after `messagesSent` messages
+        PortNotOpened, // nothing went out
+    };
+    End end = End::Sent;
+    std::size_t messagesSent = 0;
+    std::size_t messageCount = 0;
+};
+
 class DumpView {
 public:
     virtual ~DumpView() = default;
@@ -56,14 +78,6 @@ public:
 
     // A modal message box owned by the dialog; returns when it is closed.
     virtual void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
-    // The box before a transmission, `text` telling what to do on the
-    // instrument: true to send (OK), false not to (Cancel, Escape, the
-    // close box). A view that cannot refuse only shows it.
-    virtual bool askReady(const std::string& caption, const std::string& text)
-    {
-        showMessage(caption, text, MessageIcon::Information);
-        return true;
-    }
     // Asks `question` with Save, Discard and Cancel; returns when answered.
     // A view that cannot ask keeps the dump: Cancel.
     virtual UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question)
@@ -82,6 +96,16 @@ public:
     virtual int selectedOutputPort() = 0;              // position in the output choice
     virtual int selectedChannel() = 0;                 // 0 for "1" up to 15 for "16"
     virtual void setTimerPeriod(int milliseconds) = 0; // re-arms timer 1
+    // The "Ready?" box before a transmission, with the dump type's prompt:
+    // true to send, false when the user cancels. A view without a Cancel
+    // shows it as an information box.
+    virtual bool askReady(const std::string& prompt)
+    {
+        showMessage("Ready?", prompt, MessageIcon::Information);
+        return true;
+    }
+    // While a transmission runs, at each tick of timer 1 (see progressText).
+    virtual void showTransmitProgress(const TransmitProgress&) {}
     // The procedure's last step, on the user-interface thread, once the
     // document is shown again.
     virtual void procedureFinished() {}

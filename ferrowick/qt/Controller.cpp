@@ -279,6 +279,11 @@ void Controller::OnReceive()
 
 void Controller::OnTransmit()
 {
+    // While a transmission runs, the button is its Stop.
+    if (m_procedures.isTransmitting()) {
+        m_procedures.OnStop();
+        return;
+    }
     // On the simulated Korvel, the end of the transmission says whether it got every byte.
     m_checkInstrument = simulatedKorvelInstalled();
     if (m_checkInstrument)
@@ -288,9 +293,15 @@ void Controller::OnTransmit()
 
 void Controller::procedureFinished()
 {
-    if (!m_checkInstrument)
-        return;
+    const bool checkInstrument = m_checkInstrument;
     m_checkInstrument = false;
+    switch (m_procedures.lastTransmit().end) {
+    case TransmitResult::End::NotSent: setStatus(kNotSentStatus); return;
+    case TransmitResult::End::Sent: break;
+    default: return; // the procedure has said what went out
+    }
+    if (!checkInstrument)
+        return;
     const InstrumentCheck check = checkSimulatedKorvel(m_document, selectedChannel());
     setStatus(check.status);
     if (!check.everyByte)

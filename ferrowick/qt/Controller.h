@@ -58,9 +58,10 @@ public:
     void showInstrument(const std::string& text) override;
     void showDumpType(const std::string& name) override;
     void setControlEnabled(int controlId, bool enabled) override;
+    void showTransmitProgress(const ferrowick::TransmitProgress& progress) override;
     void showEvents(BrelkinDumptype& rows) override;
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
-    bool askReady(const std::string& caption, const std::string& text) override;
+    bool askReady(const std::string& prompt) override;
     ferrowick::UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;

@@ -13,8 +13,10 @@
 #include <algorithm>
 
 #include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/TransmitSchedule.h"
 #include "ferrowick/qt/Controller.h"
 #include "ferrowick/qt/EventsTableModel.h"
+#include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/FieldText.h"
 #include "qt/BackendOption.h"
 #include "qt/DialogThread.h"
@@ -66,8 +68,22 @@ void Controller::showDumpType(const std::string& name)
 void Controller::setControlEnabled(int controlId, bool enabled)
 {
     const auto found = m_controls.find(controlId);
-    if (found != m_controls.end())
-        found->second->setEnabled(enabled);
+    if (found == m_controls.end())
+        return;
+    if (controlId == kTransmitButton) {
+        // While a transmission runs, Transmit is its Stop button.
+        const bool stop = m_procedures.isTransmitting();
+        static_cast<QPushButton*>(found->second)->setText(QString::fromLatin1(stop ? kStopText : kTransmitText));
+        enabled = enabled || stop;
+    }
+    found->second->setEnabled(enabled);
+}
+
+void Controller::showTransmitProgress(const TransmitProgress& progress)
+{
+    // The percentage and the time left, in the bar.
+    m_progressBar->setFormat(QString::fromStdString(progressText(progress)));
+    m_progressBar->setTextVisible(true);
 }
 
 void Controller::showEvents(BrelkinDumptype& rows)
@@ -92,17 +108,14 @@ void Controller::showMessage(const std::string& caption, const std::string& text
     box.exec();
 }
 
-bool Controller::askReady(const std::string& caption, const std::string& text)
+bool Controller::askReady(const std::string& prompt)
 {
-    QMessageBox box(QMessageBox::Information, QString::fromLocal8Bit(caption.data(), qsizetype(caption.size())),
-                    QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok | QMessageBox::Cancel,
-                    this);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Ready?"),
+                    QString::fromLocal8Bit(prompt.data(), qsizetype(prompt.size())),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Cancel);
-    const bool send = box.exec() == QMessageBox::Ok;
-    if (!send)
-        m_checkInstrument = false; // nothing was sent that the instrument could have missed
-    return send;
+    box.setEscapeButton(QMessageBox::Cancel); // also the close box
+    return box.exec() == QMessageBox::Ok;
 }
 
 UnsavedDumpAnswer Controller::askSaveUnsavedDump(const std::string& question)
@@ -152,6 +165,8 @@ int Controller::progressPosition()
 
 void Controller::showProgress(bool visible)
 {
+    if (!visible)
+        m_progressBar->setTextVisible(false); // the figures belong to one transmission
     m_progressBar->setVisible(visible);
 }
 

@@ -7,3 +7,7 @@ inline constexpr const char* kSaveFileFilter = "MIDI Files (*.mid)";
 inline constexpr const char* kDefaultExtension = "mid";
 inline constexpr const char* kAboutMenuItem = "&About Ferrowick...";
 inline constexpr const char* kSettingsKey = "Local AppWizard-Generated Applications";
+inline constexpr const char* kTransmitText = "Transmit";
+inline constexpr const char* kStopText = "Stop";
+// The status line after the "Ready?" box was cancelled.
+inline constexpr const char* kNotSentStatus = "Not sent.";

@@ -191,6 +191,11 @@ MMRESULT midiOutClose(HMIDIOUT handle)
     return onPort(handle, [&](Backend& backend) { return backend.outClose(handle); });
 }
 
+std::uint32_t midiOutBytesPerSecond(UINT deviceId)
+{
+    return activeBackend().outBytesPerSecond(deviceId);
+}
+
 // --- Input ---
 
 UINT midiInGetNumDevs()

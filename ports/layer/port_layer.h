@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "midi/byte_rules.h"
+
 namespace portlayer {
 
 using MMRESULT = std::uint32_t;
@@ -112,6 +114,10 @@ MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT headerSize);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize);
 MMRESULT midiOutClose(HMIDIOUT handle);
+// Not one of the classic calls: the bytes a second that output port
+// `deviceId` takes, for estimates of how long a send lasts; 0 when the port
+// takes bytes as fast as they come. A real port runs at the MIDI wire rate.
+std::uint32_t midiOutBytesPerSecond(UINT deviceId);
 
 // --- Input ---
 UINT midiInGetNumDevs();
@@ -163,6 +169,7 @@ public:
     virtual MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) = 0;
     virtual MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) = 0;
     virtual MMRESULT outClose(HMIDIOUT handle) = 0;
+    virtual std::uint32_t outBytesPerSecond(UINT) { return midi::kWireBytesPerSecond; }
 
     virtual UINT inGetNumDevs() = 0;
     virtual MMRESULT inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps) = 0;

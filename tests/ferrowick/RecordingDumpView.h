@@ -65,12 +65,6 @@ public:
         messages.push_back({caption, text, icon});
     }
 
-    bool askReady(const std::string& caption, const std::string& text) override
-    {
-        log("askReady");
-        messages.push_back({caption, text, MessageIcon::Information});
-        return readyAnswer;
-    }
     UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override
     {
         log("askSaveUnsavedDump");
@@ -135,7 +129,6 @@ public:
     int outputPort = 0;
     int channel = 0;
     UnsavedDumpAnswer unsavedAnswer = UnsavedDumpAnswer::Cancel;
-    bool readyAnswer = true; // OK in the "Ready?" box
 
 private:
     void log(std::string call) { calls.push_back(std::move(call)); }

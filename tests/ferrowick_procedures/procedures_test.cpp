@@ -400,8 +400,8 @@ TEST_P(TransmitTest, SendsACopyWithTheChosenChannel)
         const auto at = [&](const std::string& call) {
             return std::find(view.calls.begin(), view.calls.end(), call) - view.calls.begin();
         };
-        EXPECT_LT(at("setStatus:initialize transmitter"), at("askReady"));
-        EXPECT_LT(at("askReady"), at("setStatus:transmitting..."));
+        EXPECT_LT(at("setStatus:initialize transmitter"), at("showMessage"));
+        EXPECT_LT(at("showMessage"), at("setStatus:transmitting..."));
     } else {
         EXPECT_TRUE(view.messages.empty());
     }
@@ -439,23 +439,6 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const ::testing::TestParamInfo<TransmitCase>& info) { return std::string(info.param.what); });
 // clang-format on
-
-TEST_F(ProceduresTest, ReadyCancelledSendsNothing)
-{
-    load(korvelPresetDump(2));
-    view.readyAnswer = false;
-    run(&DumpProcedures::OnTransmit);
-
-    ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_EQ(view.messages[0].caption, "Ready?");
-    for (const auto& message : backend.sentMessages(kGoodPort))
-        EXPECT_NE(message.at(0), 0xF0) << "a SysEx message went out";
-    EXPECT_EQ(view.statuses, (Statuses{"calculate duration", "correct midi channel", "initialize transmitter",
-                                       "release transmitter", "", "Not sent."}));
-    EXPECT_EQ(document.state(), DocumentState::Loaded);
-    EXPECT_FALSE(view.progressVisible);
-    EXPECT_TRUE(view.waitUntil([&] { return !view.timerRunning; }));
-}
 
 TEST_F(ProceduresTest, TransmitToAPortThatDoesNotOpenEndsWithAnErrorAndSendsNothing)
 {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ports/layer/InputBufferQueue.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
 
 using namespace portlayer;
 using portlayer::InputBufferQueue;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ports/layer/PacedSysexSender.h"
+#include "ports/layer/buffers/PacedSysexSender.h"
 
 using namespace portlayer;
 using portlayer::PacedSysexSender;

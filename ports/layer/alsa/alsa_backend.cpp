@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "midi/byte_rules.h"
-#include "ports/layer/InputBufferQueue.h"
-#include "ports/layer/PacedSysexSender.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
+#include "ports/layer/buffers/PacedSysexSender.h"
 #include "ports/layer/alsa/SequencerClient.h"
 
 namespace portlayer {

@@ -138,6 +138,8 @@ public:
     MMRESULT outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps) override;
     MMRESULT outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc callback, DWORD_PTR instance, DWORD flags) override;
     MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) override;
+    // The rate of the output's cable; an output without one sends at once.
+    std::uint32_t outBytesPerSecond(UINT deviceId) override;
     MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
     MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) override;
     MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) override;

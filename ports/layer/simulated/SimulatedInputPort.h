@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ports/layer/InputBufferQueue.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
 
 namespace portlayer::simulated {
 

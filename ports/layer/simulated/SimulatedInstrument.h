@@ -45,6 +45,7 @@ public:
         return m_ports.outOpen(handle, deviceId, callback, instance, flags);
     }
     MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) override { return m_ports.outShortMsg(handle, message); }
+    std::uint32_t outBytesPerSecond(UINT deviceId) override { return m_ports.outBytesPerSecond(deviceId); }
     MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) override
     {
         return m_ports.outPrepareHeader(handle, header);

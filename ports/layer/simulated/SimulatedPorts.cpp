@@ -57,6 +57,15 @@ UINT SimulatedBackend::outGetNumDevs()
     return static_cast<UINT>(m_state->outputs.size());
 }
 
+std::uint32_t SimulatedBackend::outBytesPerSecond(UINT deviceId)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (deviceId >= m_state->outputs.size())
+        return midi::kWireBytesPerSecond;
+    const State::OutputSide& side = m_state->outputs[deviceId];
+    return side.cable != nullptr ? side.cable->bytesPerSecond : kInstant;
+}
+
 MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
 {
     std::lock_guard lock(m_state->mutex);

@@ -1,4 +1,4 @@
-#include "ports/layer/PacedSysexSender.h"
+#include "ports/layer/buffers/PacedSysexSender.h"
 
 #include <algorithm>
 

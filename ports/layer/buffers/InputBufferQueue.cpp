@@ -1,4 +1,4 @@
-#include "ports/layer/InputBufferQueue.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
 
 #include <algorithm>
 #include <cstdio>
