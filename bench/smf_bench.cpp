@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "smf/ZKMidiFileReader.h"
+#include "ferrowick/dump_file_limit.h"
 #include "smf/ZKMidiFileWriter.h"
 
 // Heap accounting for the peak-memory counter. Replacing the global
@@ -135,7 +136,7 @@ bool saveDump(const std::string& path, const EventList& events)
 
 std::size_t openDump(const std::string& path, EventList& events)
 {
-    ZKMidiFileReader reader(path);
+    ZKMidiFileReader reader(path, ferrowick::kDumpFileLimit);
     if (reader.trackCount() > 1 || !reader.readTrackHeader())
         return 0;
     std::uint8_t type = 0;

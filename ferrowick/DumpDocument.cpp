@@ -7,9 +7,10 @@
 #include <filesystem>
 
 #include "dumps/create_dumptype.h"
-#include "ferrowick/ReplacingFile.h"
+#include "ferrowick/dump_file_limit.h"
+#include "files/FileNames.h"
+#include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
-#include "smf/InputFileCheck.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -149,8 +150,8 @@ std::string incompleteFileWarning(const std::string& name, std::size_t messagesR
 
 bool DumpDocument::openDumpFile(const std::string& path)
 {
-    ZKMidiFileReader reader(path);
-    return openWith(reader, smf::fileNameOf(path));
+    ZKMidiFileReader reader(path, kDumpFileLimit);
+    return openWith(reader, files::fileNameOf(path));
 }
 
 bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
@@ -207,7 +208,7 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
 
 bool DumpDocument::saveDumpFile(const std::string& path)
 {
-    ReplacingFile file(path);
+    files::ReplacingFile file(path);
     if (!file.isOpen())
         return reportSaveFailure(path, file.reason());
     {
@@ -234,7 +235,7 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     if (!file.commit())
         return reportSaveFailure(path, file.reason());
 
-    savedAs(smf::fileNameOf(path));
+    savedAs(files::fileNameOf(path));
     return true;
 }
 
@@ -268,13 +269,13 @@ std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, st
     case ZKMidiFileWriter::Failure::trackTooLong:
         return "the messages take more than the " + std::to_string(ZKMidiFileWriter::kLargestTrackLength) +
                " bytes that a MIDI file's track holds";
-    default: return writeFailureReason(writer.error());
+    default: return files::writeFailureReason(writer.error());
     }
 }
 
 bool DumpDocument::reportSaveFailure(const std::string& path, const std::string& reason)
 {
-    showError(saveFailureText(path, reason));
+    showError(files::saveFailureText(path, reason));
     return false;
 }
 

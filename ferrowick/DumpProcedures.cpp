@@ -10,6 +10,7 @@
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
+#include "ferrowick/SimulatedKorvel.h"
 #include "midi/byte_rules.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
@@ -109,6 +110,9 @@ void DumpProcedures::OnTransmit()
 {
     m_stopRequested = false;
     m_transmitting = true;
+    m_lastInstrumentCheck.clear();
+    if (simulatedKorvelInstalled())
+        forgetWhatSimulatedKorvelReceived();
     startWorker(transmitThread);
 }
 
@@ -259,6 +263,8 @@ void DumpProcedures::transmitProcedure()
     onUiEndTransmit(result);
     if (result.end == TransmitResult::End::Stopped)
         onUiFinish(stoppedText(result), MessageIcon::Warning);
+    else if (result.end == TransmitResult::End::Sent && simulatedKorvelInstalled())
+        onUiFinishWithInstrumentCheck(choices.channel);
     else
         onUiFinish();
 }
@@ -447,7 +453,7 @@ void DumpProcedures::onUiReleaseTransmitter()
 // document shown as loaded or empty. A closing message is shown within the
 // same request as the refresh, so that the dialog cannot close while this
 // worker still needs it.
-void DumpProcedures::onUiFinish(const std::string& message, MessageIcon icon)
+void DumpProcedures::onUiFinish(const std::string& message, MessageIcon icon, const std::string& status)
 {
     runOnUi([&] {
         m_view.setStatus("");
@@ -455,10 +461,22 @@ void DumpProcedures::onUiFinish(const std::string& message, MessageIcon icon)
     });
     runOnUi([&] {
         m_document.updateView(m_document.restingState());
+        if (!status.empty())
+            m_view.setStatus(status);
         if (!message.empty())
             m_view.showMessage(kApplicationCaption, message, icon);
         m_view.procedureFinished();
     });
+}
+
+void DumpProcedures::onUiFinishWithInstrumentCheck(int channel)
+{
+    InstrumentCheck check;
+    runOnUi([&] {
+        check = checkSimulatedKorvel(m_document, channel);
+        m_lastInstrumentCheck = check.text;
+    });
+    onUiFinish(check.everyByte ? std::string() : check.text, MessageIcon::Warning, check.status);
 }
 
 } // namespace ferrowick

@@ -85,6 +85,9 @@ public:
     TransmitProgress transmitProgress() const;
     // How the last transmission ended. User-interface thread, once it has.
     const TransmitResult& lastTransmit() const { return m_lastTransmit; }
+    // What the simulated Korvel made of the last transmission that reached
+    // its end; empty otherwise. User-interface thread.
+    const std::string& lastInstrumentCheck() const { return m_lastInstrumentCheck; }
 
 private:
     // A port as chosen in the dialog: its position and, for messages, its name.
@@ -126,7 +129,12 @@ private:
     void onUiStartSending(TransmitSchedule&& schedule);
     void onUiEndTransmit(const TransmitResult& result);
     void onUiReleaseTransmitter();
-    void onUiFinish(const std::string& message = {}, MessageIcon icon = MessageIcon::Information);
+    // `status` stays on the status line afterwards.
+    void onUiFinish(const std::string& message = {}, MessageIcon icon = MessageIcon::Information,
+                    const std::string& status = {});
+    // After a transmission to the simulated Korvel, whether it received
+    // every byte: on the status line, and a warning box when not.
+    void onUiFinishWithInstrumentCheck(int channel);
 
     // Worker steps.
     // Ticks once a second until data comes or the bar is full (about 10 s),
@@ -160,6 +168,7 @@ private:
     bool m_sending = false;
     TransmitSchedule m_schedule;
     TransmitResult m_lastTransmit;
+    std::string m_lastInstrumentCheck;
 };
 
 // Thread entry functions: run the procedure on `param` and return 0.

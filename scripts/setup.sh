@@ -12,7 +12,7 @@ build=${BUILD_DIR:-build}
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   qt6-base-dev libgl-dev libxkbcommon-dev libasound2-dev alsa-utils python3-mido
   xvfb xauth imagemagick fonts-dejavu-core
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3

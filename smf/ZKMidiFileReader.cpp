@@ -17,7 +17,8 @@ constexpr std::uint8_t kSysexEnd = 0xF7;
 
 } // namespace
 
-ZKMidiFileReader::ZKMidiFileReader(const std::string& path) : ZKifstream(path.c_str()), m_window(kWindowSize)
+ZKMidiFileReader::ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit)
+    : ZKifstream(path.c_str(), limit), m_window(kWindowSize)
 {
     if (is_open())
         m_fileSize = fileSize();

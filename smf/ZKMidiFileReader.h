@@ -27,7 +27,8 @@
 // before the cut.
 class ZKMidiFileReader : public ZKifstream {
 public:
-    explicit ZKMidiFileReader(const std::string& path);
+    // Files larger than `limit` are refused before a byte is read.
+    ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit);
     // Reads a file that is already in memory (standard input, for one).
     explicit ZKMidiFileReader(std::vector<std::uint8_t> bytes);
     ~ZKMidiFileReader() override;

@@ -3,18 +3,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "smf/FileNames.h"
-#include "smf/InputFileCheck.h"
+#include "files/FileNames.h"
 
-ZKifstream::ZKifstream(const char* path)
+ZKifstream::ZKifstream(const char* path, const files::SizeLimit& limit)
 {
-    m_refusal = smf::refusalToRead(path, m_fileSize);
+    m_refusal = files::refusalToRead(path, limit, m_fileSize);
     if (!m_refusal.empty())
         return;
     errno = 0;
-    open(pathFromUtf8(path), std::ios::in | std::ios::binary);
+    open(files::pathFromUtf8(path), std::ios::in | std::ios::binary);
     if (!is_open())
-        m_refusal = "Cannot open \"" + smf::fileNameOf(path) + "\": " + std::strerror(errno != 0 ? errno : EIO) + ".";
+        m_refusal = "Cannot open \"" + files::fileNameOf(path) + "\": " + std::strerror(errno != 0 ? errno : EIO) + ".";
 }
 
 ZKifstream::ZKifstream() = default;

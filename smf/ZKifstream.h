@@ -4,12 +4,14 @@
 #include <fstream>
 #include <string>
 
+#include "files/InputFileCheck.h"
+
 // An input file stream opened for raw bytes: no translation of line ends.
-// Only a regular file within the dump size limit is opened (see
-// InputFileCheck.h); anything else leaves the stream closed and says why.
+// Only a regular file within the caller's size limit is opened (see
+// files/InputFileCheck.h); anything else leaves the stream closed and says why.
 class ZKifstream : public std::ifstream {
 public:
-    explicit ZKifstream(const char* path);
+    ZKifstream(const char* path, const files::SizeLimit& limit);
     // A stream with no file: the bytes come from elsewhere.
     ZKifstream();
     ~ZKifstream() override;

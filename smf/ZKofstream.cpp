@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "smf/FileNames.h"
+#include "files/FileNames.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr std::size_t kLongestWrite = std::size_t{1} << 30;
 #ifdef _WIN32
 int createForWriting(const char* path)
 {
-    return ::_wopen(pathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+    return ::_wopen(files::pathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
 }
 

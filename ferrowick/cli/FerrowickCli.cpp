@@ -6,7 +6,7 @@
 #include "companion/PortChoice.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/cli/Commands.h"
-#include "ferrowick/cli/DumpFiles.h"
+#include "ferrowick/DumpFiles.h"
 #include "ports/port_lists.h"
 
 namespace ferrowick {

@@ -6,9 +6,9 @@
 
 #include "ferrowick/ByteRows.h"
 #include "ferrowick/DumpComparison.h"
-#include "ferrowick/SysexFile.h"
+#include "smf/SysexFile.h"
 #include "ferrowick/cli/Commands.h"
-#include "ferrowick/cli/DumpFiles.h"
+#include "ferrowick/DumpFiles.h"
 
 namespace ferrowick::cli {
 
@@ -170,18 +170,18 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
         if (*format != "mid" && *format != "syx")
             return usageError(terminal, "convert", "unknown format '" + *format + "' (use mid or syx)");
         asSysex = *format == "syx";
-        if (!toStandardOutput && (isDumpFileName(out) && isSysexPath(out) != *asSysex))
+        if (!toStandardOutput && (isDumpFileName(out) && smf::isSysexPath(out) != *asSysex))
             return usageError(terminal, "convert", "'" + out + "' is not a ." + *format + " file name");
     }
     if (toStandardOutput && !asSysex) {
         if (!isDumpFileName(in))
             return usageError(terminal, "convert", "give --format mid or --format syx for OUT '-'");
-        asSysex = isSysexPath(in);
+        asSysex = smf::isSysexPath(in);
     }
     if (!toStandardOutput) {
         if (const auto refused = refuseUnknownFormat(terminal, "convert", out))
             return *refused;
-        asSysex = isSysexPath(out);
+        asSysex = smf::isSysexPath(out);
     }
 
     Window window(terminal, false, false);

@@ -11,12 +11,11 @@
 
 #include "companion/PortChoice.h"
 #include "ferrowick/DumpProcedures.h"
-#include "ferrowick/ReplacingFile.h"
-#include "ferrowick/SimulatedKorvel.h"
-#include "ferrowick/SysexFile.h"
+#include "files/ReplacingFile.h"
+#include "smf/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/cli/Commands.h"
-#include "ferrowick/cli/DumpFiles.h"
+#include "ferrowick/DumpFiles.h"
 #include "ferrowick/cli/ProcedureRunner.h"
 
 namespace ferrowick::cli {
@@ -212,7 +211,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
         return status;
     // A dump that takes minutes to come must not be lost for want of a place to save it.
     if (!toStandardOutput)
-        if (const ReplacingFile probe(*target); !probe.isOpen())
+        if (const files::ReplacingFile probe(*target); !probe.isOpen())
             return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
 
     const Terminal linesOnError{terminal.in, terminal.err, terminal.err, terminal.interactive, terminal.backend};
@@ -236,7 +235,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     if (document.events().empty())
         return fail(terminal, "no complete SysEx message arrived at input port " + std::to_string(port) +
                                   " within 10 seconds; nothing was saved");
-    const bool asSysex = toStandardOutput ? format == "syx" : isSysexPath(*target);
+    const bool asSysex = toStandardOutput ? format == "syx" : smf::isSysexPath(*target);
     if (asSysex && (line.has("track-name") || line.has("instrument")))
         note(terminal, "'" + *target + "' keeps the messages only, without track name and instrument");
     if (const auto name = line.value("track-name"))
@@ -295,19 +294,16 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
                  quoted(companion::portName(companion::PortDirection::Output, port)) +
                  (carriesChannel ? " on MIDI channel " + std::to_string(channel) : std::string()) + ", about " +
                  std::to_string(seconds) + " s.");
-    forgetWhatSimulatedKorvelReceived();
     runProcedure(procedures, &DumpProcedures::transmitProcedure, view, output, [&] {
         return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh());
     });
     if (view.problemsShown() > 0)
         return kFailure; // the view has said why
     output.print("Sent.");
-    if (simulatedKorvelInstalled()) {
-        const InstrumentCheck check = checkSimulatedKorvel(document, channel - 1);
-        if (!check.everyByte)
-            return fail(terminal, check.text);
-        output.print(check.text);
-    }
+    // The procedure has checked what the simulated Korvel received: a
+    // missing byte was a problem shown above.
+    if (!procedures.lastInstrumentCheck().empty())
+        output.print(procedures.lastInstrumentCheck());
     return kSuccess;
 }
 

@@ -7,7 +7,7 @@
 
 #include "companion/Console.h"
 #include "companion/DiagnosticLines.h"
-#include "ferrowick/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 
 #include "ferrowick/cli/FerrowickCli.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 int runProgram(int argc, char** argv)
 {
-    ferrowick::guardSavesAgainstSignals(ferrowick::kFerrowickCli);
+    files::guardSavesAgainstSignals(ferrowick::kFerrowickCli);
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
     companion::standardStreamsCarryBytes();

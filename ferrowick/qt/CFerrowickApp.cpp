@@ -4,7 +4,7 @@
 
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/qt/Controller.h"
-#include "ferrowick/qt/FerrowickTexts.h"
+#include "ferrowick/window_texts.h"
 #include "ferrowick/qt/Pictures.h"
 #include "ports/layer/system_backend.h"
 #include "qt/BackendOption.h"

@@ -18,28 +18,24 @@
 
 #include <algorithm>
 
+#include "ferrowick/DumpFiles.h"
 #include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/dialog_layout.h"
+#include "ferrowick/window_texts.h"
 #include "ferrowick/qt/ByteView.h"
 #include "ferrowick/qt/CAboutDlg.h"
 #include "qt/BackendOption.h"
+#include "qt/DialogBuilder.h"
 #include "qt/DialogThread.h"
 #include "qt/DialogUnits.h"
 #include "qt/MainDialog.h"
 #include "qt/PortList.h"
 #include "ferrowick/qt/EventsTableModel.h"
 #include "ferrowick/qt/FieldText.h"
-#include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/Pictures.h"
 #include "ports/port_lists.h"
 
 using namespace ferrowick;
-
-namespace {
-
-constexpr int kDialogWidth = 322; // dialog units
-constexpr int kDialogHeight = 234;
-
-} // namespace
 
 Controller::Controller(QWidget* parent) : QDialog(parent), m_document(*this), m_procedures(m_document, *this, m_tones)
 {
@@ -55,101 +51,21 @@ Controller::~Controller()
     m_eventsModel->setRows(nullptr);
 }
 
-namespace ferrowick {
-
-// The kinds of control in the dialog's template.
-enum class ControlKind { Edit, ReadOnlyEdit, Label, RightLabel, Line, Button, Choice, Frame, ProgressBar, EventsList };
-
-// A row of the dialog's template: position and size in dialog units (a
-// choice's height is that of its open list), id 0 for a control without one.
-struct ControlRow {
-    ControlKind kind;
-    int id;
-    const char* text;
-    int x, y, width, height;
-    void (Controller::*handler)() = nullptr; // a button's
-    int beside = 0;                          // a label centred on this control
-};
-
-} // namespace ferrowick
-
 namespace {
 
-// The controls in template order, which is also the order of their creation.
-// clang-format off
-const ControlRow kControlRows[] = {
-    {ControlKind::Edit, kTrackNameField, "", 72, 24, 180, 12},
-    {ControlKind::Label, 0, "Trackname", 18, 26, 48, 8},
-    {ControlKind::ReadOnlyEdit, kDumpTypeField, "", 72, 60, 180, 12},
-    {ControlKind::Edit, kInstrumentField, "", 72, 42, 180, 12},
-    {ControlKind::Label, 0, "Instrument", 18, 44, 48, 8},
-    {ControlKind::Label, 0, "Dump Type", 18, 62, 48, 8},
-    {ControlKind::Line, 0, "", 18, 78, 288, 1},
-    {ControlKind::Button, kClearButton, "Clear", 258, 84, 48, 12, &Controller::OnClear},
-    {ControlKind::Button, kReceiveButton, "Receive", 258, 156, 48, 12, &Controller::OnReceive},
-    {ControlKind::Button, kTransmitButton, "Transmit", 258, 198, 48, 12, &Controller::OnTransmit},
-    {ControlKind::Button, kOpenButton, "Open...", 18, 156, 48, 12, &Controller::OnOpen},
-    {ControlKind::Button, kSaveAsButton, "Save As...", 18, 198, 48, 12, &Controller::OnSaveAs},
-    {ControlKind::Line, 0, "", 18, 174, 288, 1},
-    {ControlKind::Choice, kInputPortChoice, "", 144, 156, 108, 96},
-    {ControlKind::RightLabel, kVersionText, "Versions String", 6, 6, 312, 8},
-    {ControlKind::Choice, kOutputPortChoice, "", 144, 198, 108, 96},
-    {ControlKind::Choice, kChannelChoice, "", 144, 180, 42, 114},
-    {ControlKind::Label, 0, "Events", 18, 84, 48, 8},
-    {ControlKind::Frame, 0, "", 6, 144, 312, 72},
-    {ControlKind::Label, 0, "Input", 108, 158, 30, 8, nullptr, kInputPortChoice},
-    {ControlKind::Label, 0, "Channel", 108, 182, 30, 8, nullptr, kChannelChoice},
-    {ControlKind::Label, 0, "Output", 108, 200, 30, 8, nullptr, kOutputPortChoice},
-    {ControlKind::ProgressBar, kProgressBar, "", 162, 220, 156, 8},
-    {ControlKind::RightLabel, kStatusText, "Status Messages", 6, 220, 150, 8},
-    {ControlKind::Frame, 0, "", 6, 12, 312, 132},
-    {ControlKind::EventsList, kEventsList, "", 72, 84, 180, 56},
+// The buttons' handlers, by identifier.
+const std::pair<int, void (Controller::*)()> kButtonHandlers[] = {
+    {kClearButton, &Controller::OnClear},       {kReceiveButton, &Controller::OnReceive},
+    {kTransmitButton, &Controller::OnTransmit}, {kOpenButton, &Controller::OnOpen},
+    {kSaveAsButton, &Controller::OnSaveAs},
 };
-// clang-format on
-
-// The controls that take the tab stop, in template order.
-constexpr int kTabOrder[] = {kTrackNameField, kInstrumentField, kClearButton,     kReceiveButton,    kTransmitButton,
-                             kOpenButton,     kSaveAsButton,    kInputPortChoice, kOutputPortChoice, kChannelChoice};
-
-QLabel* newLabel(const ControlRow& row, QWidget* dialog)
-{
-    auto* label = new QLabel(QString::fromLatin1(row.text), dialog);
-    const Qt::Alignment alignment = row.kind == ControlKind::RightLabel ? Qt::AlignRight : Qt::AlignLeft;
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    return label;
-}
-
-QTreeView* newEventsList(QAbstractItemModel* rows, QWidget* dialog)
-{
-    auto* list = new QTreeView(dialog);
-    list->setModel(rows);
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    list->setUniformRowHeights(true); // keeps 100,000 rows cheap
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setFocusPolicy(Qt::ClickFocus); // no tab stop
-    list->setSortingEnabled(false);
-    list->header()->setSectionsClickable(false);
-    list->header()->setSectionsMovable(false);
-    list->header()->setStretchLastSection(false);
-    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return list;
-}
 
 } // namespace
 
 void Controller::createControls()
 {
-    setFont(dialogFont());
-    const DialogUnits du(font());
-    setFixedSize(du.x(kDialogWidth), du.y(kDialogHeight));
-    setWindowTitle(QString::fromLatin1(kApplicationCaption));
+    m_controls = buildDialog(*this, mainDialogLayout()).byId;
     setWindowFlags(mainDialogWindowFlags());
-
-    for (const ControlRow& row : kControlRows)
-        createControl(row, du);
 
     m_trackNameField = control<QLineEdit>(kTrackNameField);
     m_instrumentField = control<QLineEdit>(kInstrumentField);
@@ -161,7 +77,11 @@ void Controller::createControls()
     m_versionText = control<QLabel>(kVersionText);
     m_statusText = control<QLabel>(kStatusText);
     m_eventsList = control<QTreeView>(kEventsList);
+    m_eventsModel = new EventsTableModel(this);
+    m_eventsList->setModel(m_eventsModel);
 
+    for (const auto& [id, handler] : kButtonHandlers)
+        connect(control<QPushButton>(id), &QPushButton::clicked, this, handler);
     for (int channel = 1; channel <= 16; ++channel)
         m_channelChoice->addItem(QString::number(channel));
     // A double click on a row, or Enter on the selected row, shows its bytes.
@@ -172,72 +92,6 @@ void Controller::createControls()
             [this](const QString& text) { m_document.editTrackName(toBytes(text)); });
     connect(m_instrumentField, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_document.editInstrument(toBytes(text)); });
-
-    for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
-        setTabOrder(m_controls.at(kTabOrder[i - 1]), m_controls.at(kTabOrder[i]));
-}
-
-void Controller::createControl(const ControlRow& row, const DialogUnits& du)
-{
-    QWidget* widget = nullptr;
-    switch (row.kind) {
-    case ControlKind::Edit:
-    case ControlKind::ReadOnlyEdit: {
-        auto* edit = new QLineEdit(this);
-        if (row.kind == ControlKind::ReadOnlyEdit) {
-            edit->setReadOnly(true);
-            edit->setFocusPolicy(Qt::ClickFocus);
-        }
-        widget = edit;
-        break;
-    }
-    case ControlKind::Label:
-    case ControlKind::RightLabel: widget = newLabel(row, this); break;
-    case ControlKind::Line: {
-        auto* line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-        line->setGeometry(du.x(row.x), du.y(row.y), du.x(row.width), 2); // an etched line: two pixels
-        return;
-    }
-    case ControlKind::Button: {
-        auto* button = new QPushButton(QString::fromLatin1(row.text), this);
-        button->setAutoDefault(false); // Enter presses no button
-        connect(button, &QPushButton::clicked, this, row.handler);
-        widget = button;
-        break;
-    }
-    case ControlKind::Choice: {
-        // As high as the buttons beside it; the row's height is its open list's.
-        auto* choice = new QComboBox(this);
-        choice->setMaxVisibleItems(std::max(1, row.height / 8 - 2));
-        choice->setGeometry(du.rect(row.x, row.y, row.width, 12));
-        widget = choice;
-        break;
-    }
-    case ControlKind::Frame: widget = new QGroupBox(this); break;
-    case ControlKind::ProgressBar: {
-        auto* bar = new QProgressBar(this);
-        bar->setTextVisible(false);
-        widget = bar;
-        break;
-    }
-    case ControlKind::EventsList:
-        m_eventsModel = new EventsTableModel(this);
-        widget = newEventsList(m_eventsModel, this);
-        break;
-    }
-
-    if (row.kind != ControlKind::Choice)
-        widget->setGeometry(du.rect(row.x, row.y, row.width, row.height));
-    if (row.kind == ControlKind::Frame)
-        widget->lower(); // behind the controls it frames, so it takes no clicks from them
-    if (row.beside != 0)
-        centreLabelOn(static_cast<QLabel*>(widget), m_controls.at(row.beside));
-    if (row.id != 0) {
-        widget->setObjectName(QString::number(row.id));
-        m_controls[row.id] = widget;
-    }
 }
 
 void Controller::OnInitDialog()
@@ -247,9 +101,8 @@ void Controller::OnInitDialog()
     m_statusText->setText(QString());
     m_progressBar->hide();
     m_channelChoice->setCurrentIndex(0);
-    m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, kNumberColumnWidth);
-    m_eventsList->setColumnWidth(EventsTableModel::HeaderColumn, 140);
-    m_eventsList->setColumnWidth(EventsTableModel::LengthColumn, 70);
+    for (int column = 0; column < EventsTableModel::ColumnCount; ++column)
+        m_eventsList->setColumnWidth(column, kEventsColumnWidths[column]);
     m_document.updateView(DocumentState::Empty);
     fillPortLists();
     m_trackNameField->setFocus();
@@ -280,32 +133,16 @@ void Controller::OnReceive()
 void Controller::OnTransmit()
 {
     // While a transmission runs, the button is its Stop.
-    if (m_procedures.isTransmitting()) {
+    if (m_procedures.isTransmitting())
         m_procedures.OnStop();
-        return;
-    }
-    // On the simulated Korvel, the end of the transmission says whether it got every byte.
-    m_checkInstrument = simulatedKorvelInstalled();
-    if (m_checkInstrument)
-        forgetWhatSimulatedKorvelReceived();
-    m_procedures.OnTransmit();
+    else
+        m_procedures.OnTransmit();
 }
 
 void Controller::procedureFinished()
 {
-    const bool checkInstrument = m_checkInstrument;
-    m_checkInstrument = false;
-    switch (m_procedures.lastTransmit().end) {
-    case TransmitResult::End::NotSent: setStatus(kNotSentStatus); return;
-    case TransmitResult::End::Sent: break;
-    default: return; // the procedure has said what went out
-    }
-    if (!checkInstrument)
-        return;
-    const InstrumentCheck check = checkSimulatedKorvel(m_document, selectedChannel());
-    setStatus(check.status);
-    if (!check.everyByte)
-        showMessage(kApplicationCaption, check.text, MessageIcon::Warning);
+    if (m_procedures.lastTransmit().end == TransmitResult::End::NotSent)
+        setStatus(kNotSentStatus);
 }
 
 void Controller::showBytes(const QModelIndex& index)
@@ -341,12 +178,12 @@ bool Controller::saveAs()
 
 void Controller::openDumpFile(const QString& path)
 {
-    m_document.openDumpFile(QFile::encodeName(path).toStdString());
+    openAnyDumpFile(m_document, *this, QFile::encodeName(path).toStdString());
 }
 
 bool Controller::saveDumpFile(const QString& path)
 {
-    return m_document.saveDumpFile(QFile::encodeName(path).toStdString());
+    return saveAnyDumpFile(m_document, *this, QFile::encodeName(path).toStdString());
 }
 
 void Controller::OnTimer()

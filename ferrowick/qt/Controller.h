@@ -12,7 +12,6 @@
 #include "ferrowick/DumpView.h"
 #include "ferrowick/qt/DumpFileDialogs.h"
 
-class DialogUnits;
 class QComboBox;
 class QLabel;
 class QModelIndex;
@@ -21,10 +20,6 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 class EventsTableModel;
-
-namespace ferrowick {
-struct ControlRow;
-}
 
 // Ferrowick's main dialog. It owns the document and shows it; its buttons
 // start the file operations and the receive and transmit procedures. Each
@@ -83,11 +78,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    static constexpr int kNumberColumnWidth = 35; // pixels, the "No." column's for short lists
-
     void createControls();
-    // Makes the control of one row of the dialog's template.
-    void createControl(const ferrowick::ControlRow& row, const DialogUnits& du);
     template <typename Widget>
     Widget* control(int id) const
     {
@@ -121,5 +112,4 @@ private:
     int m_progressLow = 0;
     int m_progressHigh = 100;
     int m_progressPosition = 0;
-    bool m_checkInstrument = false; // a transmission to the simulated Korvel runs
 };

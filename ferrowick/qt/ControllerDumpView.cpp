@@ -14,9 +14,10 @@
 
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/TransmitSchedule.h"
+#include "ferrowick/dialog_layout.h"
+#include "ferrowick/window_texts.h"
 #include "ferrowick/qt/Controller.h"
 #include "ferrowick/qt/EventsTableModel.h"
-#include "ferrowick/qt/FerrowickTexts.h"
 #include "ferrowick/qt/FieldText.h"
 #include "qt/BackendOption.h"
 #include "qt/DialogThread.h"
@@ -25,6 +26,7 @@ using namespace ferrowick;
 
 namespace {
 
+constexpr int kNumberColumnWidth = kEventsColumnWidths[EventsTableModel::NumberColumn]; // pixels
 constexpr int kRowsThatFitTheNumberColumn = 1000;
 
 QMessageBox::Icon boxIcon(MessageIcon icon)
@@ -79,13 +81,6 @@ void Controller::setControlEnabled(int controlId, bool enabled)
     found->second->setEnabled(enabled);
 }
 
-void Controller::showTransmitProgress(const TransmitProgress& progress)
-{
-    // The percentage and the time left, in the bar.
-    m_progressBar->setFormat(QString::fromStdString(progressText(progress)));
-    m_progressBar->setTextVisible(true);
-}
-
 void Controller::showEvents(BrelkinDumptype& rows)
 {
     m_eventsModel->setRows(&rows);
@@ -106,6 +101,13 @@ void Controller::showMessage(const std::string& caption, const std::string& text
     QMessageBox box(boxIcon(icon), QString::fromLocal8Bit(caption.data(), static_cast<qsizetype>(caption.size())),
                     QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, this);
     box.exec();
+}
+
+void Controller::showTransmitProgress(const TransmitProgress& progress)
+{
+    // The percentage and the time left, in the bar.
+    m_progressBar->setFormat(QString::fromStdString(progressText(progress)));
+    m_progressBar->setTextVisible(true);
 }
 
 bool Controller::askReady(const std::string& prompt)

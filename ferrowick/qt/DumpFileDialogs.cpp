@@ -4,9 +4,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeView>
 
-#include "ferrowick/qt/FerrowickTexts.h"
+#include "ferrowick/window_texts.h"
 
 namespace {
 
@@ -53,9 +54,23 @@ QString DumpFileDialogs::askSavePath(QWidget* parent, const QString& suggestedNa
     dialog.setOptions(ownDialog());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromLatin1(kSaveFileFilter));
+    const QString midi = QString::fromLatin1(kMidiFileFilter);
+    const QString sysex = QString::fromLatin1(kSysexFileFilter);
+    dialog.setNameFilters({midi, sysex});
     dialog.setDefaultSuffix(QString::fromLatin1(kDefaultExtension));
     dialog.selectFile(suggestedName);
+    // The kind chosen is the kind written: the name's extension follows it.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, sysex](const QString& filter) {
+        const QString extension = QString::fromLatin1(filter == sysex ? kSysexExtension : kDefaultExtension);
+        dialog.setDefaultSuffix(extension);
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return;
+        const QString text = name->text();
+        const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0 && dot > text.lastIndexOf(QLatin1Char('/')))
+            name->setText(text.left(dot + 1) + extension);
+    });
     showWholeColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

@@ -2,6 +2,7 @@
 
 #include "dumps/BrelkinDumptype.h"
 #include "ferrowick/DumpDocument.h"
+#include "ferrowick/dialog_layout.h"
 
 void EventsTableModel::setRows(BrelkinDumptype* rows)
 {
@@ -49,10 +50,7 @@ QVariant EventsTableModel::headerData(int section, Qt::Orientation orientation, 
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     if (role != Qt::DisplayRole)
         return {};
-    switch (section) {
-    case NumberColumn: return QStringLiteral("No.");
-    case HeaderColumn: return QStringLiteral("Header");
-    case LengthColumn: return QStringLiteral("Length");
-    default: return {};
-    }
+    if (section < 0 || section >= ColumnCount)
+        return {};
+    return QString::fromLatin1(ferrowick::kEventsColumnTitles[section]);
 }

@@ -1,9 +1,9 @@
-#include "ferrowick/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 #include "ferrowick/qt/CFerrowickApp.h"
 
 int main(int argc, char** argv)
 {
-    ferrowick::guardSavesAgainstSignals("ferrowick");
+    files::guardSavesAgainstSignals("ferrowick");
     CFerrowickApp app(argc, argv);
     if (!app.chooseBackend())
         return 2;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ferrowick/cli/FerrowickCli.h"
+#include "ferrowick/dump_file_limit.h"
 #include "loopwarden/cli/LoopwardenCli.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "smf/ZKMidiFileReader.h"
@@ -132,7 +133,7 @@ TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
         << out.text();
     EXPECT_EQ(err.str(), "");
 
-    ZKMidiFileReader reader(pathOf("presets.mid"));
+    ZKMidiFileReader reader(pathOf("presets.mid"), ferrowick::kDumpFileLimit);
     ASSERT_TRUE(reader.readTrackHeader());
     std::uint8_t type = 0;
     buffer data;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dumps/SampleDump.h"
+#include "ferrowick/dump_file_limit.h"
 #include "smf/ZKMidiFileReader.h"
 #include "tests/cli/Subprocess.h"
 #include "tests/ferrowick/DocumentFixture.h"
@@ -225,7 +226,7 @@ TEST_F(Programs, ConvertGoesBothWaysWithoutChangingAMessage)
     EXPECT_EQ(outcome.out, "Wrote 2 messages to '" + pathOf("presets.mid") + "'.\n");
 
     // The MIDI file waits 2 s before the first message, as Save As writes it, and not between them.
-    ZKMidiFileReader reader(pathOf("presets.mid"));
+    ZKMidiFileReader reader(pathOf("presets.mid"), ferrowick::kDumpFileLimit);
     EventList events;
     ASSERT_TRUE(reader.readTrackHeader());
     ASSERT_TRUE(reader.readEvents(events));

@@ -16,7 +16,7 @@
 #include "tests/TemporaryFolder.h"
 
 #include "ferrowick/DumpDocument.h"
-#include "smf/FileNames.h"
+#include "files/FileNames.h"
 #include "tests/ferrowick/RecordingDumpView.h"
 
 namespace ferrowick::testing {
@@ -130,7 +130,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(utf8FromPath(entry.path().filename()));
+            names.push_back(files::utf8FromPath(entry.path().filename()));
         return names;
     }
 

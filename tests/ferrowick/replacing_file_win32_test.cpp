@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "ferrowick/ReplacingFile.h"
-#include "smf/FileNames.h"
+#include "files/ReplacingFile.h"
+#include "files/FileNames.h"
 #include "tests/ferrowick/DocumentFixture.h"
 
 namespace ferrowick::testing {
@@ -35,7 +35,7 @@ TEST_F(WindowsSave, NameOutsideTheCodePageSavesAndReopens)
     // UTF-8 from the command line; a narrow (ANSI) path would turn the
     // Greek, the dash and the check mark into question marks.
     const std::string name = "Korvel \xCE\xB1\xCE\xB2 \xE2\x80\x93 \xE2\x9C\x93.mid";
-    const std::string path = utf8FromPath(folder / pathFromUtf8(name));
+    const std::string path = files::utf8FromPath(folder / files::pathFromUtf8(name));
     loadKorvelDump();
 
     ASSERT_TRUE(document.saveDumpFile(path));
@@ -50,7 +50,7 @@ TEST_F(WindowsSave, TemporaryFileGoesWhenNotCommitted)
 {
     const std::string path = writeFile("old.mid", Bytes(10, 0x42));
     {
-        ReplacingFile file(path);
+        files::ReplacingFile file(path);
         ASSERT_TRUE(file.isOpen());
         EXPECT_EQ(folderEntries().size(), 2u);
     }

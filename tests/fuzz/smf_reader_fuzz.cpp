@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "smf/ZKMidiFileReader.h"
+#include "ferrowick/dump_file_limit.h"
 #include "smf/ZKMidiFileWriter.h"
 
 namespace {
@@ -84,7 +85,7 @@ Contents read(ZKMidiFileReader& reader)
 
 Contents open(const std::string& path)
 {
-    ZKMidiFileReader reader(path);
+    ZKMidiFileReader reader(path, ferrowick::kDumpFileLimit);
     return read(reader);
 }
 

@@ -11,8 +11,8 @@
 #include <windows.h>
 #endif
 
-#include "smf/FileNames.h"
-#include "smf/InputFileCheck.h"
+#include "files/FileNames.h"
+#include "files/InputFileCheck.h"
 #include "smf/ZKMidiFileWriter.h"
 #include "smf_files.h"
 
@@ -56,7 +56,7 @@ TEST_P(PacketTest, PacketsAreJoinedAndOtherFilesReadAsBefore)
 {
     const PacketCase& c = GetParam();
     const Bytes file = trackOf(c.events);
-    ZKMidiFileReader fromFile(writeFile("f.mid", file));
+    ZKMidiFileReader fromFile(writeFile("f.mid", file), kTestLimit);
     ZKMidiFileReader fromMemory(file);
     for (ZKMidiFileReader* reader : {&fromFile, &fromMemory}) {
         const ReadResult result = readAll(*reader);
@@ -184,10 +184,10 @@ class RefusedFileTest : public TempDirTest {
 protected:
     void expectRefused(const std::string& file, const std::string& words)
     {
-        ZKMidiFileReader reader(file);
+        ZKMidiFileReader reader(file, kTestLimit);
         EXPECT_FALSE(reader.is_open());
         EXPECT_NE(reader.refusal().find(words), std::string::npos) << reader.refusal();
-        EXPECT_NE(reader.refusal().find("\"" + smf::fileNameOf(file) + "\""), std::string::npos) << reader.refusal();
+        EXPECT_NE(reader.refusal().find("\"" + files::fileNameOf(file) + "\""), std::string::npos) << reader.refusal();
         EXPECT_FALSE(reader.readTrackHeader());
     }
 };
@@ -199,7 +199,7 @@ TEST_F(RefusedFileTest, NamedPipeIsRefusedAtOnce)
     const std::wstring name = L"\\\\.\\pipe\\smf-refusal-" + std::to_wstring(::GetCurrentProcessId());
     const HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    expectRefused(utf8FromPath(name), "is a FIFO");
+    expectRefused(files::utf8FromPath(name), "is a FIFO");
     ::CloseHandle(pipe);
 }
 #else
@@ -219,17 +219,17 @@ constexpr const char* kDevice = "NUL";
 constexpr const char* kDevice = "/dev/zero";
 #endif
 
-TEST_F(RefusedFileTest, FolderDeviceAndHugeFile)
+TEST_F(RefusedFileTest, FolderDeviceAndFileBeyondTheLimit)
 {
     std::filesystem::create_directory(path("d.mid"));
     expectRefused(path("d.mid"), "is a directory");
     expectRefused(kDevice, "is a device");
     const std::string huge = path("huge.mid");
     writeFile("huge.mid", fileHead(24));
-    std::filesystem::resize_file(huge, smf::kMaxDumpFileBytes + 1); // sparse: costs no disk
-    expectRefused(huge, "larger than 256 MiB");
-    std::filesystem::resize_file(huge, smf::kMaxDumpFileBytes);
-    ZKMidiFileReader atTheLimit(huge);
+    std::filesystem::resize_file(huge, kTestLimit.bytes + 1); // sparse: costs no disk
+    expectRefused(huge, "is larger than 64 MiB, more than these tests read; it was not read.");
+    std::filesystem::resize_file(huge, kTestLimit.bytes);
+    ZKMidiFileReader atTheLimit(huge, kTestLimit);
     EXPECT_TRUE(atTheLimit.is_open()) << atTheLimit.refusal();
 }
 

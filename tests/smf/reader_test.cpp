@@ -25,7 +25,7 @@ TEST_P(UnreadableHeaderTest, NothingCanBeReadAndNothingIsDividedByZero)
     const UnreadableHeader& c = GetParam();
     const std::string file = c.bytes ? writeFile("f.mid", *c.bytes) : path("missing.mid");
 
-    ZKMidiFileReader reader(file);
+    ZKMidiFileReader reader(file, kTestLimit);
     EXPECT_EQ(reader.bytesPerTick(), 0u);
     EXPECT_EQ(reader.trackCount(), c.trackCount);
     EXPECT_FALSE(reader.readTrackHeader());
@@ -76,7 +76,7 @@ TEST_P(UsableDivisionTest, GivesBytesPerTickAndReadsTheTrack)
     EXPECT_TRUE(contents.trackHeader);
     ASSERT_EQ(contents.events.size(), 1u);
     EXPECT_EQ(contents.events[0], eventOf({0xF0, 0x01, 0xF7}));
-    EXPECT_EQ(ZKMidiFileReader(path("f.mid")).bytesPerTick(), bytesPerTick);
+    EXPECT_EQ(ZKMidiFileReader(path("f.mid"), kTestLimit).bytesPerTick(), bytesPerTick);
 }
 
 // clang-format off
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Divisions, UsableDivisionTest,
 
 TEST_F(ReaderTest, HeaderFieldsAreTakenAsAnnounced)
 {
-    ZKMidiFileReader twoTracks(writeFile("two.mid", fileHead(24, 2, 1) + validTrack));
+    ZKMidiFileReader twoTracks(writeFile("two.mid", fileHead(24, 2, 1) + validTrack), kTestLimit);
     EXPECT_EQ(twoTracks.trackCount(), 2u);
     EXPECT_EQ(twoTracks.format(), 1u);
     EXPECT_EQ(twoTracks.division(), 24u);
@@ -243,7 +243,7 @@ TEST_F(ReaderTest, MetaEventWithLengthZeroEndsMetaLoopAndEvents)
 TEST_F(ReaderTest, ReadEventsDropsLeadingMetaEventsAndReplacesTheList)
 {
     const Bytes track = Bytes{0x00, 0xFF, 0x03, 0x01, 'a', 0x00, 0xF8} + endOfTrack;
-    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + track));
+    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + track), kTestLimit);
     ASSERT_TRUE(reader.readTrackHeader());
     EventList list{eventOf({0x90, 1, 2}), eventOf({0xF6})};
     EXPECT_TRUE(reader.readEvents(list));
@@ -252,7 +252,7 @@ TEST_F(ReaderTest, ReadEventsDropsLeadingMetaEventsAndReplacesTheList)
 
 TEST_F(ReaderTest, FailedReadsReturnToTheirStart)
 {
-    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + Bytes{0x00, 0xC0, 0x05} + endOfTrack));
+    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + Bytes{0x00, 0xC0, 0x05} + endOfTrack), kTestLimit);
     ASSERT_TRUE(reader.readTrackHeader());
     std::uint8_t type = 0;
     buffer data;
@@ -270,7 +270,7 @@ TEST_F(ReaderTest, FailedReadsReturnToTheirStart)
 TEST_F(ReaderTest, LengthsFromTheFileReserveNothingBeyondIt)
 {
     const Bytes track = Bytes{0x00, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x31} + endOfTrack;
-    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + track));
+    ZKMidiFileReader reader(writeFile("f.mid", fileHead(24) + track), kTestLimit);
     ASSERT_TRUE(reader.readTrackHeader());
     std::uint8_t type = 0;
     buffer data;
@@ -289,7 +289,7 @@ protected:
     ZKMidiFileReader& open(const Bytes& bytes)
     {
         const Bytes head = fileHead(24);
-        m_reader.emplace(writeFile("raw.bin", Bytes(head.begin(), head.begin() + start) + bytes));
+        m_reader.emplace(writeFile("raw.bin", Bytes(head.begin(), head.begin() + start) + bytes), kTestLimit);
         return *m_reader;
     }
 

@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "files/InputFileCheck.h"
 #include "midi/event.h"
 #include "tests/TemporaryFolder.h"
 #include "sample_events.h"
 #include "smf/ZKMidiFileReader.h"
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The reader's size limit in these tests, lower than the programs' own.
+inline constexpr files::SizeLimit kTestLimit{std::uint64_t{64} << 20, "64 MiB", "more than these tests read"};
 
 inline Bytes operator+(Bytes left, const Bytes& right)
 {
@@ -53,7 +57,7 @@ struct FileContents {
 inline FileContents readWholeFile(const std::string& path)
 {
     FileContents contents;
-    ZKMidiFileReader reader(path);
+    ZKMidiFileReader reader(path, kTestLimit);
     contents.trackCount = reader.trackCount();
     contents.trackHeader = reader.readTrackHeader();
     if (!contents.trackHeader)

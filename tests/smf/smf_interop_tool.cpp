@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sample_events.h"
+#include "ferrowick/dump_file_limit.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -63,7 +64,7 @@ int writeDump(const std::string& path)
 
 int readDump(const std::string& path)
 {
-    ZKMidiFileReader reader(path);
+    ZKMidiFileReader reader(path, ferrowick::kDumpFileLimit);
     std::printf("division %u\ntracks %u\n", reader.division(), reader.trackCount());
     if (!reader.readTrackHeader())
         return 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "smf/ZKMidiFileReader.h"
+#include "ferrowick/dump_file_limit.h"
 #include "vm_helpers.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST(SmfPacketsVm, FilesRecordedByArecordmidiOpenWithTheMessagesSent)
     EXPECT_GT(std::count(file.begin(), file.end(), '\xF7'), static_cast<long>(messages.size()) + 100)
         << "arecordmidi stored the messages whole: the test does not exercise packets";
 
-    ZKMidiFileReader reader(recorded);
+    ZKMidiFileReader reader(recorded, ferrowick::kDumpFileLimit);
     ASSERT_TRUE(reader.readTrackHeader()) << reader.refusal();
     EventList events;
     reader.readEvents(events);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Dump files of both kinds for the document: Standard MIDI Files through the
-// document's own Open and Save As, .syx files through SysexFile. Which kind
-// a file is, its extension says.
+// Dump files of both kinds for the document, for the window and the
+// companion alike: Standard MIDI Files through the document's own Open and
+// Save As, .syx files through smf/SysexFile. Which kind a file is, its
+// extension says; on standard input, its content.
 
 #include <iosfwd>
 #include <optional>

@@ -1,7 +1,6 @@
-#include "ferrowick/SysexFile.h"
+#include "smf/SysexFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,14 +9,14 @@
 #include <iterator>
 #include <vector>
 
-#include "ferrowick/ReplacingFile.h"
-#include "smf/FileNames.h"
-#include "smf/InputFileCheck.h"
+#include "files/ReplacingFile.h"
+#include "files/FileNames.h"
+#include "files/InputFileCheck.h"
 #include "smf/ZKofstream.h"
 
-namespace ferrowick {
+namespace smf {
 
-using smf::fileNameOf;
+using files::fileNameOf;
 
 namespace {
 
@@ -47,17 +46,9 @@ std::string systemError(int error)
 
 } // namespace
 
-std::string lowerCaseExtension(const std::string& path)
-{
-    std::string extension = utf8FromPath(pathFromUtf8(path).extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
 bool isSysexPath(const std::string& path)
 {
-    return lowerCaseExtension(path) == ".syx";
+    return files::lowerCaseExtension(path) == ".syx";
 }
 
 bool isSysexMessage(const buffer& event)
@@ -129,16 +120,16 @@ bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& 
     return splitter.add(bytes, error) && splitter.finish(error);
 }
 
-bool readSysexFile(const std::string& path, EventList& events, std::string& error)
+bool readSysexFile(const std::string& path, const files::SizeLimit& limit, EventList& events, std::string& error)
 {
     events.clear();
     const std::string name = fileNameOf(path);
     std::uint64_t size = 0;
-    error = smf::refusalToRead(path, size);
+    error = files::refusalToRead(path, limit, size);
     if (!error.empty())
         return false;
     errno = 0;
-    std::ifstream file(pathFromUtf8(path), std::ios::binary);
+    std::ifstream file(files::pathFromUtf8(path), std::ios::binary);
     if (!file) {
         error = "Cannot open \"" + name + "\": " + systemError(errno) + ".";
         return false;
@@ -151,8 +142,8 @@ bool readSysexFile(const std::string& path, EventList& events, std::string& erro
         file.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
         const auto arrived = static_cast<std::size_t>(file.gcount());
         total += arrived;
-        if (total > smf::kMaxDumpFileBytes) { // it grew while being read
-            error = smf::tooLargeRefusal(name);
+        if (total > limit.bytes) { // it grew while being read
+            error = files::tooLargeRefusal(name, limit);
             events.clear();
             return false;
         }
@@ -178,9 +169,9 @@ bool writeSysexFile(const std::string& path, const EventList& events, std::strin
         }
     }
 
-    ReplacingFile file(path);
+    files::ReplacingFile file(path);
     if (!file.isOpen()) {
-        error = saveFailureText(path, file.reason());
+        error = files::saveFailureText(path, file.reason());
         return false;
     }
     {
@@ -191,15 +182,15 @@ bool writeSysexFile(const std::string& path, const EventList& events, std::strin
         }
         out.close();
         if (!out) {
-            error = saveFailureText(path, writeFailureReason(out.error()));
+            error = files::saveFailureText(path, files::writeFailureReason(out.error()));
             return false;
         }
     }
     if (!file.commit()) {
-        error = saveFailureText(path, file.reason());
+        error = files::saveFailureText(path, file.reason());
         return false;
     }
     return true;
 }
 
-} // namespace ferrowick
+} // namespace smf

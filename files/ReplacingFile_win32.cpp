@@ -7,7 +7,7 @@
 // owner and group of the old file are not carried over: Windows gives the
 // new file the folder's inherited access rules.
 
-#include "ferrowick/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,10 +19,10 @@
 
 #include <windows.h>
 
-#include "ferrowick/InterruptCleanup.h"
-#include "smf/FileNames.h"
+#include "files/InterruptCleanup.h"
+#include "files/FileNames.h"
 
-namespace ferrowick {
+namespace files {
 
 namespace {
 
@@ -147,4 +147,4 @@ bool ReplacingFile::commit()
     return true;
 }
 
-} // namespace ferrowick
+} // namespace files

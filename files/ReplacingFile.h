@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ferrowick {
+namespace files {
 
 // Replaces a file only once its new content is complete: the content goes to
 // a fresh temporary file in the target's folder, and commit() makes it
@@ -70,4 +70,4 @@ std::string saveFailureText(const std::string& path, const std::string& reason);
 // the console (see InterruptCleanup.h); there is no file size signal there.
 void guardSavesAgainstSignals(const char* programName);
 
-} // namespace ferrowick
+} // namespace files

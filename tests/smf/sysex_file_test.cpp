@@ -3,13 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "ferrowick/SysexFile.h"
-#include "tests/ferrowick/DocumentFixture.h"
+#include "smf/SysexFile.h"
+#include "smf_files.h"
 
-namespace ferrowick::testing {
+namespace smf {
 namespace {
 
-using SysexFileTest = DocumentFixture;
+class SysexFileTest : public TempDirTest {
+protected:
+    std::string pathOf(const std::string& name) const { return path(name); }
+    static Bytes readFile(const std::string& file) { return fileBytes(file); }
+    std::vector<std::string> folderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path(".")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
 
 struct SplitCase {
     const char* name;
@@ -91,7 +102,7 @@ TEST_F(SysexFileTest, WritesTheMessagesBackToBackAndReadsThemAgain)
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"dump.syx"}); // no temporary file left
 
     EventList read;
-    ASSERT_TRUE(readSysexFile(path, read, error)) << error;
+    ASSERT_TRUE(readSysexFile(path, kTestLimit, read, error)) << error;
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(static_cast<const buffer&>(read[0]), static_cast<const buffer&>(events[0]));
     EXPECT_EQ(static_cast<const buffer&>(read[1]), static_cast<const buffer&>(events[1]));
@@ -116,9 +127,9 @@ TEST_F(SysexFileTest, SaysWhyAFileCannotBeWrittenOrRead)
     EXPECT_EQ(error, "Cannot save \"dump.syx\": No such file or directory.");
 
     EventList events;
-    EXPECT_FALSE(readSysexFile(pathOf("absent.syx"), events, error));
+    EXPECT_FALSE(readSysexFile(pathOf("absent.syx"), kTestLimit, events, error));
     EXPECT_EQ(error, "Cannot open \"absent.syx\": No such file or directory.");
 }
 
 } // namespace
-} // namespace ferrowick::testing
+} // namespace smf

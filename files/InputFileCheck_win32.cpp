@@ -2,13 +2,13 @@
 // for its attributes only, which neither reads nor waits: a folder (which
 // needs FILE_FLAG_BACKUP_SEMANTICS to be opened at all), a device such as
 // NUL or COM1, and a named pipe are told apart by GetFileType.
-#include "smf/InputFileCheck.h"
+#include "files/InputFileCheck.h"
 
 #include <windows.h>
 
-#include "smf/FileNames.h"
+#include "files/FileNames.h"
 
-namespace smf {
+namespace files {
 
 int lookAtFile(const std::string& path, FileKind& kind, std::uint64_t& size)
 {
@@ -43,4 +43,4 @@ int lookAtFile(const std::string& path, FileKind& kind, std::uint64_t& size)
     return error;
 }
 
-} // namespace smf
+} // namespace files

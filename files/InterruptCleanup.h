@@ -14,7 +14,7 @@
 #include <chrono>
 #include <string>
 
-namespace ferrowick::interrupts {
+namespace files::interrupts {
 
 // Has interrupts handled from now on (guardSavesAgainstSignals calls it);
 // holding a file installs the handler too.
@@ -32,4 +32,4 @@ bool interruptPending();
 // release them. True when none is left.
 bool cleanUpForInterrupt(std::chrono::milliseconds wait);
 
-} // namespace ferrowick::interrupts
+} // namespace files::interrupts

@@ -1,13 +1,13 @@
 // What both halves of ReplacingFile share (ReplacingFile_posix.cpp,
 // ReplacingFile_win32.cpp): the texts of a failed save.
-#include "ferrowick/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "smf/InputFileCheck.h"
+#include "files/FileNames.h"
 
-namespace ferrowick {
+namespace files {
 
 std::string writeFailureReason(int error)
 {
@@ -18,7 +18,7 @@ std::string writeFailureReason(int error)
 
 std::string saveFailureText(const std::string& path, const std::string& reason)
 {
-    return "Cannot save \"" + smf::fileNameOf(path) + "\": " + reason + ".";
+    return "Cannot save \"" + fileNameOf(path) + "\": " + reason + ".";
 }
 
 ReplacingFile::~ReplacingFile()
@@ -37,4 +37,4 @@ std::string ReplacingFile::reason() const
     return m_reason.empty() ? writeFailureReason(m_error) : m_reason;
 }
 
-} // namespace ferrowick
+} // namespace files

@@ -2,9 +2,12 @@
 
 // Texts of Ferrowick's windows.
 inline constexpr const char* kVersionString = "Version 3.5";
-inline constexpr const char* kOpenFileFilter = "MIDI Files (*.mid)";
-inline constexpr const char* kSaveFileFilter = "MIDI Files (*.mid)";
+// Open reads both kinds of dump file; Save As writes the kind of the filter chosen.
+inline constexpr const char* kOpenFileFilter = "Dump Files (*.mid *.syx);;MIDI Files (*.mid);;SysEx Files (*.syx)";
+inline constexpr const char* kMidiFileFilter = "MIDI Files (*.mid)";
+inline constexpr const char* kSysexFileFilter = "SysEx Files (*.syx)";
 inline constexpr const char* kDefaultExtension = "mid";
+inline constexpr const char* kSysexExtension = "syx";
 inline constexpr const char* kAboutMenuItem = "&About Ferrowick...";
 inline constexpr const char* kSettingsKey = "Local AppWizard-Generated Applications";
 inline constexpr const char* kTransmitText = "Transmit";

@@ -8,12 +8,10 @@
 #include <span>
 #include <string>
 
+#include "files/InputFileCheck.h"
 #include "midi/event.h"
 
-namespace ferrowick {
-
-// The path's extension in lower case, with its dot: ".syx".
-std::string lowerCaseExtension(const std::string& path);
+namespace smf {
 
 // True when the path's extension is .syx (in any case).
 bool isSysexPath(const std::string& path);
@@ -51,12 +49,12 @@ bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& 
 
 // Reads a .syx file into `events`, checking each piece as it arrives. An
 // empty file gives an empty list. FIFOs, devices, folders and files larger
-// than any dump are refused before anything is read.
-bool readSysexFile(const std::string& path, EventList& events, std::string& error);
+// than `limit` are refused before anything is read.
+bool readSysexFile(const std::string& path, const files::SizeLimit& limit, EventList& events, std::string& error);
 
 // Writes the events' bytes back to back. The target is replaced only by a
 // complete file; on failure it stays as it was. Events that are not whole
 // SysEx messages are refused before anything is written.
 bool writeSysexFile(const std::string& path, const EventList& events, std::string& error);
 
-} // namespace ferrowick
+} // namespace smf

@@ -8,10 +8,20 @@
 #include <filesystem>
 #include <string>
 
+namespace files {
+
 std::filesystem::path pathFromUtf8(const std::string& name);
 std::string utf8FromPath(const std::filesystem::path& path);
+
+// The path's last component, as the messages name a file (UTF-8).
+std::string fileNameOf(const std::string& path);
+
+// The path's extension in lower case, with its dot: ".syx".
+std::string lowerCaseExtension(const std::string& path);
 
 #ifdef _WIN32
 // The errno value closest to a Windows error (GetLastError), for the messages.
 int errnoFromWindowsError(unsigned long error);
 #endif
+
+} // namespace files

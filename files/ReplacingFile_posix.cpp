@@ -1,7 +1,7 @@
 // The POSIX half of ReplacingFile (ReplacingFile_win32.cpp is the Windows
 // half): rename and fsync, owner and group kept, signals that remove the
 // temporary file.
-#include "ferrowick/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "smf/InputFileCheck.h"
+#include "files/FileNames.h"
 
-namespace ferrowick {
+namespace files {
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string temporaryName(const std::string& targetPath, std::mt19937_64& random
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%d-%016llx.tmp", static_cast<int>(::getpid()),
                   static_cast<unsigned long long>(random()));
-    const std::string name = smf::fileNameOf(targetPath).substr(0, 120);
+    const std::string name = fileNameOf(targetPath).substr(0, 120);
     return (std::filesystem::path(folderOf(targetPath)) / ("." + name + suffix)).string();
 }
 
@@ -224,4 +224,4 @@ bool ReplacingFile::commit()
     return true;
 }
 
-} // namespace ferrowick
+} // namespace files

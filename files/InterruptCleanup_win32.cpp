@@ -1,4 +1,4 @@
-#include "ferrowick/InterruptCleanup.h"
+#include "files/InterruptCleanup.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
-#include "smf/FileNames.h"
+#include "files/FileNames.h"
 
-namespace ferrowick::interrupts {
+namespace files::interrupts {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool cleanUpForInterrupt(std::chrono::milliseconds wait)
     return files.released.wait_for(lock, wait, [&] { return files.files.empty(); });
 }
 
-} // namespace ferrowick::interrupts
+} // namespace files::interrupts

@@ -1,10 +1,10 @@
-#include "smf/InputFileCheck.h"
+#include "files/InputFileCheck.h"
 
 #include <cstring>
 
-#include "smf/FileNames.h"
+#include "files/FileNames.h"
 
-namespace smf {
+namespace files {
 
 namespace {
 
@@ -28,18 +28,12 @@ const char* kindOf(FileKind kind)
 
 } // namespace
 
-std::string fileNameOf(const std::string& path)
+std::string tooLargeRefusal(const std::string& name, const SizeLimit& limit)
 {
-    const std::string name = utf8FromPath(pathFromUtf8(path).filename());
-    return name.empty() ? path : name;
+    return quoted(name) + " is larger than " + limit.text + ", " + limit.beyond + "; it was not read.";
 }
 
-std::string tooLargeRefusal(const std::string& name)
-{
-    return quoted(name) + " is larger than " + kMaxDumpFileText + ", more than any dump; it was not read.";
-}
-
-std::string refusalToRead(const std::string& path, std::uint64_t& size)
+std::string refusalToRead(const std::string& path, const SizeLimit& limit, std::uint64_t& size)
 {
     size = 0;
     const std::string name = fileNameOf(path);
@@ -49,10 +43,10 @@ std::string refusalToRead(const std::string& path, std::uint64_t& size)
         return "Cannot open " + quoted(name) + ": " + std::strerror(error) + ".";
     if (kind != FileKind::regular)
         return quoted(name) + " is " + kindOf(kind) + ", not a file; it was not read.";
-    if (found > kMaxDumpFileBytes)
-        return tooLargeRefusal(name);
+    if (found > limit.bytes)
+        return tooLargeRefusal(name, limit);
     size = found;
     return {};
 }
 
-} // namespace smf
+} // namespace files

@@ -1,10 +1,15 @@
-#include "smf/FileNames.h"
+#include "files/FileNames.h"
+
+#include <algorithm>
+#include <cctype>
 
 #ifdef _WIN32
 #include <cerrno>
 
 #include <windows.h>
 #endif
+
+namespace files {
 
 std::filesystem::path pathFromUtf8(const std::string& name)
 {
@@ -23,6 +28,20 @@ std::string utf8FromPath(const std::filesystem::path& path)
 #else
     return path.string();
 #endif
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::string name = utf8FromPath(pathFromUtf8(path).filename());
+    return name.empty() ? path : name;
+}
+
+std::string lowerCaseExtension(const std::string& path)
+{
+    std::string extension = utf8FromPath(pathFromUtf8(path).extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
 }
 
 #ifdef _WIN32
@@ -46,3 +65,5 @@ int errnoFromWindowsError(unsigned long error)
     }
 }
 #endif
+
+} // namespace files

@@ -1,5 +1,5 @@
 // The POSIX half of lookAtFile (InputFileCheck.h).
-#include "smf/InputFileCheck.h"
+#include "files/InputFileCheck.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #define O_CLOEXEC 0
 #endif
 
-namespace smf {
+namespace files {
 
 namespace {
 
@@ -53,4 +53,4 @@ int lookAtFile(const std::string& path, FileKind& kind, std::uint64_t& size)
     return 0;
 }
 
-} // namespace smf
+} // namespace files

@@ -1,23 +1,23 @@
-#include "ferrowick/cli/DumpFiles.h"
+#include "ferrowick/DumpFiles.h"
 
 #include <algorithm>
-#include <random>
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <random>
 #include <system_error>
 #include <vector>
 
-#include "ferrowick/SysexFile.h"
-#include "smf/FileNames.h"
-#include "smf/InputFileCheck.h"
+#include "ferrowick/dump_file_limit.h"
+#include "files/FileNames.h"
+#include "smf/SysexFile.h"
 
 namespace ferrowick {
 
 bool isDumpFileName(const std::string& path)
 {
-    const std::string extension = lowerCaseExtension(path);
+    const std::string extension = files::lowerCaseExtension(path);
     return extension == ".mid" || extension == ".midi" || extension == ".syx";
 }
 
@@ -52,12 +52,12 @@ std::size_t readPiece(std::istream& in, std::vector<std::uint8_t>& piece)
 
 bool readSysexStream(std::istream& in, std::vector<std::uint8_t> first, EventList& events, std::string& error)
 {
-    SysexSplitter splitter(kStandardInputName, events);
+    smf::SysexSplitter splitter(kStandardInputName, events);
     std::uint64_t total = 0;
     for (std::vector<std::uint8_t> piece = std::move(first); !piece.empty(); readPiece(in, piece)) {
         total += piece.size();
-        if (total > smf::kMaxDumpFileBytes) {
-            error = smf::tooLargeRefusal(kStandardInputName);
+        if (total > kDumpFileLimit.bytes) {
+            error = files::tooLargeRefusal(kStandardInputName, kDumpFileLimit);
             events.clear();
             return false;
         }
@@ -71,13 +71,13 @@ bool readSysexStream(std::istream& in, std::vector<std::uint8_t> first, EventLis
 
 bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path)
 {
-    if (!isSysexPath(path))
+    if (!smf::isSysexPath(path))
         return document.openDumpFile(path);
 
     std::string error;
     EventList events;
-    const bool read = readSysexFile(path, events, error);
-    return showSysexDump(document, view, smf::fileNameOf(path), std::move(events), read, error);
+    const bool read = smf::readSysexFile(path, kDumpFileLimit, events, error);
+    return showSysexDump(document, view, files::fileNameOf(path), std::move(events), read, error);
 }
 
 bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
@@ -89,8 +89,9 @@ bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
         std::vector<std::uint8_t> bytes = std::move(first);
         std::vector<std::uint8_t> piece;
         while (readPiece(in, piece) > 0) {
-            if (bytes.size() + piece.size() > smf::kMaxDumpFileBytes) {
-                view.showMessage(kApplicationCaption, smf::tooLargeRefusal(kStandardInputName), MessageIcon::Error);
+            if (bytes.size() + piece.size() > kDumpFileLimit.bytes) {
+                view.showMessage(kApplicationCaption, files::tooLargeRefusal(kStandardInputName, kDumpFileLimit),
+                                 MessageIcon::Error);
                 document.updateView(DocumentState::Empty);
                 return false;
             }
@@ -121,7 +122,7 @@ bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& 
     for (int attempt = 0; attempt < 100 && !error && folder.empty(); ++attempt) {
         const std::filesystem::path candidate = temporary / ("ferrowick-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate, error)) {
-            folder = utf8FromPath(candidate);
+            folder = files::utf8FromPath(candidate);
             // The dump is nobody else's business.
             std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::replace, error);
@@ -136,29 +137,29 @@ bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& 
     const std::string file = folder + (asSysex ? "/dump.syx" : "/dump.mid");
     bool written = saveAnyDumpFile(document, view, file);
     if (written) {
-        std::ifstream in(pathFromUtf8(file), std::ios::binary);
+        std::ifstream in(files::pathFromUtf8(file), std::ios::binary);
         out << in.rdbuf();
         out.flush();
         written = static_cast<bool>(out);
         if (!written)
             view.showMessage(kApplicationCaption, "Cannot write to standard output.", MessageIcon::Error);
     }
-    std::filesystem::remove_all(pathFromUtf8(folder), error);
+    std::filesystem::remove_all(files::pathFromUtf8(folder), error);
     document.setTitle(title);
     return written;
 }
 
 bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path)
 {
-    if (!isSysexPath(path))
+    if (!smf::isSysexPath(path))
         return document.saveDumpFile(path);
 
     std::string error;
-    if (!writeSysexFile(path, document.events(), error)) {
+    if (!smf::writeSysexFile(path, document.events(), error)) {
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
         return false;
     }
-    document.savedAs(smf::fileNameOf(path));
+    document.savedAs(files::fileNameOf(path));
     return true;
 }
 
