@@ -11,6 +11,7 @@
 #include "files/FileNames.h"
 #include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
+#include "midi/number_text.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -141,9 +142,10 @@ void DumpDocument::showError(const std::string& text)
 
 std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead)
 {
-    const std::string read = messagesRead == 0   ? std::string("no message could be read")
-                             : messagesRead == 1 ? std::string("only 1 message could be read")
-                                                 : "only " + std::to_string(messagesRead) + " messages could be read";
+    const std::string read = messagesRead == 0 ? std::string("no message could be read")
+                             : messagesRead == 1
+                                 ? std::string("only 1 message could be read")
+                                 : "only " + midi::groupedNumber(messagesRead) + " messages could be read";
     return "\"" + name + "\" is incomplete: " + read +
            "; the rest of the file is missing or cut off. Redo the dump, or open a complete copy of the file.";
 }

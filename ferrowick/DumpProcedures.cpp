@@ -12,6 +12,7 @@
 #include "ferrowick/DumpView.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "midi/byte_rules.h"
+#include "midi/number_text.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/port_lists.h"
@@ -55,7 +56,7 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
     std::string text;
     if (losses.lostBytes > 0)
         text =
-            std::to_string(losses.lostBytes) +
+            midi::groupedNumber(losses.lostBytes) +
             (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
             " (cut off, too long, without a start, or not a complete SysEx message).\n";
     if (losses.lateData)

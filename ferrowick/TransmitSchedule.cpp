@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "midi/number_text.h"
+
 namespace ferrowick {
 
 namespace {
@@ -42,13 +44,13 @@ TransmitProgress TransmitSchedule::progressAt(std::size_t sent, std::chrono::mil
 
 std::string messageCountText(std::size_t count)
 {
-    return std::to_string(count) + (count == 1 ? " message" : " messages");
+    return midi::groupedNumber(count) + (count == 1 ? " message" : " messages");
 }
 
 std::string stoppedText(const TransmitResult& result)
 {
-    return "Stopped after " + std::to_string(result.messagesSent) + " of " + messageCountText(result.messageCount) +
-           ": the instrument has received only part of the dump.";
+    return "Stopped after " + midi::groupedNumber(result.messagesSent) + " of " +
+           messageCountText(result.messageCount) + ": the instrument has received only part of the dump.";
 }
 
 std::string durationText(int seconds)

@@ -14,3 +14,5 @@ inline constexpr const char* kTransmitText = "Transmit";
 inline constexpr const char* kStopText = "Stop";
 // The status line after the "Ready?" box was cancelled.
 inline constexpr const char* kNotSentStatus = "Not sent.";
+// In the progress bar while the receive procedure waits for the instrument.
+inline constexpr const char* kStartTheDumpHint = "Start the dump on the instrument now";

@@ -96,14 +96,6 @@ std::string finding(const buffer& message, const Recording& recording)
 
 } // namespace
 
-std::string groupedNumber(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), ",");
-    return digits;
-}
-
 Verdict judgeRecording(const buffer& message, const Recording& recording)
 {
     const bool same = !recording.events.empty() && static_cast<const buffer&>(recording.events.front()) == message;

@@ -6,6 +6,7 @@
 
 #include "loopwarden/TesterView.h"
 #include "midi/buffer.h"
+#include "midi/number_text.h"
 #include "midi/event.h"
 
 namespace loopwarden {
@@ -29,7 +30,6 @@ Verdict judgeRecording(const buffer& message, const Recording& recording);
 // `direction` is "output" or "input".
 Verdict portNotOpened(const std::string& direction, const std::string& portName);
 
-// 131078 -> "131,078".
-std::string groupedNumber(std::uint64_t value);
+using midi::groupedNumber;
 
 } // namespace loopwarden

@@ -1,5 +1,6 @@
 #include "ferrowick/qt/Controller.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -17,9 +18,11 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 #include "ferrowick/DumpFiles.h"
 #include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/TransmitSchedule.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/window_texts.h"
 #include "ferrowick/qt/ByteView.h"
@@ -92,6 +95,25 @@ void Controller::createControls()
             [this](const QString& text) { m_document.editTrackName(toBytes(text)); });
     connect(m_instrumentField, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_document.editInstrument(toBytes(text)); });
+
+    // After the template's tab stops, Tab reaches the list, whose Enter shows a row's bytes.
+    m_eventsList->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(m_channelChoice, m_eventsList);
+    // The about item, from the keyboard as from the context menu.
+    m_aboutAction = new QAction(QString::fromLatin1(kAboutMenuItem), this);
+    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_aboutAction, &QAction::triggered, this, &Controller::OnAbout);
+    addAction(m_aboutAction);
+
+    // The template's size is the smallest; a larger window gives the list more rows.
+    m_stretcher.record(*this, *m_eventsList);
+}
+
+void Controller::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_stretcher.apply(size());
 }
 
 void Controller::OnInitDialog()
@@ -127,6 +149,7 @@ void Controller::OnClear()
 
 void Controller::OnReceive()
 {
+    m_receiving = true;
     m_procedures.OnReceive();
 }
 
@@ -141,6 +164,12 @@ void Controller::OnTransmit()
 
 void Controller::procedureFinished()
 {
+    if (std::exchange(m_receiving, false)) {
+        // As the companion says it: how much came.
+        if (!m_document.events().empty())
+            setStatus("Received " + messageCountText(m_document.events().size()));
+        return;
+    }
     if (m_procedures.lastTransmit().end == TransmitResult::End::NotSent)
         setStatus(kNotSentStatus);
 }
@@ -226,6 +255,6 @@ void Controller::keyPressEvent(QKeyEvent* event)
 void Controller::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QString::fromLatin1(kAboutMenuItem), this, &Controller::OnAbout);
+    menu.addAction(m_aboutAction);
     menu.exec(event->globalPos());
 }

@@ -11,7 +11,9 @@
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
 #include "ferrowick/qt/DumpFileDialogs.h"
+#include "qt/Stretcher.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QModelIndex;
@@ -76,6 +78,7 @@ protected:
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createControls();
@@ -95,6 +98,9 @@ private:
     ferrowick::DumpProcedures m_procedures;
     QTimer m_timer; // timer 1
     DumpFileDialogs m_fileDialogs;
+    Stretcher m_stretcher;
+    QAction* m_aboutAction = nullptr;
+    bool m_receiving = false; // from Receive to the procedure's end
 
     QLabel* m_versionText = nullptr; // 1013
     QLabel* m_statusText = nullptr;  // 1014

@@ -52,14 +52,27 @@ void Controller::showCaption(const std::string& title)
     setWindowTitle(caption);
 }
 
+namespace {
+
+// A fresh reception's placeholder words are shown as placeholder text, so
+// that nobody takes them for the dump's own texts.
+void showField(QLineEdit& field, const std::string& text, const char* placeholder)
+{
+    const bool isPlaceholder = text == placeholder;
+    field.setText(isPlaceholder ? QString() : fromBytes(text));
+    field.setPlaceholderText(isPlaceholder ? QString::fromLatin1(placeholder) : QString());
+}
+
+} // namespace
+
 void Controller::showTrackName(const std::string& text)
 {
-    m_trackNameField->setText(fromBytes(text));
+    showField(*m_trackNameField, text, kTrackNamePlaceholder);
 }
 
 void Controller::showInstrument(const std::string& text)
 {
-    m_instrumentField->setText(fromBytes(text));
+    showField(*m_instrumentField, text, kInstrumentPlaceholder);
 }
 
 void Controller::showDumpType(const std::string& name)
@@ -141,6 +154,14 @@ UnsavedDumpAnswer Controller::askSaveUnsavedDump(const std::string& question)
 
 void Controller::setStatus(const std::string& text)
 {
+    // While it waits for the instrument, the bar says what to do.
+    if (text == kWaitingForDataStatus) {
+        m_progressBar->setFormat(QString::fromLatin1(kStartTheDumpHint));
+        m_progressBar->setTextVisible(true);
+    } else if (m_progressBar->format() == QString::fromLatin1(kStartTheDumpHint)) {
+        m_progressBar->setTextVisible(false);
+        m_progressBar->resetFormat();
+    }
     m_statusText->setText(fromBytes(text));
     m_statusText->repaint();
 }

@@ -33,6 +33,7 @@
 #include "NextWindow.h"
 #include "WindowFixture.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "qt/DialogUnits.h"
 #include "qt/MainDialog.h"
 
 using namespace ferrowick;
@@ -105,12 +106,12 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), control(kTrackNameField));
     }
 
-    // Tab visits the controls that take the tab stop in template order.
+    // Tab visits the controls that take the tab stop in template order, then the list.
     void tabFollowsTheTemplateOrder()
     {
         const QList<int> expected{kTrackNameField,   kInstrumentField, kClearButton,  kReceiveButton,
                                   kTransmitButton,   kOpenButton,      kSaveAsButton, kInputPortChoice,
-                                  kOutputPortChoice, kChannelChoice};
+                                  kOutputPortChoice, kChannelChoice,   kEventsList};
         QList<int> visited;
         QWidget* const first = control(kTrackNameField);
         QWidget* widget = first;
@@ -214,6 +215,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(kStatusText)->text(), QStringLiteral("waiting for sysex data..."),
                                   10000);
         QVERIFY(control<QProgressBar>(kProgressBar)->isVisible());
+        // The bar says what to do now.
+        QVERIFY(control<QProgressBar>(kProgressBar)->isTextVisible());
+        QCOMPARE(control<QProgressBar>(kProgressBar)->format(), QStringLiteral("Start the dump on the instrument now"));
 
         // Neither Escape nor the close box ends a running reception.
         QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
@@ -225,11 +229,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().state(), DocumentState::Loaded, 20000);
         QCOMPARE(m_dialog->document().events(), dump);
         QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Korvel Presets"));
-        QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QStringLiteral("trackname"));
-        QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QStringLiteral("instrument"));
+        // The placeholder words are placeholder text, not the fields' own.
+        QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QString());
+        QCOMPARE(control<QLineEdit>(kTrackNameField)->placeholderText(), QStringLiteral("trackname"));
+        QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QString());
+        QCOMPARE(control<QLineEdit>(kInstrumentField)->placeholderText(), QStringLiteral("instrument"));
+        QCOMPARE(control<QLabel>(kStatusText)->text(), QStringLiteral("Received 6 messages"));
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("*untitled.mid"));
         QCOMPARE(rows()->rowCount(), 6);
-        QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
         QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());
         QVERIFY(enabled(kSaveAsButton) && enabled(kTransmitButton) && enabled(kChannelChoice));
         QVERIFY(!enabled(kInputPortChoice) && enabled(kOutputPortChoice));
@@ -395,12 +402,16 @@ private slots:
     }
 
     // A normal top-level window, not a dialog window; not modal, so that
-    // the window manager does not take it for a dialog box.
-    void mainDialogIsANormalWindowThatKeepsItsSize()
+    // the window manager does not take it for a dialog box. It starts at
+    // its template's size, which is also its smallest.
+    void mainDialogIsANormalWindowThatStartsAtItsTemplateSize()
     {
         QCOMPARE(m_dialog->windowType(), Qt::Window);
         QVERIFY(!(m_dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
+        const DialogUnits du(m_dialog->font());
+        QCOMPARE(m_dialog->size(), QSize(du.x(322), du.y(234)));
+        QCOMPARE(m_dialog->minimumSize(), m_dialog->size());
+        QVERIFY(m_dialog->maximumWidth() > m_dialog->width() && m_dialog->maximumHeight() > m_dialog->height());
         m_dialog->hide();
         Qt::WindowModality modality = Qt::ApplicationModal;
         QTimer::singleShot(0, m_dialog.get(), [&] {
