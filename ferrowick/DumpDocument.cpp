@@ -11,7 +11,7 @@
 #include "files/FileNames.h"
 #include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
-#include "midi/number_text.h"
+#include "ports/port_texts.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -50,6 +50,7 @@ void DumpDocument::replaceEvents(EventList&& events)
 {
     m_events = std::move(events);
     m_unsaved = false;
+    m_fromIncompleteFile = false;
     reclassify();
 }
 
@@ -85,12 +86,7 @@ void DumpDocument::markEdited()
     if (m_events.empty())
         return; // texts without a dump: nothing to lose
     m_unsaved = true;
-    m_view->showCaption(caption());
-}
-
-std::string DumpDocument::caption() const
-{
-    return hasUnsavedDump() ? "*" + m_title : m_title;
+    m_view->showCaption(captionText());
 }
 
 std::string DumpDocument::suggestedFileName() const
@@ -140,14 +136,55 @@ void DumpDocument::showError(const std::string& text)
     m_view->showMessage(kApplicationCaption, text, MessageIcon::Error);
 }
 
-std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead)
+namespace {
+
+std::string messagesReadPhrase(std::size_t messagesRead)
 {
-    const std::string read = messagesRead == 0 ? std::string("no message could be read")
-                             : messagesRead == 1
-                                 ? std::string("only 1 message could be read")
-                                 : "only " + midi::groupedNumber(messagesRead) + " messages could be read";
-    return "\"" + name + "\" is incomplete: " + read +
-           "; the rest of the file is missing or cut off. Redo the dump, or open a complete copy of the file.";
+    return messagesRead == 0   ? std::string("no message could be read")
+           : messagesRead == 1 ? std::string("only 1 message could be read")
+                               : "only " + groupedNumber(messagesRead) + " messages could be read";
+}
+
+} // namespace
+
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead, const std::string& stopPlace)
+{
+    const std::string where =
+        messagesRead == 0 ? std::string("before the first message") : "after message " + std::to_string(messagesRead);
+    const std::string why =
+        stopPlace.empty() ? std::string("the rest of the file is missing or cut off")
+                          : "the reading stopped " + where + ", " + stopPlace + ", with the rest of the track unread";
+    return "\"" + name + "\" is incomplete: " + messagesReadPhrase(messagesRead) + "; " + why +
+           ". Redo the dump, or open a complete copy of the file.";
+}
+
+std::string noMessageWarning(const std::string& name)
+{
+    return "\"" + name + "\" holds no SysEx message.";
+}
+
+std::string incompleteUseQuestion(const std::string& name, std::size_t messagesRead, IncompleteUse use)
+{
+    const std::string these =
+        messagesRead == 1 ? "this 1 message" : "these " + groupedNumber(messagesRead) + " messages";
+    const std::string question = use == IncompleteUse::Save
+                                     ? " A saved copy holds only " + these +
+                                           ", and nothing in it will show that the rest is missing. Save it anyway?"
+                                     : " Transmit only " + these + " to the instrument?";
+    return "\"" + name + "\" is incomplete: " + messagesReadPhrase(messagesRead) + "." + question;
+}
+
+std::string DumpDocument::captionText() const
+{
+    // A leading '*' marks a dump that closing or Clear would lose.
+    const std::string title = hasUnsavedDump() ? "*" + m_title : m_title;
+    return m_fromIncompleteFile ? title + " (incomplete)" : title;
+}
+
+bool DumpDocument::mayUse(IncompleteUse use)
+{
+    return !m_fromIncompleteFile ||
+           m_view->askQuestion(kApplicationCaption, incompleteUseQuestion(m_title, m_events.size(), use));
 }
 
 bool DumpDocument::openDumpFile(const std::string& path)
@@ -165,10 +202,16 @@ bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::str
 bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
 {
     const bool read = readDumpFile(reader, name);
+    m_fromIncompleteFile = read && reader.incomplete() && !m_events.empty();
     updateView(restingState());
     // After the refresh, so that the window shows what could be read behind the warning.
-    if (read && (reader.incomplete() || m_events.empty())) {
-        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
+    if (read && reader.incomplete()) {
+        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size(), reader.stopPlace()),
+                            MessageIcon::Warning);
+        return false;
+    }
+    if (read && m_events.empty()) {
+        m_view->showMessage(kApplicationCaption, noMessageWarning(name), MessageIcon::Warning);
         return false;
     }
     return read;
@@ -210,6 +253,8 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
 
 bool DumpDocument::saveDumpFile(const std::string& path)
 {
+    if (!mayUse(IncompleteUse::Save))
+        return false; // the user said no: nothing is written
     files::ReplacingFile file(path);
     if (!file.isOpen())
         return reportSaveFailure(path, file.reason());
@@ -245,7 +290,7 @@ void DumpDocument::savedAs(std::string title)
 {
     m_title = std::move(title);
     m_unsaved = false;
-    m_view->showCaption(caption());
+    m_view->showCaption(captionText());
 }
 
 const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scratch) const
@@ -297,8 +342,9 @@ void DumpDocument::updateView(DocumentState state)
         m_instrument.clear();
         m_title = kEmptyTitle;
         m_unsaved = false;
+        m_fromIncompleteFile = false;
     }
-    m_view->showCaption(caption());
+    m_view->showCaption(captionText());
     m_view->showTrackName(m_trackName);
     m_view->showInstrument(m_instrument);
     m_view->showDumpType(std::string(m_dumptype->name()));

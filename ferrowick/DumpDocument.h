@@ -36,9 +36,18 @@ constexpr std::size_t kHeaderColumnBytes = 5;
 constexpr const char* kUnsavedDumpQuestion = "Save the received dump?";
 constexpr const char* kMultiTrackRefusal = "Ferrowick supports only midi files with format 0 (single track).";
 
-// The warning for a cut file, or one with no readable message: how many
-// messages could be read, and what to do.
-std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead);
+// The warning for a file that could not be read to its end: how many
+// messages could be read, where the reading stopped when it stopped early
+// (`stopPlace`, as ZKMidiFileReader::stopPlace says it; empty for a file
+// that is cut off), and what to do.
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead, const std::string& stopPlace);
+// The warning for a whole file that holds no message, only meta events.
+std::string noMessageWarning(const std::string& name);
+
+// What the user is about to do with a document from an incomplete file.
+enum class IncompleteUse { Save, Transmit };
+// The question before that: it names how many messages were read.
+std::string incompleteUseQuestion(const std::string& name, std::size_t messagesRead, IncompleteUse use);
 
 // Ferrowick's document: the dump last received, opened or cleared, its
 // classification and its texts, with the file operations that the Open,
@@ -63,10 +72,15 @@ public:
 
     // Writes the document as a Standard MIDI File. The target is replaced only
     // by a complete file; on failure it stays as it was, the title is kept and
-    // the view shows why. The caption takes the new name on success.
+    // the view shows why. The caption takes the new name on success. A
+    // document from an incomplete file is saved only after the user's yes.
     bool saveDumpFile(const std::string& path);
     // After a save in any format: the new title, the dump no longer unsaved.
     void savedAs(std::string title);
+
+    // True when the document may go on to `use`: it came from a complete
+    // file (or a reception), or the user said yes to the view's question.
+    bool mayUse(IncompleteUse use);
 
     // Empties the document and refreshes the view.
     void clearDump();
@@ -81,9 +95,6 @@ public:
     // The name Save As suggests: the file's own name, or for a fresh
     // reception one made of the dump type's name ("korvel-presets.mid").
     std::string suggestedFileName() const;
-    // The window's caption: the title, marked with a leading '*' while the
-    // dump is unsaved.
-    std::string caption() const;
 
     // Sets the state and brings the whole view into line with the document.
     void updateView(DocumentState state);
@@ -119,6 +130,14 @@ public:
     const std::string& trackName() const { return m_trackName; }
     const std::string& instrument() const { return m_instrument; }
     const std::string& title() const { return m_title; }
+    // The window's caption: the title with the document's marks (a leading
+    // '*' while the dump is unsaved, " (incomplete)"). Every mark is added
+    // here, so that they combine in one place.
+    std::string captionText() const;
+    // The document came from a file that could be read only in part; it
+    // holds the messages that were read, and stays marked until it is
+    // cleared or replaced (a saved copy is no more whole than its source).
+    bool cameFromIncompleteFile() const { return m_fromIncompleteFile; }
 
 private:
     // Replaces m_dumptype by the classification of m_events as they are now.
@@ -150,6 +169,7 @@ private:
     std::string m_trackName;
     std::string m_instrument;
     std::string m_title;
+    bool m_fromIncompleteFile = false;
     DocumentState m_state = DocumentState::Busy;
     bool m_unsaved = false; // received or edited since the last open or save
     std::uint16_t m_inputCount = 0;

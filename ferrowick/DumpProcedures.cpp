@@ -12,7 +12,7 @@
 #include "ferrowick/DumpView.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "midi/byte_rules.h"
-#include "midi/number_text.h"
+#include "ports/port_texts.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/port_lists.h"
@@ -48,15 +48,24 @@ struct Losses {
     std::uint64_t lostBytes = 0; // thrown away, late data included
     bool inputLost = false;      // the port lost input: nobody knows how much
     bool lateData = false;       // data still came after the end was found
+    std::string portFailure;     // the port went away or a call failed
+
+    explicit Losses(const ZKMidiInterfaceReceiver& receiver)
+        : lostBytes(receiver.discardedBytes()), inputLost(receiver.inputLost()), lateData(receiver.lateData()),
+          portFailure(receiver.failureText())
+    {}
+    bool any() const { return lostBytes > 0 || inputLost || lateData || !portFailure.empty(); }
 };
 
 // The warning after a reception that did not keep everything that came.
 std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWindow)
 {
     std::string text;
+    if (!losses.portFailure.empty())
+        text = losses.portFailure + "\n";
     if (losses.lostBytes > 0)
         text =
-            midi::groupedNumber(losses.lostBytes) +
+            text + groupedNumber(losses.lostBytes) +
             (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
             " (cut off, too long, without a start, or not a complete SysEx message).\n";
     if (losses.lateData)
@@ -109,6 +118,8 @@ void DumpProcedures::OnReceive()
 
 void DumpProcedures::OnTransmit()
 {
+    if (!m_document.mayUse(IncompleteUse::Transmit))
+        return; // not sent: the document holds only part of a file, and the user said no
     m_stopRequested = false;
     m_transmitting = true;
     m_lastInstrumentCheck.clear();
@@ -184,8 +195,9 @@ void DumpProcedures::receiveProcedure()
     const ChosenPort input = onUiBeginReceive();
     auto receiver = std::make_unique<ZKMidiInterfaceReceiver>(input.index);
     if (!receiver->isOpen()) {
+        const std::string reason = receiver->openFailureText();
         receiver.reset();
-        endWithPortNotOpened("input", input.name);
+        endWithPortNotOpened("input", input.name, reason);
         return;
     }
     receiver->setQuietWindow(m_quietWindow);
@@ -211,10 +223,12 @@ void DumpProcedures::receiveProcedure()
     onUiRecordOff();
     onUiTakeRecording(std::move(recorded), dataCame);
     onUiReleaseReceiver();
-    const Losses losses{receiver->discardedBytes(), receiver->inputLost(), receiver->lateData()};
+    const Losses losses(*receiver);
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.
-    if (losses.lostBytes > 0 || losses.inputLost || losses.lateData)
+    if (!losses.portFailure.empty())
+        onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Error);
+    else if (losses.any())
         onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Warning);
     else
         onUiFinish();
@@ -240,9 +254,10 @@ void DumpProcedures::transmitProcedure()
     onUiInitializeTransmitter(progressSteps(durationMs));
     auto transmitter = std::make_unique<ZKMidiInterfaceTransmitter>(choices.port.index);
     if (!transmitter->isOpen()) {
+        const std::string reason = transmitter->openFailureText();
         transmitter.reset();
         onUiEndTransmit({TransmitResult::End::PortNotOpened, 0, copy.size()});
-        endWithPortNotOpened("output", choices.port.name);
+        endWithPortNotOpened("output", choices.port.name, reason);
         return;
     }
     if (!choices.prompt.empty() && !onUiAskReady(choices.prompt)) {
@@ -250,19 +265,25 @@ void DumpProcedures::transmitProcedure()
     } else {
         onUiStartSending(TransmitSchedule(copy, bytesPerSecond));
         m_progressMode = kAdvanceProgress;
+        transmitter->announceTotal(copy);
         result.messagesSent = sendUntilStopped(*transmitter, copy);
         while (transmitter->isBusy())
             std::this_thread::sleep_for(kBusyPoll);
-        if (result.messagesSent < copy.size())
+        if (transmitter->hasFailed())
+            result.end = TransmitResult::End::Failed;
+        else if (result.messagesSent < copy.size())
             result.end = TransmitResult::End::Stopped;
     }
     m_progressMode = kStopTimer;
 
     // A stopped transmission closes the port as a finished one does.
     onUiReleaseTransmitter();
+    const std::string failure = transmitter->failureText();
     transmitter.reset();
     onUiEndTransmit(result);
-    if (result.end == TransmitResult::End::Stopped)
+    if (result.end == TransmitResult::End::Failed)
+        onUiFinish(failure + "\nThe instrument did not get the whole dump: send it again.", MessageIcon::Error);
+    else if (result.end == TransmitResult::End::Stopped)
         onUiFinish(stoppedText(result), MessageIcon::Warning);
     else if (result.end == TransmitResult::End::Sent && simulatedKorvelInstalled())
         onUiFinishWithInstrumentCheck(choices.channel);
@@ -277,7 +298,9 @@ std::size_t DumpProcedures::sendUntilStopped(ZKMidiInterfaceTransmitter& transmi
         m_nextMessageBegan = std::chrono::steady_clock::now().time_since_epoch().count();
         if (!pauseUnlessStopped(std::chrono::seconds(message.offset())))
             break;
-        transmitter.sendMessage(message);
+        // A port that went away or failed ends the transmission.
+        if (!transmitter.sendMessage(message))
+            break;
         m_messagesSent = ++sent;
     }
     return sent;
@@ -293,7 +316,7 @@ bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
 {
     int waited = 0;
     for (;;) {
-        if (receiver.hasReceived())
+        if (receiver.hasReceived() || receiver.hasFailed())
             break;
         waited = onUiProgressPosition();
         if (waited >= kWaitingSteps)
@@ -305,11 +328,12 @@ bool DumpProcedures::waitForData(const ZKMidiInterfaceReceiver& receiver)
     return waited < kWaitingSteps;
 }
 
-void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName)
+void DumpProcedures::endWithPortNotOpened(const std::string& kind, const std::string& portName,
+                                          const std::string& reason)
 {
     m_progressMode = kStopTimer;
     onUiResetProgress();
-    onUiFinish("The MIDI " + kind + " port \"" + portName + "\" could not be opened.", MessageIcon::Error);
+    onUiFinish("The MIDI " + kind + " port \"" + portName + "\" could not be opened. " + reason, MessageIcon::Error);
 }
 
 void DumpProcedures::onUiMarkBusy()

@@ -140,7 +140,8 @@ private:
     // Ticks once a second until data comes or the bar is full (about 10 s),
     // then sounds the closing tone; true when data came.
     bool waitForData(const ZKMidiInterfaceReceiver& receiver);
-    void endWithPortNotOpened(const std::string& kind, const std::string& portName);
+    // `reason`: the port layer's sentence for the failed open.
+    void endWithPortNotOpened(const std::string& kind, const std::string& portName, const std::string& reason);
     // Sends every message after its pause until a stop request; returns the
     // number of messages that went out.
     std::size_t sendUntilStopped(ZKMidiInterfaceTransmitter& transmitter, const EventList& events);

@@ -55,6 +55,7 @@ struct TransmitResult {
         NotSent,       // the "Ready?" box was cancelled: nothing went out
         Stopped,       // stopped by the user after `messagesSent` messages
         PortNotOpened, // nothing went out
+        Failed,        // the port went away or failed after `messagesSent` messages
     };
     End end = End::Sent;
     std::size_t messagesSent = 0;
@@ -85,6 +86,10 @@ public:
         (void)question;
         return UnsavedDumpAnswer::Cancel;
     }
+    // A modal yes/no question: true only for the user's yes. A view that
+    // cannot ask answers no, so that nothing the question guards happens
+    // unasked.
+    virtual bool askQuestion(const std::string& /*caption*/, const std::string& /*text*/) { return false; }
 
     // --- the procedures ---
     virtual void setStatus(const std::string& text) = 0; // shown and repainted at once

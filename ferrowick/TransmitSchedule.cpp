@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "midi/number_text.h"
+#include "ports/port_texts.h"
 
 namespace ferrowick {
 
@@ -44,13 +44,13 @@ TransmitProgress TransmitSchedule::progressAt(std::size_t sent, std::chrono::mil
 
 std::string messageCountText(std::size_t count)
 {
-    return midi::groupedNumber(count) + (count == 1 ? " message" : " messages");
+    return groupedNumber(count) + (count == 1 ? " message" : " messages");
 }
 
 std::string stoppedText(const TransmitResult& result)
 {
-    return "Stopped after " + midi::groupedNumber(result.messagesSent) + " of " +
-           messageCountText(result.messageCount) + ": the instrument has received only part of the dump.";
+    return "Stopped after " + groupedNumber(result.messagesSent) + " of " + messageCountText(result.messageCount) +
+           ": the instrument has received only part of the dump.";
 }
 
 std::string durationText(int seconds)
@@ -61,9 +61,14 @@ std::string durationText(int seconds)
     return std::to_string(seconds / kSecondsPerMinute) + " min" + (rest > 0 ? " " + std::to_string(rest) + " s" : "");
 }
 
+std::string timeLeftText(const TransmitProgress& progress)
+{
+    return "about " + durationText(progress.secondsLeft) + " left";
+}
+
 std::string progressText(const TransmitProgress& progress)
 {
-    return std::to_string(progress.percent) + "%, about " + durationText(progress.secondsLeft) + " left";
+    return std::to_string(progress.percent) + "%, " + timeLeftText(progress);
 }
 
 } // namespace ferrowick

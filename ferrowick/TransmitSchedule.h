@@ -40,6 +40,8 @@ std::string messageCountText(std::size_t count);
 std::string stoppedText(const TransmitResult& result);
 // "12 s", "3 min 5 s": a duration rounded up to whole seconds.
 std::string durationText(int seconds);
+// "about 12 s left".
+std::string timeLeftText(const TransmitProgress& progress);
 // "45%, about 12 s left": the figures the views show beside the bar.
 std::string progressText(const TransmitProgress& progress);
 

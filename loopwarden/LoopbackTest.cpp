@@ -102,13 +102,13 @@ int LoopbackTest::testThread()
     m_view.setStatus("initialize MIDI receiver");
     m_receiver = std::make_unique<ZKMidiInterfaceReceiver>(static_cast<std::uint16_t>(m_view.selectedInputPort()));
     if (!m_receiver->isOpen()) {
-        verdict = portNotOpened("input", m_view.selectedInputPortName());
+        verdict = portNotOpened("input", m_view.selectedInputPortName(), m_receiver->openFailureText());
     } else {
         m_view.setStatus("initialize MIDI transmitter");
         m_transmitter =
             std::make_unique<ZKMidiInterfaceTransmitter>(static_cast<std::uint16_t>(m_view.selectedOutputPort()));
         if (!m_transmitter->isOpen())
-            verdict = portNotOpened("output", m_view.selectedOutputPortName());
+            verdict = portNotOpened("output", m_view.selectedOutputPortName(), m_transmitter->openFailureText());
         else
             verdict = sendAndRecord(events, sending);
     }
@@ -157,13 +157,21 @@ Verdict LoopbackTest::sendAndRecord(EventList& events, std::future<int>& sending
     m_view.setProgressPosition(0);
     m_receiver->waitRecordOff(0);
     const std::optional<double> roundTrip = arrivals.stop();
+    // The send has ended (the port gave the message back); its outcome is known once it returns.
+    sending.wait();
 
     m_view.setStatus("compare data");
     std::uint64_t recorded = 0;
     for (const midi::event& event : events)
         recorded += event.size();
-    const Recording recording{events, recorded + m_receiver->discardedBytes(), m_receiver->discardedBytes(),
-                              m_receiver->bytesWithoutStart(), roundTrip};
+    const Recording recording{events,
+                              recorded + m_receiver->discardedBytes(),
+                              m_receiver->discardedBytes(),
+                              m_receiver->bytesWithoutStart(),
+                              roundTrip,
+                              m_transmitter->failureText(),
+                              m_receiver->failureText(),
+                              m_receiver->inputLost()};
     return judgeRecording(*m_message, recording);
 }
 

@@ -49,7 +49,10 @@ std::string firstDifference(const buffer& expected, const buffer& received)
 
 std::string summary(const buffer& message, const Recording& recording)
 {
-    std::string text = "Sent " + bytes(message.size()) + ", received " + bytes(recording.bytesReceived) + ".";
+    // A send that failed has said how far it got.
+    std::string text = recording.sendFailure.empty()
+                           ? "Sent " + bytes(message.size()) + ", received " + bytes(recording.bytesReceived) + "."
+                           : "Received " + bytes(recording.bytesReceived) + ".";
     if (recording.roundTripSeconds && *recording.roundTripSeconds > 0 && recording.bytesReceived > 0) {
         const auto rate = std::llround(static_cast<double>(recording.bytesReceived) / *recording.roundTripSeconds);
         text += "\nRound-trip throughput: " + groupedNumber(static_cast<std::uint64_t>(rate)) + " bytes per second.";
@@ -94,19 +97,34 @@ std::string finding(const buffer& message, const Recording& recording)
     return "The message came back changed.\n" + firstDifference(message, first) + ignored;
 }
 
+// What the ports themselves reported, first in the detail text.
+std::string portReports(const Recording& recording)
+{
+    std::string text;
+    for (const std::string* report : {&recording.sendFailure, &recording.inputFailure})
+        if (!report->empty())
+            text += *report + "\n";
+    if (recording.inputLost)
+        text += "The MIDI input port reported that data was lost on the way in.\n";
+    return text;
+}
+
 } // namespace
 
 Verdict judgeRecording(const buffer& message, const Recording& recording)
 {
+    // A message that came back whole over a port that then failed, or that
+    // lost other data, still passes the comparison but not the test.
+    const std::string reports = portReports(recording);
     const bool same = !recording.events.empty() && static_cast<const buffer&>(recording.events.front()) == message;
-    std::string detail = finding(message, recording) + "\n" + summary(message, recording);
-    return same ? passed(std::move(detail)) : failed(std::move(detail));
+    std::string detail = reports + finding(message, recording) + "\n" + summary(message, recording);
+    return same && reports.empty() ? passed(std::move(detail)) : failed(std::move(detail));
 }
 
-Verdict portNotOpened(const std::string& direction, const std::string& portName)
+Verdict portNotOpened(const std::string& direction, const std::string& portName, const std::string& reason)
 {
-    return failed("The MIDI " + direction + " port \"" + portName +
-                  "\" could not be opened. It may be in use by another program.\nNothing was sent.");
+    return failed("The MIDI " + direction + " port \"" + portName + "\" could not be opened. " + reason +
+                  "\nNothing was sent.");
 }
 
 } // namespace loopwarden

@@ -6,8 +6,8 @@
 
 #include "loopwarden/TesterView.h"
 #include "midi/buffer.h"
-#include "midi/number_text.h"
 #include "midi/event.h"
+#include "ports/port_texts.h"
 
 namespace loopwarden {
 
@@ -20,6 +20,13 @@ struct Recording {
     // From the hand-over of the message to its last byte coming back, when
     // anything came back.
     std::optional<double> roundTripSeconds;
+    // What the ports reported: the send that did not get every byte out
+    // (the transmitter's text), the input port that went away or failed
+    // (the receiver's text), data the input port said it lost. Empty, false:
+    // nothing.
+    std::string sendFailure;
+    std::string inputFailure;
+    bool inputLost = false;
 };
 
 // Passed when the first recorded event equals the message byte for byte;
@@ -27,9 +34,9 @@ struct Recording {
 Verdict judgeRecording(const buffer& message, const Recording& recording);
 
 // The failure verdict of a test that could not open one of its ports.
-// `direction` is "output" or "input".
-Verdict portNotOpened(const std::string& direction, const std::string& portName);
+// `direction` is "output" or "input"; `reason` the port layer's sentence.
+Verdict portNotOpened(const std::string& direction, const std::string& portName, const std::string& reason);
 
-using midi::groupedNumber;
+using ::groupedNumber;
 
 } // namespace loopwarden

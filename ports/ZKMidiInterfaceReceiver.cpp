@@ -5,6 +5,8 @@
 #include <iostream>
 #include <thread>
 
+#include "ports/port_texts.h"
+
 using namespace portlayer;
 
 namespace {
@@ -21,8 +23,10 @@ void pauseMs(unsigned milliseconds)
 
 ZKMidiInterfaceReceiver::ZKMidiInterfaceReceiver(std::uint16_t portIndex)
 {
-    midiInOpen(&m_port, portIndex, reinterpret_cast<DWORD_PTR>(&midiReceptionEntry), reinterpret_cast<DWORD_PTR>(this),
-               CALLBACK_FUNCTION | MIDI_IO_STATUS);
+    m_openResult = midiInOpen(&m_port, portIndex, reinterpret_cast<DWORD_PTR>(&midiReceptionEntry),
+                              reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | MIDI_IO_STATUS);
+    if (m_openResult != MMSYSERR_NOERROR)
+        m_port = nullptr;
     for (int i = 0; i < 2; ++i) {
         m_recordHeaders[i].lpData = g_recordBuffers[i];
         m_recordHeaders[i].dwBufferLength = kRecordBufferSize;
@@ -36,9 +40,42 @@ ZKMidiInterfaceReceiver::ZKMidiInterfaceReceiver(std::uint16_t portIndex)
 ZKMidiInterfaceReceiver::~ZKMidiInterfaceReceiver()
 {
     m_stopping = true;
+    m_closing = true;
     midiInReset(m_port);
     pauseMs(600);
     midiInClose(m_port);
+}
+
+std::string ZKMidiInterfaceReceiver::openFailureText() const
+{
+    return inputErrorText(m_openResult);
+}
+
+bool ZKMidiInterfaceReceiver::check(MMRESULT result, const char* call)
+{
+    if (result == MMSYSERR_NOERROR)
+        return true;
+    if (result == MMSYSERR_NODRIVER)
+        m_portGone = true;
+    MMRESULT none = MMSYSERR_NOERROR;
+    if (m_failure.compare_exchange_strong(none, result)) {
+        m_failedCall = call;
+        m_failed = true;
+    }
+    return false;
+}
+
+std::string ZKMidiInterfaceReceiver::failureText() const
+{
+    if (!m_failed.load() && !m_portGone.load())
+        return {};
+    // Every byte that came was appended or thrown away by now.
+    const std::uint64_t came = m_appendedBytes.load() + m_discardedBytes.load();
+    if (m_portGone.load())
+        return came == 0 ? "The input port went away before any data came in."
+                         : "The input port went away after " + groupedNumber(came) + " bytes had come in.";
+    return "The input port failed after " + groupedNumber(came) + " bytes had come in (" + m_failedCall.load() +
+           "): " + inputErrorText(m_failure.load());
 }
 
 MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
@@ -56,18 +93,20 @@ MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
     m_continuesMessage = false;
     for (int i = 0; i < 2; ++i) {
         m_recordHeaders[i].dwFlags = 0;
-        midiInPrepareHeader(m_port, &m_recordHeaders[i], MIDIHDR_SIZE);
-        queueBuffer(i);
+        if (check(midiInPrepareHeader(m_port, &m_recordHeaders[i], MIDIHDR_SIZE), "midiInPrepareHeader"))
+            queueBuffer(i);
     }
     m_received = false;
     pauseMs(600);
-    return midiInStart(m_port);
+    const MMRESULT started = midiInStart(m_port);
+    check(started, "midiInStart");
+    return started;
 }
 
 void ZKMidiInterfaceReceiver::queueBuffer(int index)
 {
     // Marked after the port has taken it, when its count is back at 0.
-    if (midiInAddBuffer(m_port, &m_recordHeaders[index], MIDIHDR_SIZE) == MMSYSERR_NOERROR)
+    if (check(midiInAddBuffer(m_port, &m_recordHeaders[index], MIDIHDR_SIZE), "midiInAddBuffer"))
         m_queued[index] = true;
 }
 
@@ -90,9 +129,13 @@ bool ZKMidiInterfaceReceiver::waitRecordOff(std::uint16_t timeoutSeconds)
 {
     const unsigned checks = timeoutSeconds * 100u + 1;
     bool received = false;
+    // A port that went away sends nothing more: the wait ends.
     for (unsigned check = 0; check < checks && !received; ++check) {
-        if (check > 0)
+        if (check > 0) {
+            if (m_portGone)
+                break;
             pauseMs(10);
+        }
         received = hasReceived();
     }
     if (!received) {
@@ -124,7 +167,9 @@ void ZKMidiInterfaceReceiver::watchForLateData()
 void ZKMidiInterfaceReceiver::resetInput()
 {
     m_stopping = true;
-    midiInReset(m_port);
+    // A port that went away has given its buffers back already.
+    if (!m_portGone)
+        check(midiInReset(m_port), "midiInReset");
     pauseMs(600);
 }
 
@@ -162,7 +207,7 @@ void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
     if (count == 0) {
         // How buffers come back from a reset.
         std::cerr << "\t\t\tno add!\n";
-        midiInUnprepareHeader(m_port, header, MIDIHDR_SIZE);
+        check(midiInUnprepareHeader(m_port, header, MIDIHDR_SIZE), "midiInUnprepareHeader");
         return;
     }
 
@@ -208,7 +253,12 @@ void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR par
 {
     switch (message) {
     case MIM_OPEN: std::cerr << "MIM_OPEN:\n"; break;
-    case MIM_CLOSE: std::cerr << "MIM_CLOSE:\n"; break;
+    case MIM_CLOSE:
+        std::cerr << "MIM_CLOSE:\n";
+        // Not our own close: the port went away.
+        if (!m_closing)
+            m_portGone = true;
+        break;
     case MIM_DATA:
         // Short messages and real-time bytes are not recorded.
         break;

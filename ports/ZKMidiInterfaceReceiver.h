@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "midi/event.h"
 #include "ports/layer/port_layer.h"
@@ -58,6 +59,17 @@ public:
 
     // False when the port could not be opened; nothing is then ever received.
     bool isOpen() const { return m_port != nullptr; }
+    // Why the port could not be opened, as a sentence (the layer's text).
+    std::string openFailureText() const;
+
+    // True once the port went away while open (MIM_CLOSE before our own
+    // close, MMSYSERR_NODRIVER) or one of its calls failed since recordOn:
+    // what was recorded may not be all that was sent.
+    bool hasFailed() const { return m_failed.load() || m_portGone.load(); }
+    bool portWentAway() const { return m_portGone.load(); }
+    // "The input port went away after 21,042 bytes had come in." or what
+    // failed; empty while nothing did.
+    std::string failureText() const;
 
     // Bytes thrown away since recordOn: messages longer than a record buffer
     // (up to their F7), messages cut by the reset, data not starting with F0,
@@ -95,12 +107,16 @@ public:
 
 private:
     void queueBuffer(int index);
+    // Notes a failed call (the first one counts); false unless `result` is
+    // MMSYSERR_NOERROR.
+    bool check(portlayer::MMRESULT result, const char* call);
     void takeBack(portlayer::MIDIHDR* header);
     void discard(int index, portlayer::DWORD count);
     void watchForLateData();
     int headerIndex(const portlayer::MIDIHDR* header) const;
 
     portlayer::HMIDIIN m_port = nullptr;
+    portlayer::MMRESULT m_openResult = portlayer::MMSYSERR_NOERROR;
     portlayer::MIDIHDR m_recordHeaders[2];
     EventList* m_target = nullptr;
     std::atomic<bool> m_newMessage{false};
@@ -116,6 +132,15 @@ private:
     std::atomic<std::uint64_t> m_discardedBytes{0};
     std::atomic<std::uint64_t> m_bytesWithoutStart{0};
     std::atomic<bool> m_inputLost{false};
+
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_portGone{false};
+    // The first failed call and its result (the caller's and the callback
+    // thread's calls may fail at once), set before m_failed.
+    std::atomic<const char*> m_failedCall{nullptr};
+    std::atomic<portlayer::MMRESULT> m_failure{portlayer::MMSYSERR_NOERROR};
+    // Set just before our own close: a MIM_CLOSE before it means the port left.
+    std::atomic<bool> m_closing{false};
 
     std::chrono::milliseconds m_quietWindow = kDefaultQuietWindow;
     // Set once the end of the data was found: the list is complete, and what

@@ -3,13 +3,14 @@
 #include <istream>
 #include <ostream>
 
+#include "companion/Confirmation.h"
 #include "ferrowick/cli/FerrowickCli.h"
 
 namespace ferrowick {
 
 CompanionDumpView::CompanionDumpView(companion::TerminalLine& line, std::ostream& out, std::ostream& err,
                                      std::istream& in, bool confirm)
-    : TerminalDumpView(out, err), m_line(line), m_err(err), m_in(in), m_confirm(confirm)
+    : TerminalDumpView(out, err), m_line(line), m_err(err), m_answers(&in), m_confirm(confirm)
 {}
 
 void CompanionDumpView::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
@@ -21,11 +22,15 @@ void CompanionDumpView::showMessage(const std::string& caption, const std::strin
         return;
     }
     m_line.print(caption + "\n" + text);
+}
+
+bool CompanionDumpView::askReady(const std::string& prompt)
+{
+    m_line.print("Ready?\n" + prompt);
     if (!m_confirm)
-        return;
-    m_line.print("Press Enter when the instrument is ready.");
-    std::string answer;
-    std::getline(m_in, answer);
+        return true;
+    m_line.print("Press Enter or y when the instrument is ready; anything else does not send.");
+    return companion::readYes(*m_answers);
 }
 
 void CompanionDumpView::setStatus(const std::string& text)

@@ -22,7 +22,7 @@ constexpr const char* kHelp =
     "them back to the instrument.\n"
     "\n"
     "Commands:\n"
-    "  ports      list the MIDI ports with the numbers that --in and --out take\n"
+    "  ports      list the MIDI ports that --in and --out take\n"
     "  info       show what a dump file holds\n"
     "  receive    record the dump an instrument sends and save it\n"
     "  send       play a dump file to an instrument\n"
@@ -45,8 +45,8 @@ constexpr const char* kHelp =
     "\n"
     "Examples:\n"
     "  ferrowick-cli ports\n"
-    "  ferrowick-cli receive --in 1 -o korvel-presets.mid\n"
-    "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
+    "  ferrowick-cli receive --in UM-ONE -o korvel-presets.mid\n"
+    "  ferrowick-cli send korvel-presets.mid --out UM-ONE --channel 10\n";
 
 struct Command {
     const char* name;
@@ -134,9 +134,11 @@ bool selectBackend(const Terminal& terminal, const char* command, const companio
         installSimulatedKorvel();
         return true;
     }
-    if (companion::selectBackend(name, kFerrowickCli, error))
-        return true;
-    status = usageError(terminal, command, error);
+    switch (companion::selectBackend(name, kFerrowickCli, error)) {
+    case companion::BackendChoice::Selected: return true;
+    case companion::BackendChoice::UnknownName: status = usageError(terminal, command, error); break;
+    case companion::BackendChoice::NotAvailable: status = fail(terminal, error); break;
+    }
     return false;
 }
 

@@ -60,6 +60,7 @@ public:
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
     bool askReady(const std::string& prompt) override;
     ferrowick::UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override;
+    bool askQuestion(const std::string& caption, const std::string& text) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;
     void setProgressPosition(int position) override;

@@ -123,6 +123,14 @@ void Controller::showTransmitProgress(const TransmitProgress& progress)
     m_progressBar->setTextVisible(true);
 }
 
+bool Controller::askQuestion(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Warning, fromBytes(caption), fromBytes(text), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setDefaultButton(QMessageBox::No); // Enter alone never says yes
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool Controller::askReady(const std::string& prompt)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Ready?"),

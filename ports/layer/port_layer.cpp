@@ -131,6 +131,11 @@ Backend& activeBackend()
     return *g_active.load(std::memory_order_relaxed);
 }
 
+bool backendChosen()
+{
+    return g_active.load(std::memory_order_acquire) != nullptr;
+}
+
 bool installBackend(std::unique_ptr<Backend> backend)
 {
     if (!backend)
@@ -191,9 +196,26 @@ MMRESULT midiOutClose(HMIDIOUT handle)
     return onPort(handle, [&](Backend& backend) { return backend.outClose(handle); });
 }
 
+MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT textSize)
+{
+    if (text == nullptr || textSize == 0)
+        return MMSYSERR_INVALPARAM;
+    return activeBackend().outGetErrorText(error, text, textSize);
+}
+
 std::uint32_t midiOutBytesPerSecond(UINT deviceId)
 {
     return activeBackend().outBytesPerSecond(deviceId);
+}
+
+std::string midiOutGetAddress(UINT deviceId)
+{
+    return activeBackend().outAddress(deviceId);
+}
+
+std::string midiInGetAddress(UINT deviceId)
+{
+    return activeBackend().inAddress(deviceId);
 }
 
 // --- Input ---
@@ -247,6 +269,13 @@ MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 MMRESULT midiInClose(HMIDIIN handle)
 {
     return onPort(handle, [&](Backend& backend) { return backend.inClose(handle); });
+}
+
+MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT textSize)
+{
+    if (text == nullptr || textSize == 0)
+        return MMSYSERR_INVALPARAM;
+    return activeBackend().inGetErrorText(error, text, textSize);
 }
 
 } // namespace portlayer

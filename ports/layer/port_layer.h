@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "midi/byte_rules.h"
 
@@ -28,6 +29,7 @@ constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 constexpr MMRESULT MMSYSERR_NODRIVER = 6;
 constexpr MMRESULT MMSYSERR_NOMEM = 7;
+constexpr MMRESULT MMSYSERR_BADERRNUM = 9;
 constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT MIDIERR_UNPREPARED = 64;
@@ -54,6 +56,9 @@ constexpr DWORD MIDI_IO_STATUS = 0x00000020;
 constexpr DWORD MHDR_DONE = 0x00000001;
 constexpr DWORD MHDR_PREPARED = 0x00000002;
 constexpr DWORD MHDR_INQUEUE = 0x00000004;
+
+// Room for the longest error text, its terminating zero included.
+constexpr UINT MAXERRORLENGTH = 256;
 
 // The size the callers pass with every header; the layer checks it.
 constexpr UINT MIDIHDR_SIZE = 64;
@@ -114,10 +119,18 @@ MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize)
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT headerSize);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT headerSize);
 MMRESULT midiOutClose(HMIDIOUT handle);
+// The text that says what `error` means, cut to fit `textSize` and always
+// zero-terminated; MMSYSERR_BADERRNUM for a number with no text.
+MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT textSize);
 // Not one of the classic calls: the bytes a second that output port
 // `deviceId` takes, for estimates of how long a send lasts; 0 when the port
 // takes bytes as fast as they come. A real port runs at the MIDI wire rate.
 std::uint32_t midiOutBytesPerSecond(UINT deviceId);
+// Not classic calls either: the port's address in the system's own terms,
+// as its tools show and take it ("20:0", an ALSA client and port); empty
+// where the system has none.
+std::string midiOutGetAddress(UINT deviceId);
+std::string midiInGetAddress(UINT deviceId);
 
 // --- Input ---
 UINT midiInGetNumDevs();
@@ -129,6 +142,11 @@ MMRESULT midiInStart(HMIDIIN handle);
 MMRESULT midiInReset(HMIDIIN handle);
 MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize);
 MMRESULT midiInClose(HMIDIIN handle);
+MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT textSize);
+
+// The layer's own text for one of the results above, cut to fit and
+// zero-terminated; MMSYSERR_BADERRNUM (and an empty text) for any other.
+MMRESULT copyErrorText(MMRESULT error, char* text, UINT textSize);
 
 // A backend carries out the operations above for one kind of MIDI system.
 // The layer checks null handles and the header contract before it calls
@@ -170,6 +188,8 @@ public:
     virtual MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) = 0;
     virtual MMRESULT outClose(HMIDIOUT handle) = 0;
     virtual std::uint32_t outBytesPerSecond(UINT) { return midi::kWireBytesPerSecond; }
+    virtual std::string outAddress(UINT) { return {}; }
+    virtual std::string inAddress(UINT) { return {}; }
 
     virtual UINT inGetNumDevs() = 0;
     virtual MMRESULT inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps) = 0;
@@ -180,6 +200,19 @@ public:
     virtual MMRESULT inReset(HMIDIIN handle) = 0;
     virtual MMRESULT inUnprepareHeader(HMIDIIN handle, MIDIHDR* header) = 0;
     virtual MMRESULT inClose(HMIDIIN handle) = 0;
+
+    // What an error of this backend's calls means, for the user (UTF-8),
+    // as midiOutGetErrorText and midiInGetErrorText give it: the layer's own
+    // texts (copyErrorText) unless the system has texts of its own. The
+    // layer has checked `text` and `textSize` (at least 1).
+    virtual MMRESULT outGetErrorText(MMRESULT error, char* text, UINT textSize)
+    {
+        return copyErrorText(error, text, textSize);
+    }
+    virtual MMRESULT inGetErrorText(MMRESULT error, char* text, UINT textSize)
+    {
+        return copyErrorText(error, text, textSize);
+    }
 };
 
 // The backend is chosen once per process, at the first operation: the one
@@ -192,5 +225,7 @@ Backend& activeBackend();
 // Returns false, and keeps the current one, for a null backend or once a
 // backend has been chosen.
 bool installBackend(std::unique_ptr<Backend> backend);
+// True once a backend has been installed or chosen.
+bool backendChosen();
 
 } // namespace portlayer

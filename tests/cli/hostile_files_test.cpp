@@ -132,11 +132,34 @@ INSTANTIATE_TEST_SUITE_P(
                     kConvert, "", 1, "is incomplete", "cut.mid"},
         HostileCase{"CutMidSend", [](HostileFiles& f) { return f.make("cut.mid", cut(presetsMid(), 36)); }, kSend,
                     "", 1, "is incomplete", "cut.mid"},
+        // A text event between two messages, and a packet that a channel
+        // event follows in place of its continuation: read in part, refused
+        // as a cut file is.
+        HostileCase{"TextBetweenMessagesInfo",
+                    [](HostileFiles& f) {
+                        return f.make("text.mid", midiFile(0, 1, concat({sysexEvent(0, kPresetFirst), textMeta(1, "x"),
+                                                                         sysexEvent(0, kPresetFirst), kEndOfTrack})));
+                    },
+                    kInfo, "", 1, "the reading stopped after message 1, at a text event", "text.mid"},
+        HostileCase{"TextBetweenMessagesConvert",
+                    [](HostileFiles& f) {
+                        return f.make("text.mid", midiFile(0, 1, concat({sysexEvent(0, kPresetFirst), textMeta(1, "x"),
+                                                                         sysexEvent(0, kPresetFirst), kEndOfTrack})));
+                    },
+                    kConvert, "", 1, "is incomplete", "text.mid"},
+        HostileCase{"OpenPacketSend",
+                    [](HostileFiles& f) {
+                        return f.make("open.mid", midiFile(0, 1, concat({Bytes{0x00, 0xF0, 0x03, 0x31, 0x00, 0x59},
+                                                                         Bytes{0x00, 0xB0, 0x07, 0x64, 0x00, 0xF7, 0x01,
+                                                                               0xF7},
+                                                                         kEndOfTrack})));
+                    },
+                    kSend, "", 1, "in a SysEx message still open where the next event begins", "open.mid"},
         HostileCase{"HeaderOnly", [](HostileFiles& f) { return f.make("head.mid", cut(presetsMid(), 14)); },
                     kConvert, "", 1, "is incomplete: no message could be read", "head.mid"},
         HostileCase{"NoEvents",
                     [](HostileFiles& f) { return f.make("none.mid", midiFile(0, 1, kEndOfTrack)); }, kInfo, "", 1,
-                    "is incomplete: no message could be read", "none.mid"},
+                    "\"none.mid\" holds no SysEx message.", "none.mid"},
         HostileCase{"CutMidOnStandardInput", [](HostileFiles&) { return std::string("-"); }, kConvert,
                     [] { const Bytes b = cut(presetsMid(), 36); return std::string(b.begin(), b.end()); }(), 1,
                     "is incomplete", "standard input"},

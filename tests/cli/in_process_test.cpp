@@ -233,7 +233,8 @@ TEST_F(InProcess, ReceiveFromAPortThatDoesNotOpenSaysSo)
                                        out, err, false);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(),
-              "ferrowick-cli: The MIDI input port \"Simulated MIDI In\" could not be opened.\n"
+              "ferrowick-cli: The MIDI input port \"Simulated MIDI In\" could not be opened. The MIDI port is already "
+              "in use, perhaps by another program.\n"
               "ferrowick-cli: nothing was saved\n");
     EXPECT_TRUE(folderEntries().empty());
 }
@@ -256,6 +257,35 @@ TEST_F(InProcess, SendPlaysTheFileOnTheChosenChannel)
     first[4] = second[4] = 0x09; // channel 10
     EXPECT_EQ(sysex, (std::vector<std::vector<std::uint8_t>>{first, second}));
     EXPECT_EQ(readFile(path), concat({kPreset0, kPreset1})); // the file stays as it was
+}
+
+// The cable pulled during a restore: the send ends there and says how far
+// it got, and the command fails.
+TEST_F(InProcess, SendToAPortThatGoesAwayFailsAndSaysHowFarItGot)
+{
+    portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::kInstant);
+    setup.outputs[0].removedAfter = kPreset0.size() + 3;
+    backend.configure(setup);
+    const std::string path = writeFile("presets.syx", concat({kPreset0, kPreset1}));
+    const int status = runFerrowickCli(std::vector<std::string>{"send", path, "--out", "0", "-y"}, in, out, err, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("ferrowick-cli: The output port went away after 12 of 17 bytes."), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.text().find("Sent."), std::string::npos) << out.text();
+}
+
+TEST_F(InProcess, ReceiveFromAPortThatGoesAwayFailsAndKeepsTheOldFile)
+{
+    portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::kInstant);
+    setup.inputs[0].removedAfter = kPreset0.size() + 3;
+    backend.configure(setup);
+    const std::string old = writeFile("presets.syx", kPreset1);
+    const int status = receive({"--in", "0", "-o", old}, concat({kPreset0, kPreset1}));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("ferrowick-cli: The input port went away after 12 bytes had come in."), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("\nferrowick-cli: nothing was saved\n"), std::string::npos) << err.str();
+    EXPECT_EQ(readFile(old), kPreset1);
 }
 
 TEST_F(InProcess, LoopwardenFailsOnACableThatDropsAByteAndSaysWhere)

@@ -64,11 +64,17 @@ public:
         log("showMessage");
         messages.push_back({caption, text, icon});
     }
+    bool askQuestion(const std::string& caption, const std::string& text) override
+    {
+        log("askQuestion");
+        questions.push_back({caption, text, MessageIcon::Warning});
+        return answer;
+    }
 
     UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override
     {
         log("askSaveUnsavedDump");
-        questions.push_back(question);
+        unsavedQuestions.push_back(question);
         return unsavedAnswer;
     }
 
@@ -116,7 +122,9 @@ public:
     std::map<int, bool> enabled;
     std::vector<Row> rows;
     std::vector<Message> messages;
-    std::vector<std::string> questions; // asked before an unsaved dump goes
+    std::vector<std::string> unsavedQuestions; // asked before an unsaved dump goes
+    std::vector<Message> questions;
+    bool answer = false; // what the user answers every question
     std::vector<std::string> statuses;
     int progressLow = 0;
     int progressHigh = 0;

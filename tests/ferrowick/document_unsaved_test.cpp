@@ -62,7 +62,7 @@ TEST_P(DocumentMarks, TheCaptionWhileUnsaved)
     // Leaving asks only when something would be lost.
     view.unsavedAnswer = UnsavedDumpAnswer::Discard;
     EXPECT_TRUE(document.mayDiscardDump([] { return false; }));
-    EXPECT_EQ(view.questions.size(), GetParam().unsaved ? 1u : 0u);
+    EXPECT_EQ(view.unsavedQuestions.size(), GetParam().unsaved ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Histories, DocumentMarks, ::testing::ValuesIn(kHistories),
@@ -87,7 +87,7 @@ TEST_P(DocumentAsks, BeforeAnUnsavedDumpGoes)
         saveRan = true;
         return GetParam().saveSucceeds && document.saveDumpFile(pathOf("kept.mid"));
     });
-    EXPECT_EQ(view.questions, std::vector<std::string>{"Save the received dump?"});
+    EXPECT_EQ(view.unsavedQuestions, std::vector<std::string>{"Save the received dump?"});
     EXPECT_EQ(mayGo, GetParam().mayGo);
     EXPECT_EQ(saveRan, GetParam().saveRan);
     // The dump stays in the document either way; only a save unmarks it.

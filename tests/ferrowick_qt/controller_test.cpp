@@ -30,7 +30,7 @@
 #include "ferrowick/qt/CAboutDlg.h"
 #include "ferrowick/qt/Controller.h"
 #include "Controls.h"
-#include "NextWindow.h"
+#include "NextBox.h"
 #include "WindowFixture.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "qt/DialogUnits.h"

@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "NextWindow.h"
+#include "NextBox.h"
 #include "SampleDump.h"
 #include "WindowFixture.h"
 #include "ferrowick/DumpDocument.h"

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "NextWindow.h"
+#include "NextBox.h"
 #include "SampleDump.h"
 #include "WindowFixture.h"
 

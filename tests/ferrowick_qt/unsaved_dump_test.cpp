@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "NextWindow.h"
+#include "NextBox.h"
 #include "SampleDump.h"
 #include "WindowFixture.h"
 #include "ferrowick/DumpDocument.h"

@@ -27,13 +27,15 @@ struct Interface {
     bool cabled = true;
     std::uint32_t rate = sim::kInstant;
     std::vector<Fault> faults{};
+    std::uint64_t outputRemovedAfter = sim::kNeverRemoved;
+    std::uint64_t inputRemovedAfter = sim::kNeverRemoved;
 };
 
 sim::Setup setupFor(const Interface& interface)
 {
     sim::Setup setup;
-    setup.outputs.push_back({"Loop Out", interface.outputOpens});
-    setup.inputs.push_back({"Loop In", interface.inputOpens});
+    setup.outputs.push_back({"Loop Out", interface.outputOpens, true, interface.outputRemovedAfter});
+    setup.inputs.push_back({"Loop In", interface.inputOpens, true, interface.inputRemovedAfter});
     if (interface.cabled)
         setup.cables.push_back({0, 0, interface.rate, interface.faults});
     return setup;
@@ -134,9 +136,17 @@ const FaultCase kFaultCases[] = {
      {"received 1 byte.", "came back without its start (F0): 1 byte arrived and was discarded."}},
     {"NoCable", {.cabled = false}, false, {"received 0 bytes", "No data came back"}},
     {"OutputPortCannotBeOpened", {.outputOpens = false}, false,
-     {"The MIDI output port \"Loop Out\" could not be opened"}},
+     {"The MIDI output port \"Loop Out\" could not be opened. The MIDI port is already in use"}},
     {"InputPortCannotBeOpened", {.inputOpens = false}, false,
-     {"The MIDI input port \"Loop In\" could not be opened"}},
+     {"The MIDI input port \"Loop In\" could not be opened. The MIDI port is already in use"}},
+    // The interface unplugged during the test: the ports say so, first.
+    {"OutputPortGoesAway", {.outputRemovedAfter = 21042}, false,
+     {"The output port went away after 21,042 of 131,078 bytes.\nThe message came back incomplete: 21,042 bytes",
+      "\nReceived 21,042 bytes."}},
+    // The input port also counts the 51 bytes of All Notes Off.
+    {"InputPortGoesAway", {.inputRemovedAfter = 50051}, false,
+     {"The input port went away after 50,000 bytes had come in.\nThe message came back incomplete: 50,000 bytes",
+      "Sent 131,078 bytes, received 50,000 bytes."}},
 };
 // clang-format on
 
@@ -153,6 +163,9 @@ TEST_P(FaultMatrix, GivesTheVerdictAndSaysWhy)
                                      : "Please you don't use the tested MIDI interface for updating Brelkin devices!");
     for (const auto& part : c.detailParts)
         EXPECT_NE(verdict.detail.find(part), std::string::npos) << "missing: " << part << "\nin: " << verdict.detail;
+    if (c.interface.outputRemovedAfter != sim::kNeverRemoved) {
+        EXPECT_EQ(verdict.detail.find("Sent 131,078 bytes"), std::string::npos) << verdict.detail;
+    }
 }
 
 // clang-format off

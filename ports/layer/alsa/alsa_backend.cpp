@@ -21,6 +21,7 @@
 #include "ports/layer/buffers/InputBufferQueue.h"
 #include "ports/layer/buffers/PacedSysexSender.h"
 #include "ports/layer/alsa/SequencerClient.h"
+#include "ports/layer/alsa/alsa_lib_messages.h"
 
 namespace portlayer {
 
@@ -101,6 +102,8 @@ public:
 
     UINT inGetNumDevs() override;
     MMRESULT inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps) override;
+    std::string outAddress(UINT deviceId) override { return addressOf(Direction::output, deviceId); }
+    std::string inAddress(UINT deviceId) override { return addressOf(Direction::input, deviceId); }
     MMRESULT inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc callback, DWORD_PTR instance, DWORD) override;
     MMRESULT inPrepareHeader(HMIDIIN handle, MIDIHDR* header) override;
     MMRESULT inAddBuffer(HMIDIIN handle, MIDIHDR* header) override;
@@ -113,6 +116,7 @@ private:
     // The port list of one direction, taken at first use and again at every
     // GetNumDevs, so that indexes stay put while a caller walks the list.
     bool portAt(Direction direction, UINT deviceId, PortAddress& port);
+    std::string addressOf(Direction direction, UINT deviceId);
     template <typename Handle, typename Port, typename MakePort>
     MMRESULT openPort(Handle* handle, Direction direction, UINT deviceId, std::vector<std::unique_ptr<Port>>& ports,
                       MakePort makePort);
@@ -213,6 +217,15 @@ bool AlsaBackend::portAt(Direction direction, UINT deviceId, PortAddress& port)
         return false;
     port = ports[deviceId];
     return true;
+}
+
+// "20:0", as aconnect and aplaymidi show and take a port.
+std::string AlsaBackend::addressOf(Direction direction, UINT deviceId)
+{
+    PortAddress port;
+    if (!portAt(direction, deviceId, port))
+        return {};
+    return std::to_string(port.client) + ":" + std::to_string(port.port);
 }
 
 MMRESULT AlsaBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
@@ -542,6 +555,7 @@ void AlsaBackend::dispatch(const snd_seq_event_t& event)
 
 std::unique_ptr<Backend> makeAlsaBackend(const char* clientName)
 {
+    alsa::silenceAlsaLibMessages();
     auto client = alsa::SequencerClient::open(clientName);
     if (!client)
         return nullptr;

@@ -24,6 +24,7 @@ MMRESULT PacedSysexSender::queue(MIDIHDR* header)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return MMSYSERR_ERROR;
+        header->dwBytesRecorded.store(0);
         header->dwFlags.store((header->dwFlags.load() & ~MHDR_DONE) | MHDR_INQUEUE);
         m_queue.push_back(header);
     }
@@ -85,6 +86,8 @@ void PacedSysexSender::sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>
         // Counted from the schedule, not from the end of the write.
         m_wireFreeAt += m_byteTime * static_cast<long>(size);
         sent += size;
+        // What has left, for a port that goes away before the end.
+        header->dwBytesRecorded.store(static_cast<DWORD>(sent));
     }
     if (sent == total) {
         lock.unlock();

@@ -12,7 +12,8 @@
 // only within a lag of catchUpBytes, so that the catching up can never
 // overfill the bridge's buffer; beyond that the schedule starts afresh.
 // A message is done (MOM_DONE, no longer in the queue) once its last chunk
-// is out and its wire time has passed. (The sequencer delivers our events
+// is out and its wire time has passed; its dwBytesRecorded counts the bytes
+// handed to the sink, all of them unless the sender was stopped. (The sequencer delivers our events
 // at once and shows no client the bytes still buffered for a hardware port,
 // so the schedule is all there is to go by.)
 // Knows nothing of the MIDI system below, so that every backend can use it

@@ -62,8 +62,9 @@ std::vector<std::uint8_t> unpackShortMessage(DWORD message)
 
 // Moves the bytes of `transmission` that are due by `now`; true when
 // it is complete.
+// No more than `limit` bytes of it go (a port that goes away).
 template <typename Sink>
-bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink)
+bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink, std::uint64_t limit = kNeverRemoved)
 {
     if (!transmission.started) {
         transmission.started = true;
@@ -75,6 +76,7 @@ bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink)
         const double seconds = std::chrono::duration<double>(now - transmission.start).count();
         due = std::min(total, static_cast<std::size_t>(seconds * transmission.bytesPerSecond));
     }
+    due = static_cast<std::size_t>(std::min<std::uint64_t>(due, limit));
     if (due <= transmission.sent && due < total)
         return false;
     // The far end sees the spoilt bytes in step with the sent ones.
@@ -131,23 +133,42 @@ bool SimulatedBackend::State::moveBytes(Clock::time_point now)
     for (OutputSide& side : outputs) {
         while (!side.queue.empty()) {
             Transmission& head = side.queue.front();
-            const bool done =
-                advance(head, now, [&](std::size_t from, std::size_t to, std::size_t passedFrom, std::size_t passedTo) {
+            const bool isLong = head.header != nullptr;
+            const std::uint64_t limit =
+                isLong && side.setup.removedAfter != kNeverRemoved
+                    ? head.sent + (side.setup.removedAfter - std::min(side.setup.removedAfter, side.longBytesSent))
+                    : kNeverRemoved;
+            const bool done = advance(
+                head, now,
+                [&](std::size_t from, std::size_t to, std::size_t passedFrom, std::size_t passedTo) {
                     side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
+                    if (isLong)
+                        side.longBytesSent += to - from;
                     if (side.cable != nullptr)
                         deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
-                });
+                },
+                limit);
+            if (!done && isLong && head.sent >= limit) {
+                head.header->dwBytesRecorded = static_cast<DWORD>(head.sent);
+                removeOutput(side);
+                break;
+            }
             if (!done) {
                 paced = true;
                 break;
             }
             side.sentMessages.push_back(std::move(head.bytes));
             if (head.header != nullptr) {
+                head.header->dwBytesRecorded = head.header->dwBufferLength;
                 returnHeader(head.header);
                 if (OpenOutput* port = findOutput(reinterpret_cast<HMIDIOUT>(side.open)))
                     post(*port, side.open, MOM_DONE, reinterpret_cast<DWORD_PTR>(head.header));
             }
             side.queue.pop_front();
+            if (side.longBytesSent >= side.setup.removedAfter) {
+                removeOutput(side);
+                break;
+            }
         }
     }
     for (std::size_t input = 0; input < inputs.size(); ++input) {
@@ -173,7 +194,56 @@ void SimulatedBackend::State::deliverToInput(unsigned input, const std::uint8_t*
         return;
     InputSide& side = inputs[input];
     OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
-    side.lost += port == nullptr ? count : port->driver->receive(bytes, count);
+    if (port == nullptr || side.removed) {
+        side.lost += count;
+        return;
+    }
+    const std::uint64_t left = side.setup.removedAfter - std::min(side.setup.removedAfter, side.bytesArrived);
+    const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(count, left));
+    side.bytesArrived += taken;
+    side.lost += port->driver->receive(bytes, taken);
+    if (side.bytesArrived >= side.setup.removedAfter) {
+        side.lost += count - taken;
+        removeInput(side);
+    }
+}
+
+void SimulatedBackend::State::removeOutput(OutputSide& side)
+{
+    OpenOutput* port = findOutput(reinterpret_cast<HMIDIOUT>(side.open));
+    side.removed = true;
+    for (Transmission& transmission : side.queue) {
+        if (transmission.header != nullptr) {
+            returnHeader(transmission.header);
+            post(*port, side.open, MOM_DONE, reinterpret_cast<DWORD_PTR>(transmission.header));
+        }
+    }
+    side.queue.clear();
+    port->goneReport = post(*port, side.open, MOM_CLOSE);
+}
+
+void SimulatedBackend::State::removeInput(InputSide& side)
+{
+    OpenInput* port = findInput(reinterpret_cast<HMIDIIN>(side.open));
+    side.removed = true;
+    side.lost += port->driver->reset();
+    port->goneReport = post(*port, side.open, MIM_CLOSE);
+}
+
+MMRESULT SimulatedBackend::State::usable(HMIDIOUT handle)
+{
+    const OpenOutput* port = findOutput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    return outputs[port->index].removed ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedBackend::State::usable(HMIDIIN handle)
+{
+    const OpenInput* port = findInput(handle);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    return inputs[port->index].removed ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
 }
 
 Setup loopbackSetup(std::uint32_t bytesPerSecond)
@@ -281,10 +351,9 @@ std::uint64_t SimulatedBackend::lostBytes(unsigned input) const
 MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
 {
     std::lock_guard lock(m_state->mutex);
-    State::OpenOutput* port = m_state->findOutput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    State::OutputSide& side = m_state->outputs[port->index];
+    if (const MMRESULT refusal = m_state->usable(handle); refusal != MMSYSERR_NOERROR)
+        return refusal;
+    State::OutputSide& side = m_state->outputs[m_state->findOutput(handle)->index];
     Transmission transmission;
     transmission.bytes = unpackShortMessage(message);
     transmission.arriving = transmission.bytes;
@@ -297,12 +366,12 @@ MMRESULT SimulatedBackend::outShortMsg(HMIDIOUT handle, DWORD message)
 MMRESULT SimulatedBackend::outLongMsg(HMIDIOUT handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    State::OpenOutput* port = m_state->findOutput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    State::OutputSide& side = m_state->outputs[port->index];
+    if (const MMRESULT refusal = m_state->usable(handle); refusal != MMSYSERR_NOERROR)
+        return refusal;
+    State::OutputSide& side = m_state->outputs[m_state->findOutput(handle)->index];
     Transmission transmission;
     transmission.bytes.assign(header->lpData, header->lpData + header->dwBufferLength);
+    header->dwBytesRecorded = 0;
     if (side.cable != nullptr) {
         transmission.arriving = spoil(transmission.bytes, side.cable->faults);
         transmission.bytesPerSecond = side.cable->bytesPerSecond;

@@ -72,10 +72,23 @@ struct Fault {
     }
 };
 
+// The count of removedAfter for a port that stays.
+constexpr std::uint64_t kNeverRemoved = ~std::uint64_t{0};
+
 struct PortSetup {
     std::string name;         // longer names are cut to 31 characters
     bool opens = true;        // false: open fails with MMSYSERR_ALLOCATED
     bool capsReadable = true; // false: the capability query fails
+    // The port goes away (is unplugged) once this many bytes have passed it
+    // while open: for an output, bytes of long messages that have left it;
+    // for an input, bytes that have reached it. It then keeps the layer's
+    // contract for a port that goes away: an output gives back the message
+    // in flight (MOM_DONE, dwBytesRecorded the bytes that left) and every
+    // queued one, an input every queued buffer (MIM_LONGDATA), then
+    // MOM_CLOSE or MIM_CLOSE; every later call on the handle but unprepare
+    // and close answers MMSYSERR_NODRIVER, and so does opening it again.
+    std::uint64_t removedAfter = kNeverRemoved;
+    std::string address; // as a system shows it ("20:0"), or none
 };
 
 struct Cable {
@@ -140,6 +153,8 @@ public:
     MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) override;
     // The rate of the output's cable; an output without one sends at once.
     std::uint32_t outBytesPerSecond(UINT deviceId) override;
+    std::string outAddress(UINT deviceId) override;
+    std::string inAddress(UINT deviceId) override;
     MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
     MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) override;
     MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) override;

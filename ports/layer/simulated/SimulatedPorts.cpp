@@ -38,6 +38,8 @@ MMRESULT SimulatedBackend::State::open(std::vector<Side>& sides, std::map<DWORD_
     if (deviceId >= sides.size())
         return MMSYSERR_BADDEVICEID;
     Side& side = sides[deviceId];
+    if (side.removed)
+        return MMSYSERR_NODRIVER;
     if (!side.setup.opens || side.open != 0)
         return MMSYSERR_ALLOCATED;
     handle = side.open = nextHandle++;
@@ -66,6 +68,18 @@ std::uint32_t SimulatedBackend::outBytesPerSecond(UINT deviceId)
     return side.cable != nullptr ? side.cable->bytesPerSecond : kInstant;
 }
 
+std::string SimulatedBackend::outAddress(UINT deviceId)
+{
+    std::lock_guard lock(m_state->mutex);
+    return deviceId < m_state->outputs.size() ? m_state->outputs[deviceId].setup.address : std::string();
+}
+
+std::string SimulatedBackend::inAddress(UINT deviceId)
+{
+    std::lock_guard lock(m_state->mutex);
+    return deviceId < m_state->inputs.size() ? m_state->inputs[deviceId].setup.address : std::string();
+}
+
 MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
 {
     std::lock_guard lock(m_state->mutex);
@@ -82,8 +96,10 @@ MMRESULT SimulatedBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc 
     std::lock_guard lock(m_state->mutex);
     DWORD_PTR opened = 0;
     const MMRESULT result = m_state->open(m_state->outputs, m_state->openOutputs, deviceId, callback, instance, opened);
-    if (result == MMSYSERR_NOERROR)
+    if (result == MMSYSERR_NOERROR) {
+        m_state->outputs[deviceId].longBytesSent = 0;
         m_state->post(m_state->openOutputs[opened], opened, MOM_OPEN);
+    }
     *handle = reinterpret_cast<HMIDIOUT>(opened);
     return result;
 }
@@ -91,7 +107,7 @@ MMRESULT SimulatedBackend::outOpen(HMIDIOUT* handle, UINT deviceId, MidiOutProc 
 MMRESULT SimulatedBackend::outPrepareHeader(HMIDIOUT handle, MIDIHDR*)
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->findOutput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
+    return m_state->usable(handle);
 }
 
 MMRESULT SimulatedBackend::outUnprepareHeader(HMIDIOUT handle, MIDIHDR*)
@@ -112,12 +128,14 @@ MMRESULT SimulatedBackend::outClose(HMIDIOUT handle)
     // Messages not yet gone are dropped and reported done.
     for (Transmission& transmission : side.queue) {
         if (transmission.header != nullptr) {
+            transmission.header->dwBytesRecorded = static_cast<DWORD>(transmission.sent);
             returnHeader(transmission.header);
             state.post(*port, key, MOM_DONE, reinterpret_cast<DWORD_PTR>(transmission.header));
         }
     }
     side.queue.clear();
-    const std::uint64_t last = state.post(*port, key, MOM_CLOSE);
+    // A port that went away has sent its MOM_CLOSE already.
+    const std::uint64_t last = side.removed ? port->goneReport : state.post(*port, key, MOM_CLOSE);
     side.open = 0;
     state.openOutputs.erase(key);
     state.touched();
@@ -147,6 +165,7 @@ MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc cal
     if (result == MMSYSERR_NOERROR) {
         State::OpenInput& port = m_state->openInputs[opened];
         port.startTime = Clock::now();
+        m_state->inputs[deviceId].bytesArrived = 0;
         State* state = m_state.get();
         port.driver = std::make_unique<SimulatedInputPort>(
             [state, opened](UINT message, DWORD_PTR param1, DWORD_PTR time) {
@@ -162,16 +181,15 @@ MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc cal
 MMRESULT SimulatedBackend::inPrepareHeader(HMIDIIN handle, MIDIHDR*)
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->findInput(handle) == nullptr ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
+    return m_state->usable(handle);
 }
 
 MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
 {
     std::lock_guard lock(m_state->mutex);
-    State::OpenInput* port = m_state->findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    port->driver->buffers().addBuffer(header);
+    if (const MMRESULT refusal = m_state->usable(handle); refusal != MMSYSERR_NOERROR)
+        return refusal;
+    m_state->findInput(handle)->driver->buffers().addBuffer(header);
     m_state->touched();
     return MMSYSERR_NOERROR;
 }
@@ -179,9 +197,9 @@ MMRESULT SimulatedBackend::inAddBuffer(HMIDIIN handle, MIDIHDR* header)
 MMRESULT SimulatedBackend::inStart(HMIDIIN handle)
 {
     std::lock_guard lock(m_state->mutex);
+    if (const MMRESULT refusal = m_state->usable(handle); refusal != MMSYSERR_NOERROR)
+        return refusal;
     State::OpenInput* port = m_state->findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
     if (!port->driver->started()) {
         port->driver->start();
         port->startTime = Clock::now();
@@ -194,9 +212,9 @@ MMRESULT SimulatedBackend::inReset(HMIDIIN handle)
 {
     std::lock_guard lock(m_state->mutex);
     State& state = *m_state;
+    if (const MMRESULT refusal = state.usable(handle); refusal != MMSYSERR_NOERROR)
+        return refusal;
     State::OpenInput* port = state.findInput(handle);
-    if (port == nullptr)
-        return MMSYSERR_INVALHANDLE;
     // What the port still held is lost; every queued buffer comes back.
     state.inputs[port->index].lost += port->driver->reset();
     state.touched();
@@ -218,9 +236,12 @@ MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
         return MMSYSERR_INVALHANDLE;
     const DWORD_PTR key = reinterpret_cast<DWORD_PTR>(handle);
     // Buffers still queued come back first; what the port held is lost.
-    state.inputs[port->index].lost += port->driver->reset();
-    const std::uint64_t last = state.post(*port, key, MIM_CLOSE);
-    state.inputs[port->index].open = 0;
+    // A port that went away has done both, and sent its MIM_CLOSE.
+    State::InputSide& side = state.inputs[port->index];
+    if (!side.removed)
+        side.lost += port->driver->reset();
+    const std::uint64_t last = side.removed ? port->goneReport : state.post(*port, key, MIM_CLOSE);
+    side.open = 0;
     state.openInputs.erase(key);
     state.touched();
     state.waitForCallbacks(lock, last);

@@ -52,12 +52,14 @@ struct SimulatedBackend::State {
         unsigned index = 0;
         MidiOutProc callback = nullptr;
         DWORD_PTR instance = 0;
+        std::uint64_t goneReport = 0; // the MOM_CLOSE of a port that went away
     };
 
     struct OpenInput {
         unsigned index = 0;
         MidiInProc callback = nullptr;
         DWORD_PTR instance = 0;
+        std::uint64_t goneReport = 0; // the MIM_CLOSE of a port that went away
         Clock::time_point startTime;
         std::unique_ptr<SimulatedInputPort> driver;
     };
@@ -69,6 +71,8 @@ struct SimulatedBackend::State {
         std::deque<Transmission> queue;
         std::vector<std::uint8_t> sentBytes;
         std::vector<std::vector<std::uint8_t>> sentMessages;
+        std::uint64_t longBytesSent = 0; // while open, for PortSetup::removedAfter
+        bool removed = false;
     };
 
     struct InputSide {
@@ -76,6 +80,8 @@ struct SimulatedBackend::State {
         DWORD_PTR open = 0;
         std::deque<Transmission> injections;
         std::uint64_t lost = 0;
+        std::uint64_t bytesArrived = 0; // while open, for PortSetup::removedAfter
+        bool removed = false;
     };
 
     std::mutex mutex;
@@ -140,6 +146,13 @@ struct SimulatedBackend::State {
     bool moveBytes(Clock::time_point now);
     // Bytes reaching an input port that is not open, or not started, are lost.
     void deliverToInput(unsigned input, const std::uint8_t* bytes, std::size_t count);
+    // Unplugs a port that is open (PortSetup::removedAfter).
+    void removeOutput(OutputSide& side);
+    void removeInput(InputSide& side);
+    // MMSYSERR_NODRIVER for a handle whose port went away, else
+    // MMSYSERR_INVALHANDLE for one that is not open, else MMSYSERR_NOERROR.
+    MMRESULT usable(HMIDIOUT handle);
+    MMRESULT usable(HMIDIIN handle);
 
     template <typename Side, typename Caps>
     static MMRESULT getCaps(const std::vector<Side>& sides, UINT deviceId, Caps& caps);

@@ -658,6 +658,9 @@ void WinmmBackend::completeDueMessages()
             for (auto& [header, twin] : port->twins)
                 if (twin->queued && twin->driverDone && (twin->due <= now || port->closing)) {
                     twin->queued = false;
+                    // Whole once its wire time has passed; cut by our own close
+                    // before that, with no count of what left.
+                    header->dwBytesRecorded = twin->due <= now ? header->dwBufferLength : 0;
                     header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
                     done.push_back({port.get(), header, twin->due});
                 }

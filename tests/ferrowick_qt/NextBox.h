@@ -1,21 +1,23 @@
 #pragma once
 
+// Answers the next window that opens over Ferrowick's dialog (a message
+// box, the about box, a menu), as a user would.
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
 
 #include "ferrowick/qt/Controller.h"
 
-// Answers the next window that opens over the dialog (a message box, the
-// about box, a menu): `handle` gets it and closes it; one it leaves open
-// is closed after it.
+// `handle` gets the next window that opens over the dialog and closes it;
+// one it leaves open is closed after it.
 class NextWindow : public QObject {
 public:
     explicit NextWindow(std::function<void(QWidget*)> handle) : m_handle(std::move(handle))
@@ -50,14 +52,21 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-// Closes the next message box with Enter (its default button) and
-// remembers what it said.
-inline std::unique_ptr<NextWindow> closeNextBox(BoxSeen& seen)
+// Closes the next message box with `button` (Enter, its default button,
+// when NoButton) and remembers what it said.
+inline std::unique_ptr<NextWindow> closeNextBox(BoxSeen& seen,
+                                                QMessageBox::StandardButton button = QMessageBox::NoButton)
 {
-    return std::make_unique<NextWindow>([&seen](QWidget* window) {
+    return std::make_unique<NextWindow>([&seen, button](QWidget* window) {
         auto* box = qobject_cast<QMessageBox*>(window);
         QVERIFY(box);
         seen = {box->windowTitle(), box->text(), box->icon()};
-        QTest::keyClick(box, Qt::Key_Return);
+        if (button == QMessageBox::NoButton) {
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        QAbstractButton* answer = box->button(button);
+        QVERIFY(answer);
+        answer->click();
     });
 }
