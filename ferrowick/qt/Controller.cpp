@@ -45,6 +45,9 @@ Controller::Controller(QWidget* parent) : QDialog(parent), m_document(*this), m_
     createControls();
     connect(&m_timer, &QTimer::timeout, this, &Controller::OnTimer);
     OnInitDialog();
+    // Devices plugged in or out while the window is open show in its lists.
+    connect(&m_portCheck, &QTimer::timeout, this, &Controller::refreshPortLists);
+    m_portCheck.start(kPortListCheckMs);
 }
 
 Controller::~Controller()
@@ -137,6 +140,19 @@ void Controller::fillPortLists()
     const std::uint16_t outputs =
         fillPortList(*m_outputPortChoice, outputPortCount(), outputPortName, "no output ports detected");
     m_document.setPortCounts(inputs, outputs);
+}
+
+void Controller::refreshPortLists()
+{
+    // A running procedure holds its port by position: the lists stay until its end.
+    if (m_document.state() == DocumentState::Busy)
+        return;
+    const std::uint16_t inputs = inputPortCount();
+    const std::uint16_t outputs = outputPortCount();
+    const bool changed = refreshPortList(*m_inputPortChoice, inputs, inputPortName, "no input ports detected") |
+                         refreshPortList(*m_outputPortChoice, outputs, outputPortName, "no output ports detected");
+    if (changed)
+        m_document.setPortCounts(inputs, outputs);
 }
 
 // --- handlers ---

@@ -90,6 +90,8 @@ private:
     }
     void OnInitDialog();
     void fillPortLists();
+    // Follows ports that came or went since, keeping the chosen ones by name.
+    void refreshPortLists();
     // Save As's file dialog and the save; true when the dump was saved.
     bool saveAs();
     void showBytes(const QModelIndex& index);
@@ -98,6 +100,7 @@ private:
     ferrowick::DumpDocument m_document;
     ferrowick::DumpProcedures m_procedures;
     QTimer m_timer; // timer 1
+    QTimer m_portCheck;
     DumpFileDialogs m_fileDialogs;
     Stretcher m_stretcher;
     QAction* m_aboutAction = nullptr;

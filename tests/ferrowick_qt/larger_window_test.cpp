@@ -3,6 +3,7 @@
 // dialogs offer .syx beside .mid, start in the folder used last and suggest
 // a name; numbers read one way.
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -174,6 +175,36 @@ private slots:
                  qPrintable(openFilters.join(QStringLiteral(" | "))));
         QCOMPARE(m_dialog->document().events(), korvelPresetDump(4));
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("backup.syx"));
+    }
+
+    // A device plugged in or out while the window is open shows in the
+    // lists, and the port chosen stays chosen by its name.
+    void portListsFollowPortsThatComeAndGo()
+    {
+        auto* inputs = control<QComboBox>(kInputPortChoice);
+        const auto configure = [this](std::vector<std::string> inputNames) {
+            portlayer::simulated::Setup setup;
+            for (std::string& name : inputNames)
+                setup.inputs.push_back(portlayer::simulated::PortSetup{std::move(name)});
+            setup.outputs.push_back(portlayer::simulated::PortSetup{"Simulated MIDI Out 1"});
+            m_backend->configure(setup);
+        };
+        configure({"Simulated MIDI In 1", "UM-ONE MIDI 1"});
+        QTRY_COMPARE_WITH_TIMEOUT(inputs->count(), 2, 5000);
+        inputs->setCurrentIndex(1);
+
+        configure({"Midi Through Port-0", "Simulated MIDI In 1", "UM-ONE MIDI 1"});
+        QTRY_COMPARE_WITH_TIMEOUT(inputs->count(), 3, 5000);
+        QCOMPARE(inputs->itemText(0), QStringLiteral("Midi Through Port-0"));
+        QCOMPARE(inputs->currentText(), QStringLiteral("UM-ONE MIDI 1"));
+        QCOMPARE(inputs->currentIndex(), 2);
+
+        configure({});
+        QTRY_COMPARE_WITH_TIMEOUT(inputs->currentText(), QStringLiteral("no input ports detected"), 5000);
+        QVERIFY(!enabled(kReceiveButton));
+        configure({"UM-ONE MIDI 1"});
+        QTRY_COMPARE_WITH_TIMEOUT(inputs->currentText(), QStringLiteral("UM-ONE MIDI 1"), 5000);
+        QVERIFY(enabled(kReceiveButton));
     }
 
     // Counts of messages carry their thousands' separator, as byte counts do.
