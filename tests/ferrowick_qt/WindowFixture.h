@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Controls.h"
 #include "ferrowick/DumpDocument.h"
@@ -18,6 +19,15 @@
 
 class WindowFixture {
 protected:
+    // The bytes of a dump as they come down the cable.
+    static std::vector<std::uint8_t> bytesOf(const EventList& events)
+    {
+        std::vector<std::uint8_t> bytes;
+        for (const midi::event& e : events)
+            bytes.insert(bytes.end(), e.begin(), e.end());
+        return bytes;
+    }
+
     portlayer::simulated::SimulatedBackend* m_backend = nullptr;
     std::unique_ptr<Controller> m_dialog;
 

@@ -39,18 +39,6 @@
 using namespace ferrowick;
 using portlayer::simulated::PortSetup;
 
-namespace {
-
-std::vector<std::uint8_t> bytesOf(const EventList& events)
-{
-    std::vector<std::uint8_t> bytes;
-    for (const midi::event& e : events)
-        bytes.insert(bytes.end(), e.begin(), e.end());
-    return bytes;
-}
-
-} // namespace
-
 class ControllerTest : public QObject, public WindowFixture {
     Q_OBJECT
 private:

@@ -7,7 +7,8 @@
 // end ("longlist"), on the simulated MIDI ports; or, on the simulated
 // Korvel, after Receive, Save As, Open and Transmit ("simulated"); during a
 // transmission, with Stop and the time left ("transmitting"); asking before
-// an unsaved dump goes ("unsaved"); Save As's file dialog ("saveas").
+// an unsaved dump goes ("unsaved"); Save As's file dialog ("saveas");
+// grown beyond its template size ("larger").
 // It runs until it is killed.
 
 #include <QApplication>
@@ -83,10 +84,11 @@ void runSimulatedRound(Controller& dialog, const QString& file)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr,
-                     "usage: %s empty|loaded|receiving|transmitting|unsaved|saveas|incomplete|incompletesave|about|"
-                     "about2x|icon|bytes|longlist|simulated\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s empty|loaded|larger|receiving|transmitting|unsaved|saveas|incomplete|incompletesave|about|"
+            "about2x|icon|bytes|longlist|simulated\n",
+            argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -114,6 +116,10 @@ int main(int argc, char** argv)
     Controller dialog;
     dialog.move(20, 20);
     dialog.show();
+    if (std::strcmp(mode, "larger") == 0) {
+        load(dialog, korvelPresetDump(48), "korvel-presets.mid");
+        dialog.resize(dialog.size() + QSize(300, 160));
+    }
     if (std::strcmp(mode, "loaded") == 0 || std::strcmp(mode, "bytes") == 0)
         load(dialog, korvelPresetDump(24), "korvel-presets.mid");
     if (std::strcmp(mode, "longlist") == 0) {

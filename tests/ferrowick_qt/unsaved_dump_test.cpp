@@ -25,14 +25,6 @@ namespace {
 enum class Leaving { Escape, CloseBox, Clear };
 enum class Answer { Save, Discard, Cancel };
 
-std::vector<std::uint8_t> bytesOf(const EventList& events)
-{
-    std::vector<std::uint8_t> bytes;
-    for (const midi::event& e : events)
-        bytes.insert(bytes.end(), e.begin(), e.end());
-    return bytes;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Leaving)
