@@ -4,7 +4,8 @@
 inline constexpr const char* kVersionString = "Version 3.5";
 // Open reads both kinds of dump file; Save As writes the kind of the filter chosen.
 inline constexpr const char* kOpenFileFilter = "Dump Files (*.mid *.syx);;MIDI Files (*.mid);;SysEx Files (*.syx)";
-inline constexpr const char* kMidiFileFilter = "MIDI Files (*.mid)";
+inline constexpr const char* kSaveFileFilter = "MIDI Files (*.mid);;SysEx Files (*.syx)";
+inline constexpr const char* kMidiFileFilter = "MIDI Files (*.mid)"; // the two of kSaveFileFilter
 inline constexpr const char* kSysexFileFilter = "SysEx Files (*.syx)";
 inline constexpr const char* kDefaultExtension = "mid";
 inline constexpr const char* kSysexExtension = "syx";

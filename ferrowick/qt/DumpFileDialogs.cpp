@@ -56,7 +56,7 @@ QString DumpFileDialogs::askSavePath(QWidget* parent, const QString& suggestedNa
     dialog.setFileMode(QFileDialog::AnyFile);
     const QString midi = QString::fromLatin1(kMidiFileFilter);
     const QString sysex = QString::fromLatin1(kSysexFileFilter);
-    dialog.setNameFilters({midi, sysex});
+    dialog.setNameFilter(QString::fromLatin1(kSaveFileFilter));
     dialog.setDefaultSuffix(QString::fromLatin1(kDefaultExtension));
     dialog.selectFile(suggestedName);
     // The kind chosen is the kind written: the name's extension follows it.
