@@ -1,26 +1,24 @@
 #include "companion/DiagnosticLines.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include <unistd.h>
 
 namespace companion {
 
-DiagnosticLines::DiagnosticLines(std::vector<std::string>& arguments)
-{
-    const auto verbose = std::remove(arguments.begin(), arguments.end(), std::string("--verbose"));
-    const bool keep = verbose != arguments.end();
-    arguments.erase(verbose, arguments.end());
-    if (!keep)
-        m_diagnostics = std::cerr.rdbuf(nullptr);
-}
+DiagnosticLines::DiagnosticLines() : m_diagnostics(std::cerr.rdbuf(nullptr)) {}
 
 DiagnosticLines::~DiagnosticLines()
+{
+    show();
+}
+
+void DiagnosticLines::show()
 {
     if (m_diagnostics != nullptr) {
         std::cerr.rdbuf(m_diagnostics);
         std::cerr.clear();
+        m_diagnostics = nullptr;
     }
 }
 

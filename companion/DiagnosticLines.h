@@ -13,15 +13,18 @@ namespace companion {
 // messages to standard error through a stream of their own.
 class DiagnosticLines {
 public:
-    // Takes every --verbose out of `arguments`; without one, std::cerr
-    // writes nothing from now until this object is destroyed.
-    explicit DiagnosticLines(std::vector<std::string>& arguments);
+    // From now until show() or this object's end, std::cerr writes nothing.
+    DiagnosticLines();
     ~DiagnosticLines();
     DiagnosticLines(const DiagnosticLines&) = delete;
     DiagnosticLines& operator=(const DiagnosticLines&) = delete;
 
     // The program's own error messages: standard error, always.
     std::ostream& errors() { return m_errors; }
+
+    // --verbose was given: the diagnostic lines show from now on.
+    void show();
+    bool shown() const { return m_diagnostics == nullptr; }
 
 private:
     // Writes straight to file descriptor 2.

@@ -9,6 +9,7 @@
 #include "dumps/create_dumptype.h"
 #include "ferrowick/dump_file_limit.h"
 #include "files/FileNames.h"
+#include "files/InputFile.h"
 #include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
 #include "ports/port_texts.h"
@@ -189,8 +190,13 @@ bool DumpDocument::mayUse(IncompleteUse use)
 
 bool DumpDocument::openDumpFile(const std::string& path)
 {
-    ZKMidiFileReader reader(path, kDumpFileLimit);
-    return openWith(reader, files::fileNameOf(path));
+    return openDumpFile(files::InputFile(path, kDumpFileLimit));
+}
+
+bool DumpDocument::openDumpFile(const files::InputFile& file)
+{
+    ZKMidiFileReader reader(file);
+    return openWith(reader, file.name());
 }
 
 bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
@@ -258,20 +264,17 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     files::ReplacingFile file(path);
     if (!file.isOpen())
         return reportSaveFailure(path, file.reason());
+    const std::vector<SavedMeta> metas = savedMetas();
     {
         ZKMidiFileWriter writer(file.descriptor(), kDivision);
         writer.beginTrack();
-        if (isWorthWriting(m_trackName, kTrackNamePlaceholder))
-            writer.writeMetaEvent(kMetaTrackName, bytesOf(m_trackName), false);
-        if (isWorthWriting(m_instrument, kInstrumentPlaceholder))
-            writer.writeMetaEvent(kMetaInstrument, bytesOf(m_instrument), false);
-        if (!m_sequencerData.empty())
-            writer.writeMetaEvent(kMetaSequencerSpecific, m_sequencerData, false);
+        for (const SavedMeta& meta : metas)
+            writer.writeMetaEvent(meta.type, meta.data, false);
         // Event by event, so that saving holds one event's copy at most, not the whole list's.
         midi::event scratch;
         std::size_t index = 0;
         for (; index < m_events.size(); ++index) {
-            writer.writeEvent(savedForm(index, scratch), index == 0 ? kFirstEventPause : m_events[index].offset());
+            writer.writeEvent(savedForm(index, scratch), savedPause(index));
             if (!writer.good())
                 break; // nothing more would reach the file
         }
@@ -279,6 +282,9 @@ bool DumpDocument::saveDumpFile(const std::string& path)
         if (!writer.close())
             return reportSaveFailure(path, writerFailureReason(writer, index));
     }
+    // A file that does not read back as it was meant never replaces the old one.
+    if (const std::string difference = readBackDifference(file.descriptor(), metas); !difference.empty())
+        return reportSaveFailure(path, difference + "; nothing was replaced");
     if (!file.commit())
         return reportSaveFailure(path, file.reason());
 
@@ -291,6 +297,58 @@ void DumpDocument::savedAs(std::string title)
     m_title = std::move(title);
     m_unsaved = false;
     m_view->showCaption(captionText());
+}
+
+std::vector<DumpDocument::SavedMeta> DumpDocument::savedMetas() const
+{
+    std::vector<SavedMeta> metas;
+    if (isWorthWriting(m_trackName, kTrackNamePlaceholder))
+        metas.push_back({kMetaTrackName, bytesOf(m_trackName)});
+    if (isWorthWriting(m_instrument, kInstrumentPlaceholder))
+        metas.push_back({kMetaInstrument, bytesOf(m_instrument)});
+    if (!m_sequencerData.empty())
+        metas.push_back({kMetaSequencerSpecific, m_sequencerData});
+    return metas;
+}
+
+std::uint16_t DumpDocument::savedPause(std::size_t index) const
+{
+    return index == 0 ? kFirstEventPause : m_events[index].offset();
+}
+
+std::string DumpDocument::readBackDifference(int descriptor, const std::vector<SavedMeta>& metas) const
+{
+    // Event by event through the same reader as Open, so that checking
+    // holds no second copy of the dump.
+    ZKMidiFileReader reader(descriptor);
+    if (!reader.refusal().empty())
+        return reader.refusal();
+    if (reader.trackCount() != 1 || !reader.readTrackHeader())
+        return "the new file does not read back as a MIDI file";
+    std::uint8_t type = 0;
+    buffer data;
+    for (const SavedMeta& meta : metas) {
+        if (!reader.readMetaEvent(type, data) || type != meta.type || data != meta.data)
+            return "the track name, instrument or maker's block does not read back as it was written";
+    }
+    midi::event scratch;
+    midi::event read;
+    std::uint16_t pause = 0;
+    for (std::size_t index = 0; index < m_events.size(); ++index) {
+        const midi::event& meant = savedForm(index, scratch);
+        const bool same = reader.readEvent(read, pause) && static_cast<const buffer&>(read) == meant;
+        if (!same) {
+            const std::string why = ZKMidiFileWriter::storingProblem(meant);
+            return "message " + std::to_string(index) +
+                   " cannot be stored as it is: " + (why.empty() ? std::string("it reads back differently") : why);
+        }
+        if (pause != savedPause(index))
+            return "the pause before message " + std::to_string(index) + " reads back as " + std::to_string(pause) +
+                   " s instead of " + std::to_string(savedPause(index)) + " s";
+    }
+    if (reader.readEvent(read, pause) || reader.incomplete())
+        return "the new file reads back with more or other events than were written";
+    return {};
 }
 
 const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scratch) const

@@ -14,6 +14,9 @@
 #include "midi/event.h"
 
 class ZKMidiFileReader;
+namespace files {
+class InputFile;
+}
 class ZKMidiFileWriter;
 
 namespace ferrowick {
@@ -66,6 +69,8 @@ public:
     // empty and is reported through the view; the answer is false then. A cut
     // file keeps what could be read, with a warning, and also answers false.
     bool openDumpFile(const std::string& path);
+    // The same for a file opened already (within kDumpFileLimit).
+    bool openDumpFile(const files::InputFile& file);
     // The same for a file already in memory (read from standard input);
     // `name` names it in the title and the messages.
     bool openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name);
@@ -151,6 +156,18 @@ private:
     // Answers the event itself when no byte changes, else `scratch` holding
     // the changed copy; the document keeps the bytes as received or opened.
     const midi::event& savedForm(std::size_t index, midi::event& scratch) const;
+    // The meta events Save As writes ahead of the events, and the pause it
+    // writes before event `index`.
+    struct SavedMeta {
+        std::uint8_t type;
+        buffer data;
+    };
+    std::vector<SavedMeta> savedMetas() const;
+    std::uint16_t savedPause(std::size_t index) const;
+    // Reads the saved file back through `descriptor` and compares it with
+    // what was meant to be written; empty when they are the same, else why
+    // not, naming the first message that cannot be stored as it is.
+    std::string readBackDifference(int descriptor, const std::vector<SavedMeta>& metas) const;
     // Why the writer failed; names event `failedAt` when it is the one too long.
     std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
     bool reportSaveFailure(const std::string& path, const std::string& reason);

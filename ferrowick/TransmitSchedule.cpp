@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ferrowick/count_texts.h"
 #include "ports/port_texts.h"
 
 namespace ferrowick {
@@ -40,11 +41,6 @@ TransmitProgress TransmitSchedule::progressAt(std::size_t sent, std::chrono::mil
     else
         progress.percent = totalMs() > 0 ? static_cast<int>(doneMs * 100 / totalMs()) : 0;
     return progress;
-}
-
-std::string messageCountText(std::size_t count)
-{
-    return groupedNumber(count) + (count == 1 ? " message" : " messages");
 }
 
 std::string stoppedText(const TransmitResult& result)

@@ -20,7 +20,7 @@ packages=(
 )
 # The Windows build and its tests under Wine belong to the test command only.
 if [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -34,7 +34,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+# A run builds only the programs it runs; the tests, VM programs and
+# benchmarks are the test command's.
+if [ "$mode" = run ]; then
+  cmake --build "$build" -j "$(nproc)" --target programs
+else
+  cmake --build "$build" -j "$(nproc)"
+fi
 
 case "$mode" in
   run)

@@ -22,16 +22,17 @@ constexpr std::uint8_t kEndOfTrack = 0x2F;
 ZKMidiFileReader::ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit)
     : ZKifstream(path.c_str(), limit), m_window(kWindowSize)
 {
-    if (is_open())
-        m_fileSize = fileSize();
-    readStart();
+    readStartOfStream();
+}
+
+ZKMidiFileReader::ZKMidiFileReader(const files::InputFile& file) : ZKifstream(file), m_window(kWindowSize)
+{
+    readStartOfStream();
 }
 
 ZKMidiFileReader::ZKMidiFileReader(int descriptor) : ZKifstream(descriptor), m_window(kWindowSize)
 {
-    if (is_open())
-        m_fileSize = fileSize();
-    readStart();
+    readStartOfStream();
 }
 
 ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory(true), m_window(std::move(bytes))
@@ -42,6 +43,13 @@ ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory
 }
 
 ZKMidiFileReader::~ZKMidiFileReader() = default;
+
+void ZKMidiFileReader::readStartOfStream()
+{
+    if (is_open())
+        m_fileSize = fileSize();
+    readStart();
+}
 
 // Both sources begin alike once their size is known: the header, and the
 // byte time of one tick for the events' pauses.
@@ -172,19 +180,23 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
 
     std::uint64_t length = midi::lengthTakingUnknownAsOne(status);
     std::uint64_t cableSize = 0; // bytes whose cable time the next delta time includes
+    bool inPlace = false;        // the event's bytes are read already
     if (status == kSysexStatus) {
         // The declared length only says where to look for the closing F7:
         // the event ends at the first F7 at or after 7/8 of it.
         const std::uint32_t declared = readVarLen();
         const std::uint64_t dataStart = tell();
         const std::uint64_t searchStart = static_cast<std::uint64_t>(declared) * 7 / 8;
-        if (m_endMet || !skip(searchStart))
+        if (m_endMet)
             return false;
-        const std::uint64_t rest = countUpTo(kSysexEnd);
+        inPlace = readWholeSysex(event, declared, searchStart);
+        if (!inPlace && (!seek(dataStart) || !skip(searchStart)))
+            return false;
+        const std::uint64_t rest = inPlace ? declared - searchStart : countUpTo(kSysexEnd);
         if (rest == 0)
             return false; // no F7 left in the file
         length = 1 + searchStart + rest;
-        if (length > std::numeric_limits<std::uint32_t>::max() || !seek(dataStart))
+        if (length > std::numeric_limits<std::uint32_t>::max() || (!inPlace && !seek(dataStart)))
             return false;
 
         // No F7 in the declared data and a continuation event right behind
@@ -224,11 +236,29 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
         return true;
     }
     m_previousSize = static_cast<std::uint32_t>(length);
+    if (inPlace)
+        return true;
 
     event.resize(static_cast<std::size_t>(length));
     event[0] = status;
     const std::size_t wanted = static_cast<std::size_t>(length - 1);
     return wanted == 0 || readBytes(event.data() + 1, wanted) == wanted;
+}
+
+bool ZKMidiFileReader::readWholeSysex(midi::event& event, std::uint32_t declared, std::uint64_t searchStart)
+{
+    // The usual layout, ours among others: the declared data ends in its
+    // only F7 at or after the search start. Then the event is read in one
+    // pass, with no search ahead and no step back.
+    if (declared == 0 || declared > bytesLeft())
+        return false;
+    event.resize(1 + static_cast<std::size_t>(declared));
+    event[0] = kSysexStatus;
+    const std::uint8_t* data = event.data() + 1;
+    if (readBytes(event.data() + 1, declared) != declared || data[declared - 1] != kSysexEnd)
+        return false;
+    const auto searched = static_cast<std::size_t>(searchStart);
+    return std::memchr(data + searched, kSysexEnd, declared - 1 - searched) == nullptr;
 }
 
 bool ZKMidiFileReader::lookedAtQuantity(std::uint32_t& value)

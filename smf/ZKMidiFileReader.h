@@ -30,7 +30,10 @@
 // stopPlace() says where.
 class ZKMidiFileReader : public ZKifstream {
 public:
-    // Files larger than `limit` are refused before a byte is read.
+    // Reads an input file opened after its checks.
+    explicit ZKMidiFileReader(const files::InputFile& file);
+    // Opens the file as files::InputFile does: files larger than `limit`
+    // are refused before a byte is read.
     ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit);
     // Reads a file that is open for reading from its start, through a
     // duplicate of `descriptor` (a save reads its temporary file back so).
@@ -82,12 +85,17 @@ public:
 
 private:
     void readStart();
+    // readStart for a file read through the stream: its size first.
+    void readStartOfStream();
     bool readHeader();
     bool readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause);
     // At `position`: a continuation event (a delta time, F7, a length);
     // leaves the position behind its length. False, with
     // the end of the file not met, when the bytes there are something else.
     bool continuationAt(std::uint64_t position, std::uint32_t& length);
+    // Reads an F0 event whose declared data ends in its first F7 from
+    // `searchStart` on; false, with the position anywhere, for any other.
+    bool readWholeSysex(midi::event& event, std::uint32_t declared, std::uint64_t searchStart);
     // At `position`: a delta time and a status byte, the start of an event.
     bool eventStatusAt(std::uint64_t position, std::uint8_t& status);
     // A variable-length quantity where the file has its bytes; false otherwise.

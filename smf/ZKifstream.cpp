@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/FileNames.h"
 #include "files/descriptors.h"
 
 ZKifstream::DescriptorBuffer::~DescriptorBuffer()
@@ -40,6 +39,8 @@ std::streamsize ZKifstream::DescriptorBuffer::xsgetn(char* bytes, std::streamsiz
     while (done < count && m_descriptor >= 0) {
         const std::int64_t arrived =
             files::readFrom(m_descriptor, bytes + done, static_cast<std::size_t>(count - done));
+        if (arrived < 0 && m_error == 0)
+            m_error = errno != 0 ? errno : EIO;
         if (arrived <= 0)
             break; // the end of the file, or a read error: the caller sees a short count
         done += static_cast<std::streamsize>(arrived);
@@ -68,32 +69,35 @@ ZKifstream::DescriptorBuffer::pos_type ZKifstream::DescriptorBuffer::seekpos(pos
     return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
-ZKifstream::ZKifstream(const char* path, const files::SizeLimit& limit) : std::istream(nullptr)
+ZKifstream::ZKifstream(const files::InputFile& file) : std::istream(nullptr)
 {
     rdbuf(&m_buffer);
-    m_refusal = files::refusalToRead(path, limit, m_fileSize);
-    if (!m_refusal.empty()) {
+    if (!file.isOpen()) {
+        m_refusal = file.refusal();
         setstate(std::ios::failbit);
         return;
     }
     errno = 0;
-    const int descriptor = files::openForReading(path);
-    if (descriptor < 0) {
-        m_refusal = "Cannot open \"" + files::fileNameOf(path) + "\": " + std::strerror(errno != 0 ? errno : EIO) + ".";
-        setstate(std::ios::failbit);
-        return;
-    }
-    m_buffer.open(descriptor);
+    start(files::duplicate(file.descriptor()));
+    if (!is_open())
+        m_refusal = "Cannot read \"" + file.name() + "\": " + std::strerror(errno != 0 ? errno : EIO) + ".";
 }
+
+ZKifstream::ZKifstream(const char* path, const files::SizeLimit& limit) : ZKifstream(files::InputFile(path, limit)) {}
 
 ZKifstream::ZKifstream(int descriptor) : std::istream(nullptr)
 {
     rdbuf(&m_buffer);
     errno = 0;
-    const int copy = descriptor >= 0 ? files::duplicate(descriptor) : -1;
+    start(descriptor >= 0 ? files::duplicate(descriptor) : -1);
+    if (!is_open())
+        m_refusal = std::string("Cannot read the file back: ") + std::strerror(errno != 0 ? errno : EBADF) + ".";
+}
+
+void ZKifstream::start(int copy)
+{
     const std::int64_t size = copy >= 0 ? files::sizeOf(copy) : -1;
     if (copy < 0 || size < 0 || files::seekTo(copy, 0, SEEK_SET) != 0) {
-        m_refusal = std::string("Cannot read the file back: ") + std::strerror(errno != 0 ? errno : EBADF) + ".";
         if (copy >= 0)
             files::closeDescriptor(copy);
         setstate(std::ios::failbit);

@@ -5,16 +5,19 @@
 #include <streambuf>
 #include <string>
 
+#include "files/InputFile.h"
 #include "files/InputFileCheck.h"
 
 // An input stream of raw bytes from a file descriptor, the reading
-// counterpart of ZKofstream. It either opens a file by name, when the file
-// is a regular file within the caller's size limit (see
-// files/InputFileCheck.h; anything else leaves the stream closed and says
-// why), or reads a file that is already open from its start, such as the
-// temporary file that a save has just written and reads back.
+// counterpart of ZKofstream. It reads an input file opened after its checks
+// (files/InputFile.h: a regular file within the caller's size limit; a file
+// refused there leaves the stream closed and says why), or a file that is
+// already open, from its start, such as the temporary file that a save has
+// just written and reads back.
 class ZKifstream : public std::istream {
 public:
+    explicit ZKifstream(const files::InputFile& file);
+    // Opens the file by name as files::InputFile does.
     ZKifstream(const char* path, const files::SizeLimit& limit);
     // Reads through a duplicate of `descriptor`, which must be open for
     // reading; the original stays open and its owner's.
@@ -31,6 +34,9 @@ public:
     const std::string& refusal() const { return m_refusal; }
     // The file's size when it was opened.
     std::uint64_t fileSize() const { return m_fileSize; }
+    // The errno value of the first read that failed, 0 when none did (the
+    // stream itself tells a failed read from the end of the file in no way).
+    int readError() const { return m_buffer.error(); }
 
 private:
     // Unbuffered: the reader keeps a window of its own, and long runs go
@@ -40,6 +46,7 @@ private:
         ~DescriptorBuffer() override;
         void open(int descriptor) { m_descriptor = descriptor; }
         int descriptor() const { return m_descriptor; }
+        int error() const { return m_error; }
 
     protected:
         int_type underflow() override;
@@ -50,11 +57,13 @@ private:
 
     private:
         int m_descriptor = -1;
+        int m_error = 0;
         char m_peeked = 0;
         bool m_hasPeeked = false; // underflow's byte, not yet taken
     };
 
-    void start(int descriptor);
+    // Reads through `copy`, a duplicate of the caller's descriptor, from the file's start.
+    void start(int copy);
 
     DescriptorBuffer m_buffer;
     std::string m_refusal;

@@ -106,9 +106,9 @@ DialogTemplate::DialogTemplate(const DialogLayout& layout, DialogRole role)
     DWORD exStyle = 0;
     if (role == DialogRole::Main)
         exStyle |= WS_EX_APPWINDOW; // in the task bar, though it has no owner
-    word(1);      // dlgVer
-    word(0xFFFF); // signature: the extended template
-    dword(0);     // helpID
+    word(1);                        // dlgVer
+    word(0xFFFF);                   // signature: the extended template
+    dword(0);                       // helpID
     dword(exStyle);
     dword(style);
     word(static_cast<WORD>(layout.controls.size()));
@@ -128,7 +128,14 @@ DialogTemplate::DialogTemplate(const DialogLayout& layout, DialogRole role)
         alignToDword();
         const ControlClass c = controlClass(row);
         dword(0); // helpID
-        dword(row.kind == ControlKind::ListView ? WS_EX_CLIENTEDGE : 0);
+        // Labels paint after what lies beneath them and hide none of it: a
+        // frame's edge under a label's empty part stays visible.
+        DWORD itemExStyle = 0;
+        if (row.kind == ControlKind::ListView)
+            itemExStyle = WS_EX_CLIENTEDGE;
+        else if (row.kind == ControlKind::Label)
+            itemExStyle = WS_EX_TRANSPARENT;
+        dword(itemExStyle);
         dword(c.style);
         word(static_cast<WORD>(row.x));
         word(static_cast<WORD>(row.y));

@@ -29,7 +29,8 @@ ProgramOptions readProgramOptions()
         } else if (word.rfind(option + "=", 0) == 0) {
             name = word.substr(option.size() + 1);
         } else {
-            options.error = "unexpected argument '" + word + "' (the options are --backend winmm|simulated and --version)";
+            options.error =
+                "unexpected argument '" + word + "' (the options are --backend winmm|simulated and --version)";
             return options;
         }
     }

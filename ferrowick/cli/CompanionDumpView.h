@@ -19,8 +19,10 @@ class CompanionDumpView : public TerminalDumpView {
 public:
     // `confirm`: whether the "Ready?" box waits for an answer on `in` (the
     // end of the input does not send).
+    // `verbose`: whether the procedures' status texts (their step names)
+    // are printed as lines.
     CompanionDumpView(companion::TerminalLine& line, std::ostream& out, std::ostream& err, std::istream& in,
-                      bool confirm);
+                      bool confirm, bool verbose);
 
     void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) override;
     bool askReady(const std::string& prompt) override;
@@ -48,6 +50,7 @@ private:
     std::ostream& m_err;
     std::istream* m_answers;
     const bool m_confirm;
+    const bool m_verbose;
     bool m_progressShown = false;
     int m_timerPeriod = 40;
     int m_problems = 0;

@@ -17,6 +17,7 @@
 #include "smf/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/TransmitSchedule.h"
+#include "ferrowick/count_texts.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/DumpFiles.h"
 #include "ferrowick/cli/ProcedureRunner.h"
@@ -145,8 +146,7 @@ std::string dumpSummary(const DumpDocument& document)
 {
     const std::size_t count = document.events().size();
     const std::string_view name = document.dumptype().name();
-    return std::to_string(count) + (count == 1 ? " message" : " messages") + " (" +
-           std::to_string(byteCount(document.events())) + " bytes) of " +
+    return messageCountText(count) + " (" + byteCountText(byteCount(document.events())) + ") of " +
            (name.empty() ? std::string("an unknown dump") : quoted(std::string(name)));
 }
 
@@ -164,14 +164,27 @@ bool choosePort(const Terminal& terminal, const char* command, const companion::
 }
 
 // What the terminal shows below the status lines while receiving.
-std::string receiveProgress(const DumpProcedures& procedures, CompanionDumpView& view)
+ProgressLine receiveProgress(const DumpProcedures& procedures, CompanionDumpView& view)
 {
     if (procedures.progressMode() == kBlinkProgress)
-        return "recording: " + std::to_string(procedures.bytesReceived()) + " bytes received";
+        return {"Recording: " + byteCountText(procedures.bytesReceived()) + " received", ""};
     if (procedures.progressMode() == kAdvanceProgress)
-        return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh()) +
-               "  waiting for the instrument";
-    return "";
+        return {companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh()) +
+                    "  waiting for the instrument",
+                ""};
+    return {};
+}
+
+// The transmission's line; in a log, one at every tenth of it.
+ProgressLine transmitProgress(const DumpProcedures& procedures)
+{
+    const TransmitProgress progress = procedures.transmitProgress();
+    if (progress.messageCount == 0) // the port opens
+        return {companion::TerminalLine::bar(0, 0, 1), ""};
+    const std::string counts = std::to_string(progress.messagesSent) + " of " +
+                               messageCountText(progress.messageCount) + ", " + timeLeftText(progress);
+    return {companion::TerminalLine::bar(progress.percent, 0, 100) + "  " + counts,
+            std::to_string(progress.percent / 10)};
 }
 
 } // namespace
@@ -227,7 +240,8 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
         if (const files::ReplacingFile probe(*target); !probe.isOpen())
             return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
 
-    const Terminal linesOnError{terminal.in, terminal.err, terminal.err, terminal.interactive, terminal.backend};
+    const Terminal linesOnError{terminal.in,      terminal.err,         terminal.err,    terminal.interactive,
+                                terminal.backend, terminal.diagnostics, terminal.verbose};
     Window window(toStandardOutput ? linesOnError : terminal, false, true);
     auto& [output, view, document] = window;
     view.setSelectedInputPort(port);
@@ -322,15 +336,7 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
                  std::to_string(seconds) + " s.");
     const companion::InterruptWatch interrupts;
     runProcedure(
-        procedures, &DumpProcedures::transmitProcedure, view, output,
-        [&] {
-            const TransmitProgress progress = procedures.transmitProgress();
-            if (progress.messageCount == 0) // the port opens
-                return companion::TerminalLine::bar(0, 0, 1);
-            return companion::TerminalLine::bar(progress.percent, 0, 100) + "  " +
-                   std::to_string(progress.messagesSent) + " of " + messageCountText(progress.messageCount) + ", " +
-                   timeLeftText(progress);
-        },
+        procedures, &DumpProcedures::transmitProcedure, view, output, [&] { return transmitProgress(procedures); },
         &interrupts);
     if (procedures.lastTransmit().end == TransmitResult::End::NotSent) {
         output.print("Not sent.");

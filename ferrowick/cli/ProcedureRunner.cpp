@@ -7,7 +7,7 @@
 namespace ferrowick {
 
 void runProcedure(DumpProcedures& procedures, void (DumpProcedures::*procedure)(), CompanionDumpView& view,
-                  companion::TerminalLine& line, const std::function<std::string()>& progressText,
+                  companion::TerminalLine& line, const std::function<ProgressLine()>& progressText,
                   const companion::InterruptWatch* interrupts)
 {
     bool stopAsked = false;
@@ -31,8 +31,10 @@ void runProcedure(DumpProcedures& procedures, void (DumpProcedures::*procedure)(
         view.runOnUi([&] {
             procedures.OnTimer();
             period = view.timerPeriod();
-            if (view.progressShown())
-                line.progress(progressText());
+            if (view.progressShown()) {
+                const ProgressLine progress = progressText();
+                line.progress(progress.text, progress.milestone);
+            }
         });
     }
     worker.join();

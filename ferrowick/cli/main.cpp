@@ -20,11 +20,11 @@ int runProgram(int argc, char** argv)
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
     companion::standardStreamsCarryBytes();
-    companion::DiagnosticLines diagnostics(arguments);
+    companion::DiagnosticLines diagnostics;
     std::ostream& errors = diagnostics.errors();
     try {
-        const int status =
-            ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors, companion::standardOutputIsTerminal());
+        const int status = ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors,
+                                                      companion::standardOutputIsTerminal(), &diagnostics);
         return companion::finishStandardOutput(status, std::cout, errors, ferrowick::kFerrowickCli);
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.

@@ -23,6 +23,7 @@
 #include "ferrowick/DumpFiles.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/TransmitSchedule.h"
+#include "ferrowick/count_texts.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/window_texts.h"
 #include "ferrowick/qt/ByteView.h"
@@ -36,6 +37,7 @@
 #include "ferrowick/qt/EventsTableModel.h"
 #include "ferrowick/qt/FieldText.h"
 #include "ferrowick/qt/Pictures.h"
+#include "midi/text_encoding.h"
 #include "ports/port_lists.h"
 
 using namespace ferrowick;
@@ -216,8 +218,7 @@ void Controller::OnSaveAs()
 bool Controller::saveAs()
 {
     const std::string suggested = m_document.suggestedFileName();
-    const QString path =
-        m_fileDialogs.askSavePath(this, QString::fromLocal8Bit(suggested.data(), qsizetype(suggested.size())));
+    const QString path = m_fileDialogs.askSavePath(this, fromBytes(suggested));
     return !path.isEmpty() && saveDumpFile(path);
 }
 

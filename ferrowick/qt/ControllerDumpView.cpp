@@ -45,7 +45,7 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 
 void Controller::showCaption(const std::string& title)
 {
-    QString caption = QString::fromLocal8Bit(title.data(), static_cast<qsizetype>(title.size()));
+    QString caption = fromBytes(title);
     // Nobody is to take the simulated ports for real ones.
     if (simulatedKorvelInstalled())
         caption += QString::fromLatin1(kSimulatedCaptionSuffix);
@@ -111,8 +111,8 @@ void Controller::showEvents(BrelkinDumptype& rows)
 
 void Controller::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
 {
-    QMessageBox box(boxIcon(icon), QString::fromLocal8Bit(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, this);
+    QMessageBox box(boxIcon(icon), fromBytes(caption), fromBytes(text), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText); // a file name with "<b>" in it is a name, not markup
     box.exec();
 }
 
@@ -127,15 +127,16 @@ bool Controller::askQuestion(const std::string& caption, const std::string& text
 {
     QMessageBox box(QMessageBox::Warning, fromBytes(caption), fromBytes(text), QMessageBox::Yes | QMessageBox::No,
                     this);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No); // Enter alone never says yes
     return box.exec() == QMessageBox::Yes;
 }
 
 bool Controller::askReady(const std::string& prompt)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Ready?"),
-                    QString::fromLocal8Bit(prompt.data(), qsizetype(prompt.size())),
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Ready?"), fromBytes(prompt),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel); // also the close box
     return box.exec() == QMessageBox::Ok;

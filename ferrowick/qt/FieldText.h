@@ -4,13 +4,17 @@
 
 #include <string>
 
-// Texts of the document fields are 8-bit; Latin-1 keeps every byte as it is.
+#include "midi/text_encoding.h"
+
+// The document's texts are bytes: UTF-8, or shown as Latin-1 where they are
+// not valid UTF-8 (the document keeps those bytes until the user edits the
+// text). What the user types is stored as UTF-8, so no character is lost.
 inline QString fromBytes(const std::string& text)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromStdString(midi::utf8FromStoredText(text));
 }
 
 inline std::string toBytes(const QString& text)
 {
-    return text.toLatin1().toStdString();
+    return text.toStdString();
 }

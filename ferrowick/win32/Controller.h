@@ -42,6 +42,7 @@ public:
     void setControlEnabled(int controlId, bool enabled) override;
     void showEvents(BrelkinDumptype& rows) override;
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
+    bool askQuestion(const std::string& caption, const std::string& text) override;
     bool askReady(const std::string& prompt) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;
@@ -75,7 +76,7 @@ private:
     ferrowick::DumpProcedures m_procedures;
     BrelkinDumptype* m_rows = nullptr; // what the events list shows
     std::size_t m_rowCount = 0;
-    std::wstring m_cell; // the text of the cell last asked for
+    std::wstring m_cell;         // the text of the cell last asked for
     bool m_settingField = false; // a field's text comes from the document, not the user
     int m_progressLow = 0;
     int m_progressHigh = 100;

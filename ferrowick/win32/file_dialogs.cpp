@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 #include "win32/wide_text.h"
 
 namespace {
@@ -54,7 +53,8 @@ std::wstring openFileNameFilter(const char* filter)
         const std::size_t end = std::min(all.find(";;", start), all.size());
         const std::string one = all.substr(start, end - start);
         const std::size_t open = one.find('('), close = one.rfind(')');
-        std::string patterns = open != std::string::npos && close > open ? one.substr(open + 1, close - open - 1) : "*.*";
+        std::string patterns =
+            open != std::string::npos && close > open ? one.substr(open + 1, close - open - 1) : "*.*";
         for (char& c : patterns)
             if (c == ' ')
                 c = ';';

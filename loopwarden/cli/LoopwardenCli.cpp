@@ -4,9 +4,13 @@
 #include <ostream>
 
 #include "companion/CommandLine.h"
+#include "companion/DiagnosticLines.h"
 #include "companion/PortChoice.h"
+#include "companion/program_info.h"
 #include "companion/TerminalLine.h"
+#include "companion/printable_text.h"
 #include "loopwarden/LoopbackTest.h"
+#include "loopwarden/dialog_layout.h"
 #include "loopwarden/cli/TerminalTesterView.h"
 #include "loopwarden/test_message.h"
 #include "loopwarden/verdict.h"
@@ -31,6 +35,7 @@ constexpr const char* kHelp =
     "name holds (any case), or its ALSA client:port, as aconnect shows it.\n"
     "\n"
     "  -h, --help            this help\n"
+    "      --version         the program's version\n"
     "  -l, --list            list the MIDI ports with their numbers and names\n"
     "  -o, --out=PORT        the output port (the interface's MIDI Out)\n"
     "  -i, --in=PORT         the input port (the interface's MIDI In)\n"
@@ -55,21 +60,27 @@ constexpr const char* kHelp =
     "  loopwarden-cli --backend simulated --out 0 --in 0\n";
 
 constexpr std::array kOptions{
-    companion::Option{"help", 'h', false},   companion::Option{"list", 'l', false},
-    companion::Option{"out", 'o', true},     companion::Option{"in", 'i', true},
-    companion::Option{"random", 'r', false}, companion::Option{"backend", 0, true},
+    companion::Option{"help", 'h', false},
+    companion::Option{"list", 'l', false},
+    companion::Option{"out", 'o', true},
+    companion::Option{"in", 'i', true},
+    companion::Option{"random", 'r', false},
+    companion::Option{"backend", 0, true},
+    companion::kVerboseOption,
+    companion::Option{"version", 0, false},
 };
 
 int usageError(std::ostream& err, const std::string& text)
 {
-    err << kProgram << ": " << text << "\n"
+    err << kProgram << ": " << companion::printableText(text, companion::LineFeeds::Kept) << "\n"
         << "Try '" << kProgram << " --help' for more information.\n";
     return kUsageError;
 }
 
 } // namespace
 
-int runLoopwardenCli(std::span<const std::string> arguments, std::ostream& out, std::ostream& err, bool interactive)
+int runLoopwardenCli(std::span<const std::string> arguments, std::ostream& out, std::ostream& err, bool interactive,
+                     companion::DiagnosticLines* diagnostics)
 {
     companion::CommandLine line;
     std::string error;
@@ -79,6 +90,12 @@ int runLoopwardenCli(std::span<const std::string> arguments, std::ostream& out, 
         out << kHelp;
         return kPassed;
     }
+    if (line.has("version")) {
+        out << companion::versionText(kProgram, "Loopwarden", kVersionString);
+        return kPassed;
+    }
+    if (line.has("verbose") && diagnostics != nullptr)
+        diagnostics->show();
     if (!line.operands().empty())
         return usageError(err, "unexpected argument '" + line.operands().front() + "'");
     switch (companion::selectBackend(line.value("backend"), kProgram, error)) {

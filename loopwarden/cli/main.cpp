@@ -17,11 +17,11 @@ int runProgram(int argc, char** argv)
 {
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
-    companion::DiagnosticLines diagnostics(arguments);
+    companion::DiagnosticLines diagnostics;
     std::ostream& errors = diagnostics.errors();
     try {
-        const int status =
-            loopwarden::runLoopwardenCli(arguments, std::cout, errors, companion::standardOutputIsTerminal());
+        const int status = loopwarden::runLoopwardenCli(arguments, std::cout, errors,
+                                                        companion::standardOutputIsTerminal(), &diagnostics);
         return companion::finishStandardOutput(status, std::cout, errors, "loopwarden-cli");
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.

@@ -271,6 +271,11 @@ MMRESULT midiInClose(HMIDIIN handle)
     return onPort(handle, [&](Backend& backend) { return backend.inClose(handle); });
 }
 
+std::string midiInGetNote(HMIDIIN handle)
+{
+    return handle ? activeBackend().inGetNote(handle) : std::string();
+}
+
 MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT textSize)
 {
     if (text == nullptr || textSize == 0)

@@ -148,6 +148,12 @@ MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT textSize);
 // zero-terminated; MMSYSERR_BADERRNUM (and an empty text) for any other.
 MMRESULT copyErrorText(MMRESULT error, char* text, UINT textSize);
 
+// What the user should know about how an open input port records, in one
+// sentence; empty when there is nothing to say. (The ALSA backend records a
+// hardware port from its raw MIDI device; when another program holds that,
+// it says so here, for the input then goes through the sequencer.)
+std::string midiInGetNote(HMIDIIN handle);
+
 // A backend carries out the operations above for one kind of MIDI system.
 // The layer checks null handles and the header contract before it calls
 // here (see checkHeader in port_layer.cpp), and keeps the prepared flag:
@@ -200,6 +206,7 @@ public:
     virtual MMRESULT inReset(HMIDIIN handle) = 0;
     virtual MMRESULT inUnprepareHeader(HMIDIIN handle, MIDIHDR* header) = 0;
     virtual MMRESULT inClose(HMIDIIN handle) = 0;
+    virtual std::string inGetNote(HMIDIIN) { return {}; }
 
     // What an error of this backend's calls means, for the user (UTF-8),
     // as midiOutGetErrorText and midiInGetErrorText give it: the layer's own

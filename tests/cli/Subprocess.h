@@ -34,7 +34,8 @@ struct ChildSetup {
     rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
     // When set, standard output is this file (for example /dev/full), not one the outcome collects.
     std::string standardOutput;
-    bool withoutTerminal = false; // a session of its own: no /dev/tty, as under cron
+    bool withoutTerminal = false;   // a session of its own: no /dev/tty, as under cron
+    std::vector<std::string> unset; // environment variables the child does not get
     // When set, the child runs traced and stops before and after every system
     // call; this is called at each stop, with the child's process id, until it
     // answers true. Then the child runs on untraced. What the function did
@@ -134,6 +135,8 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
             std::signal(signal, SIG_DFL);
         if (setup.withoutTerminal)
             ::setsid();
+        for (const std::string& name : setup.unset)
+            ::unsetenv(name.c_str());
         if (setup.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -193,6 +193,26 @@ TEST_F(StandardStreams, DumpGoesThroughStandardInputAndOutputInBothFormats)
     EXPECT_NE(noFormat.err.find("--format"), std::string::npos);
 }
 
+// A message with an F7 inside it, read from a file whose declared length
+// runs past that F7: written as it is, it would read back shorter. convert
+// says so and writes nothing, to a file or to standard output.
+TEST_F(StandardStreams, ConvertOfAMessageThatWouldNotReadBackFails)
+{
+    const Bytes data{1, 2, 3, 4, 5, 6, 7, 0xF7, 0x00, 0xF8, 0x11, 0x12, 0x13, 0xF7, 0xF7};
+    const Bytes track = concat({Bytes{0x00, 0xF0, 16}, data, kEndOfTrack});
+    const std::string in = writeFile("inner.mid", midiFile(0, 1, track));
+    const std::string out = writeFile("out.mid", {0x01});
+
+    for (const std::string& target : {out, std::string("-")}) {
+        const auto outcome = runFerrowick({"convert", in, target, "--format", "mid"});
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("message 0 cannot be stored as it is: it holds an F7"), std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.out.find("MThd"), std::string::npos);
+    }
+    EXPECT_EQ(readFile(out), Bytes{0x01});
+}
+
 TEST_F(StandardStreams, EmptySyxShowsItsOwnName)
 {
     const auto outcome = runFerrowick({"info", writeFile("empty.syx", {})});

@@ -249,15 +249,17 @@ TEST_F(Programs, ConvertToSyxSaysWhatIsLeftBehind)
                                "' keeps the messages only, without track name, instrument and pauses\n");
 }
 
+// A .syx file holds SysEx only: a file without any is refused, and the old file stays.
 TEST_F(Programs, ConvertRefusesWhatASyxCannotHoldAndKeepsTheOldFile)
 {
     const std::string mid = writeFile(
-        "notes.mid", midiFile(0, 1, concat({sysexEvent(0, kPreset0), {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})));
+        "notes.mid", midiFile(0, 1, concat({{0x00, 0x90, 0x3C, 0x40}, {0x00, 0x80, 0x3C, 0x00}, kEndOfTrack})));
     const std::string old = writeFile("notes.syx", kPreset1);
     const Outcome outcome = ferrowick({"convert", mid, old});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("ferrowick-cli: Cannot save \"notes.syx\": event 1 is not a SysEx message"),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.err.find("ferrowick-cli: '" + mid + "' holds no SysEx message, and a .syx file holds nothing else"),
+        std::string::npos)
         << outcome.err;
     EXPECT_EQ(readFile(old), kPreset1);
 }
@@ -273,7 +275,8 @@ TEST_F(Programs, ConvertOfAFileWithoutMessagesWritesNothing)
 
 TEST_F(Programs, SendShowsThePromptAndWaitsForEnter)
 {
-    const Outcome outcome = ferrowick({"send", presetsSyx(), "--backend", "simulated", "--out", "0", "-c", "10"}, "\n");
+    const Outcome outcome =
+        ferrowick({"send", presetsSyx(), "--backend", "simulated", "--out", "0", "-c", "10", "--verbose"}, "\n");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Sending 2 messages (17 bytes) of \"Korvel Presets\" to output port 0 \"Simulated MIDI "
                                "Out\" on MIDI channel 10"),
@@ -403,10 +406,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST_F(Programs, CompareOfAFileItCannotReadFails)
+// As cmp: 1 is "they differ", 2 is trouble.
+TEST_F(Programs, CompareOfAFileItCannotReadIsTrouble)
 {
     const Outcome outcome = ferrowick({"compare", presetsSyx(), pathOf("absent.mid")});
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(outcome.err.find("ferrowick-cli: Cannot open \"absent.mid\": No such file or directory.\n"),
               std::string::npos)
         << outcome.err;
@@ -419,8 +423,9 @@ TEST_F(Programs, ReceiveRefusesATargetItCannotWriteBeforeItListens)
     const Outcome outcome =
         ferrowick({"receive", "--backend", "simulated", "--in", "0", "-o", pathOf("no-folder/dump.syx")});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind(
-                  "ferrowick-cli: cannot write '" + pathOf("no-folder/dump.syx") + "': No such file or directory\n", 0),
+    EXPECT_EQ(outcome.err.rfind("ferrowick-cli: cannot write '" + pathOf("no-folder/dump.syx") + "': the folder \"" +
+                                    pathOf("no-folder") + "\" does not exist\n",
+                                0),
               0u)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");

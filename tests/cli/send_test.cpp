@@ -54,7 +54,8 @@ class SendAnswer : public Send, public ::testing::WithParamInterface<AnswerCase>
 TEST_P(SendAnswer, SendsOnEnterOrYAndOnNothingElse)
 {
     const AnswerCase& c = GetParam();
-    const Outcome outcome = runProgram(FERROWICK_CLI, sendArguments(presetsSyx()), c.input);
+    // --verbose shows the step "transmitting..." too.
+    const Outcome outcome = runProgram(FERROWICK_CLI, sendArguments(presetsSyx(), {"--verbose"}), c.input);
     EXPECT_EQ(outcome.status, c.sent ? 0 : 1) << outcome.out << outcome.err;
     EXPECT_TRUE(shows(outcome.out, "Ready?\nOn your Korvel please press")) << outcome.out;
     EXPECT_EQ(shows(outcome.out, "transmitting..."), c.sent) << outcome.out;

@@ -219,7 +219,8 @@ protected:
 TEST_F(FailedSave, FolderThatVanished)
 {
     loadKorvelDump();
-    expectFailureReported(pathOf("gone/dump.mid"), ENOENT);
+    // The message says which part of the path is missing.
+    expectFailureReported(pathOf("gone/dump.mid"), "the folder \"" + pathOf("gone") + "\" does not exist");
     EXPECT_TRUE(folderEntries().empty());
 }
 

@@ -10,6 +10,10 @@ namespace {
 
 constexpr std::uint8_t kSysexStart = 0xF0;
 constexpr std::uint8_t kSysexEnd = 0xF7;
+// Among the held SysEx bytes, where a status byte cut a message: a byte
+// that no SysEx holds (an undefined status), and that no buffer receives.
+constexpr std::uint8_t kCutMark = 0xF4;
+constexpr std::uint8_t kFirstRealTime = 0xF8;
 
 } // namespace
 
@@ -45,6 +49,7 @@ std::uint64_t InputBufferQueue::requestReset()
         std::lock_guard lock(m_mutex);
         m_started = false;
         m_skipToNextF0 = false;
+        m_sysexOpen = false;
         m_held.clear();
         m_heldStart = 0;
         // The buffers queued now are the ones this reset returns; buffers
@@ -80,6 +85,9 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
             data = start;
             m_skipToNextF0 = false;
         }
+        if (size == 0)
+            return;
+        m_sysexOpen = data[size - 1] != kSysexEnd;
         // Keep the arrival order: while older bytes wait, new ones wait behind them.
         const std::size_t taken = m_heldStart < m_held.size() ? 0 : fill(data, size, returns);
         overflowed = !hold(data + taken, size - taken);
@@ -94,14 +102,41 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
 
 void InputBufferQueue::receiveShort(DWORD packed)
 {
+    Returns returns;
     DWORD time;
     {
         std::lock_guard lock(m_mutex);
         if (!m_started)
             return;
+        if (m_sysexOpen && static_cast<std::uint8_t>(packed) < kFirstRealTime)
+            cutSysex(returns);
         time = millisecondsSinceStart();
     }
+    notifyReturns(returns, time);
     m_notify(MIM_DATA, packed, time);
+}
+
+void InputBufferQueue::receiveCut()
+{
+    Returns returns;
+    DWORD time;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started || !m_sysexOpen)
+            return;
+        cutSysex(returns);
+        time = millisecondsSinceStart();
+    }
+    notifyReturns(returns, time);
+}
+
+void InputBufferQueue::cutSysex(Returns& returns)
+{
+    m_sysexOpen = false;
+    if (m_heldStart < m_held.size())
+        m_held.push_back(kCutMark); // the buffer that takes those bytes comes back there
+    else if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
+        returnFront(MIM_LONGDATA, returns);
 }
 
 void InputBufferQueue::inputLost()
@@ -113,6 +148,7 @@ void InputBufferQueue::inputLost()
         if (!m_started)
             return;
         std::fputs("MIDI input overflow, SysEx bytes lost\n", stderr);
+        m_sysexOpen = false;
         m_held.clear();
         m_heldStart = 0;
         if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
@@ -162,6 +198,7 @@ void InputBufferQueue::returnAll()
     {
         std::lock_guard lock(m_mutex);
         m_started = false;
+        m_sysexOpen = false;
         m_held.clear();
         m_heldStart = 0;
         for (MIDIHDR* header : m_resetting)
@@ -191,6 +228,12 @@ std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, R
     while (taken < size && !m_queued.empty()) {
         MIDIHDR* header = m_queued.front();
         const DWORD used = header->dwBytesRecorded.load();
+        if (data[taken] == kCutMark) {
+            ++taken;
+            if (used > 0)
+                returnFront(MIM_LONGDATA, returns);
+            continue;
+        }
         if (data[taken] == kSysexStart && used > 0) {
             // A new message begins while the buffer holds an unfinished one.
             returnFront(MIM_LONGDATA, returns);
@@ -201,7 +244,7 @@ std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, R
         bool ended = false;
         while (run < room) {
             const std::uint8_t byte = data[taken + run];
-            if (byte == kSysexStart && (run > 0 || used > 0))
+            if ((byte == kSysexStart && (run > 0 || used > 0)) || byte == kCutMark)
                 break;
             ++run;
             if (byte == kSysexEnd) {
