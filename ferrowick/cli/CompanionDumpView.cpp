@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "companion/Confirmation.h"
+#include "files/FileNames.h"
 #include "ferrowick/cli/FerrowickCli.h"
 
 namespace ferrowick {
@@ -18,10 +19,21 @@ void CompanionDumpView::showMessage(const std::string& caption, const std::strin
     if (icon != MessageIcon::Information) {
         ++m_problems;
         m_line.clearProgress();
-        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "") << text << std::endl;
+        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "") << withPathAsGiven(text)
+              << std::endl;
         return;
     }
     m_line.print(caption + "\n" + text);
+}
+
+std::string CompanionDumpView::withPathAsGiven(std::string text) const
+{
+    if (m_givenPath.empty())
+        return text;
+    const std::string name = "\"" + files::fileNameOf(m_givenPath) + "\"";
+    if (const std::size_t at = text.find(name); at != std::string::npos)
+        text.replace(at, name.size(), "\"" + m_givenPath + "\"");
+    return text;
 }
 
 bool CompanionDumpView::askReady(const std::string& prompt)
