@@ -262,8 +262,13 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     if (!mayUse(IncompleteUse::Save))
         return false; // the user said no: nothing is written
     files::ReplacingFile file(path);
+    return saveDumpFile(file);
+}
+
+bool DumpDocument::saveDumpFile(files::ReplacingFile& file)
+{
     if (!file.isOpen())
-        return reportSaveFailure(path, file.reason());
+        return reportSaveFailure(file, file.reason());
     const std::vector<SavedMeta> metas = savedMetas();
     {
         ZKMidiFileWriter writer(file.descriptor(), kDivision);
@@ -280,15 +285,15 @@ bool DumpDocument::saveDumpFile(const std::string& path)
         }
         writer.endTrack();
         if (!writer.close())
-            return reportSaveFailure(path, writerFailureReason(writer, index));
+            return reportSaveFailure(file, writerFailureReason(writer, index));
     }
     // A file that does not read back as it was meant never replaces the old one.
     if (const std::string difference = readBackDifference(file.descriptor(), metas); !difference.empty())
-        return reportSaveFailure(path, difference + "; nothing was replaced");
+        return reportSaveFailure(file, difference + "; nothing was replaced");
     if (!file.commit())
-        return reportSaveFailure(path, file.reason());
+        return reportSaveFailure(file, file.reason());
 
-    savedAs(files::fileNameOf(path));
+    savedAs(file.targetName());
     return true;
 }
 
@@ -378,9 +383,9 @@ std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, st
     }
 }
 
-bool DumpDocument::reportSaveFailure(const std::string& path, const std::string& reason)
+bool DumpDocument::reportSaveFailure(const files::ReplacingFile& file, const std::string& reason)
 {
-    showError(files::saveFailureText(path, reason));
+    showError(file.failureText(reason));
     return false;
 }
 

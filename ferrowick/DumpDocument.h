@@ -16,7 +16,8 @@
 class ZKMidiFileReader;
 namespace files {
 class InputFile;
-}
+class ReplacingFile;
+} // namespace files
 class ZKMidiFileWriter;
 
 namespace ferrowick {
@@ -80,6 +81,9 @@ public:
     // the view shows why. The caption takes the new name on success. A
     // document from an incomplete file is saved only after the user's yes.
     bool saveDumpFile(const std::string& path);
+    // The same into a file that replaces its target only when it is
+    // committed; it asks nothing, the caller has asked (mayUse).
+    bool saveDumpFile(files::ReplacingFile& file);
     // After a save in any format: the new title, the dump no longer unsaved.
     void savedAs(std::string title);
 
@@ -170,7 +174,7 @@ private:
     std::string readBackDifference(int descriptor, const std::vector<SavedMeta>& metas) const;
     // Why the writer failed; names event `failedAt` when it is the one too long.
     std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
-    bool reportSaveFailure(const std::string& path, const std::string& reason);
+    bool reportSaveFailure(const files::ReplacingFile& file, const std::string& reason);
     void showError(const std::string& text);
     void enableTransferButtons();
     void markEdited();
