@@ -101,11 +101,8 @@ TEST(CompanionsVm, ASyxWrittenByConvertAndSentByAmidiIsReceivedWhole)
     vmtest::BackgroundCommand receive("sh -c 'ferrowick-cli receive --in " + *input + " -o " + received +
                                           " -t Backup; echo \"exit status $?\"'",
                                       "cli-receive.txt");
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (vmtest::readFile(vmtest::tempPath("cli-receive.txt")).find("waiting for sysex data...") ==
-               std::string::npos &&
-           std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(vmtest::waitForReceiveToStart("cli-receive.txt"))
+        << vmtest::readFile(vmtest::tempPath("cli-receive.txt"));
     vmtest::runCommand("amidi -p " + device + " -s " + syx);
     const std::string output = receive.finish(30s);
 
