@@ -12,6 +12,7 @@
 #include "ferrowick/DumpView.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "midi/byte_rules.h"
+#include "ports/port_texts.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/port_lists.h"
@@ -64,7 +65,7 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
         text = losses.portFailure + "\n";
     if (losses.lostBytes > 0)
         text =
-            text + std::to_string(losses.lostBytes) +
+            text + groupedNumber(losses.lostBytes) +
             (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
             " (cut off, too long, without a start, or not a complete SysEx message).\n";
     if (losses.lateData)
@@ -391,7 +392,7 @@ void DumpProcedures::onUiRecordOff()
 void DumpProcedures::onUiTakeRecording(EventList&& recorded, bool dataCame)
 {
     runOnUi([&] {
-        m_document.replaceEvents(std::move(recorded));
+        m_document.takeReceivedEvents(std::move(recorded));
         if (dataCame)
             m_document.setReceivedTexts();
     });
