@@ -106,7 +106,7 @@ TEST_F(UsbVm, FerrowickCliReceiveRecordsFiveMessagesSentBackToBackByteForByte)
     ASSERT_TRUE(input) << ports;
     const std::string received = tempPath("usb-received.syx");
     // A shell of its own, so that the output file takes the exit status too.
-    BackgroundCommand receive("sh -c 'ferrowick-cli receive --in " + *input + " -o " + received +
+    BackgroundCommand receive("sh -c 'ferrowick-cli receive --verbose --in " + *input + " -o " + received +
                                   "; echo \"exit status $?\"'",
                               "usb-receive.txt");
     ASSERT_TRUE(waitUntil(
@@ -290,7 +290,8 @@ TEST_F(UsbUnplugged, FerrowickCliReceiveSaysTheInputPortWentAway)
     ASSERT_TRUE(input) << ports;
     const std::string received = tempPath("unplugged-received.syx");
     std::remove(received.c_str());
-    BackgroundCommand receive("ferrowick-cli receive --in " + *input + " -o " + received, "unplugged-receive.txt");
+    BackgroundCommand receive("ferrowick-cli receive --verbose --in " + *input + " -o " + received,
+                              "unplugged-receive.txt");
     ASSERT_TRUE(waitUntil(
         [&] {
             return readFile(tempPath("unplugged-receive.txt")).find("waiting for sysex data...") != std::string::npos;
