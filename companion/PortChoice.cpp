@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "companion/printable_text.h"
 #include "ports/layer/port_layer.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "ports/layer/system_backend.h"
@@ -45,7 +46,8 @@ void printList(std::ostream& out, PortDirection direction, const char* option)
     if (ports.empty())
         out << "  no " << directionWord(direction) << " ports detected\n";
     for (std::size_t i = 0; i < ports.size(); ++i)
-        out << "  " << i << "  " << (ports[i].address.empty() ? "" : ports[i].address + "  ") << ports[i].name << "\n";
+        out << "  " << i << "  " << (ports[i].address.empty() ? "" : ports[i].address + "  ")
+            << printableText(ports[i].name) << "\n";
 }
 
 std::string lowerCase(std::string text)
@@ -81,7 +83,7 @@ std::string candidates(const std::vector<PortEntry>& ports, const std::vector<st
     std::string text;
     for (const std::uint16_t i : matches)
         text += "\n  " + std::to_string(i) + "  " + (ports[i].address.empty() ? "" : ports[i].address + "  ") +
-                ports[i].name;
+                printableText(ports[i].name);
     return text;
 }
 

@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
-std::wstring wide(std::string_view utf8)
+#include "midi/text_encoding.h"
+
+std::wstring wide(std::string_view stored)
 {
-    if (utf8.empty())
+    if (stored.empty())
         return {};
-    // Bytes that are no UTF-8 become U+FFFD, so that a text is never cut short.
+    // A text that is no UTF-8 (a name another tool stored) shows as Latin-1:
+    // no character is replaced, and the text is never cut short.
+    const std::string utf8 = midi::utf8FromStoredText(stored);
     const int size = static_cast<int>(utf8.size());
     const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
     std::wstring text(static_cast<std::size_t>(length), L'\0');

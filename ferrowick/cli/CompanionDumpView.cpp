@@ -1,5 +1,6 @@
 #include "ferrowick/cli/CompanionDumpView.h"
 
+#include "companion/printable_text.h"
 #include <istream>
 #include <ostream>
 
@@ -19,8 +20,8 @@ void CompanionDumpView::showMessage(const std::string& caption, const std::strin
     if (icon != MessageIcon::Information) {
         ++m_problems;
         m_line.clearProgress();
-        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "") << withPathAsGiven(text)
-              << std::endl;
+        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "")
+              << companion::printableText(withPathAsGiven(text), companion::LineFeeds::Kept) << std::endl;
         return;
     }
     m_line.print(caption + "\n" + text);

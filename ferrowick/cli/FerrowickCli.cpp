@@ -5,6 +5,7 @@
 
 #include "companion/PortChoice.h"
 #include "companion/program_info.h"
+#include "companion/printable_text.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/window_texts.h"
@@ -79,18 +80,19 @@ Window::Window(const Terminal& terminal, bool confirm, bool countPorts)
 
 int fail(const Terminal& terminal, const std::string& text)
 {
-    terminal.err << kFerrowickCli << ": " << text << std::endl;
+    terminal.err << kFerrowickCli << ": " << companion::printableText(text, companion::LineFeeds::Kept) << std::endl;
     return kFailure;
 }
 
 void note(const Terminal& terminal, const std::string& text)
 {
-    terminal.err << kFerrowickCli << ": note: " << text << std::endl;
+    terminal.err << kFerrowickCli << ": note: " << companion::printableText(text, companion::LineFeeds::Kept)
+                 << std::endl;
 }
 
 int usageError(const Terminal& terminal, const std::string& command, const std::string& text)
 {
-    terminal.err << kFerrowickCli << ": " << text << "\n"
+    terminal.err << kFerrowickCli << ": " << companion::printableText(text, companion::LineFeeds::Kept) << "\n"
                  << "Try '" << kFerrowickCli << (command.empty() ? "" : " " + command)
                  << " --help' for more information." << std::endl;
     return kUsageError;

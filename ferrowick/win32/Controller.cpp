@@ -267,6 +267,12 @@ void Controller::showMessage(const std::string& caption, const std::string& text
     messageBox(window(), caption, text, MB_OK | boxIcon(icon));
 }
 
+bool Controller::askQuestion(const std::string& caption, const std::string& text)
+{
+    // No is the default button: Enter alone never says yes.
+    return messageBox(window(), caption, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 bool Controller::askReady(const std::string& prompt)
 {
     return messageBox(window(), "Ready?", prompt, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
@@ -275,7 +281,7 @@ bool Controller::askReady(const std::string& prompt)
 void Controller::setStatus(const std::string& text)
 {
     setText(kStatusText, text);
-    UpdateWindow(control(kStatusText));
+    UpdateWindow(window()); // painted now, though a worker keeps this thread busy next
 }
 
 void Controller::setProgressRange(int low, int high)

@@ -8,6 +8,7 @@
 #include "companion/PortChoice.h"
 #include "companion/program_info.h"
 #include "companion/TerminalLine.h"
+#include "companion/printable_text.h"
 #include "loopwarden/LoopbackTest.h"
 #include "loopwarden/dialog_layout.h"
 #include "loopwarden/cli/TerminalTesterView.h"
@@ -71,7 +72,7 @@ constexpr std::array kOptions{
 
 int usageError(std::ostream& err, const std::string& text)
 {
-    err << kProgram << ": " << text << "\n"
+    err << kProgram << ": " << companion::printableText(text, companion::LineFeeds::Kept) << "\n"
         << "Try '" << kProgram << " --help' for more information.\n";
     return kUsageError;
 }

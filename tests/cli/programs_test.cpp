@@ -46,6 +46,11 @@ protected:
 };
 
 constexpr const char* kFerrowick = "ferrowick-cli";
+#ifdef _WIN32
+#define SYSTEM_BACKEND "winmm"
+#else
+#define SYSTEM_BACKEND "alsa"
+#endif
 constexpr const char* kLoopwarden = "loopwarden-cli";
 
 struct UsageCase {
@@ -74,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{kFerrowick, "NoCommand", {}, "missing COMMAND"},
         UsageCase{kFerrowick, "UnknownCommand", {"backup"}, "unknown command 'backup'"},
         UsageCase{kFerrowick, "UnknownBackend", {"--backend", "jack", "ports"},
-                  "unknown backend 'jack' (use alsa or simulated)"},
+                  "unknown backend 'jack' (use " SYSTEM_BACKEND " or simulated)"},
         UsageCase{kFerrowick, "UnknownOption", {"info", "--loud", "x.mid"}, "unknown option '--loud'"},
         UsageCase{kFerrowick, "InfoWithoutFile", {"info"}, "missing FILE"},
         UsageCase{kFerrowick, "InfoWithTwoFiles", {"info", "a.mid", "b.mid"}, "unexpected argument 'b.mid'"},
@@ -253,15 +258,16 @@ TEST_F(Programs, ConvertToSyxSaysWhatIsLeftBehind)
                                "' keeps the messages only, without track name, instrument and pauses\n");
 }
 
+// A .syx file holds SysEx only: a file without any is refused, and the old file stays.
 TEST_F(Programs, ConvertRefusesWhatASyxCannotHoldAndKeepsTheOldFile)
 {
     const std::string mid = writeFile(
-        "notes.mid", midiFile(0, 1, concat({sysexEvent(0, kPreset0), {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})));
+        "notes.mid", midiFile(0, 1, concat({{0x00, 0x90, 0x3C, 0x40}, {0x00, 0x80, 0x3C, 0x00}, kEndOfTrack})));
     const std::string old = writeFile("notes.syx", kPreset1);
     const Outcome outcome = ferrowick({"convert", mid, old});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(
-        outcome.err.find("ferrowick-cli: Cannot save \"" + pathOf("notes.syx") + "\": event 1 is not a SysEx message"),
+        outcome.err.find("ferrowick-cli: '" + mid + "' holds no SysEx message, and a .syx file holds nothing else"),
         std::string::npos)
         << outcome.err;
     EXPECT_EQ(readFile(old), kPreset1);

@@ -16,8 +16,6 @@ using ::cli::testing::ChildSetup;
 using ::cli::testing::Outcome;
 using ::cli::testing::runProgram;
 
-const Bytes kPreset{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
-
 struct PrintingCommand {
     const char* label;
     const char* program;
@@ -28,8 +26,9 @@ class StandardOutput : public DocumentFixture, public ::testing::WithParamInterf
 protected:
     Outcome run(const std::string& standardOutput)
     {
-        const std::string dump = writeFile(
-            "presets.mid", midiFile(0, 1, concat({sysexEvent(0, kPreset), sysexEvent(0, kPreset), kEndOfTrack})));
+        const std::string dump =
+            writeFile("presets.mid",
+                      midiFile(0, 1, concat({sysexEvent(0, kPresetFirst), sysexEvent(0, kPresetFirst), kEndOfTrack})));
         std::vector<std::string> arguments = GetParam().arguments;
         for (std::string& argument : arguments)
             if (argument == "DUMP")

@@ -46,7 +46,7 @@ void load(Controller& dialog, const EventList& events, const char* title)
 {
     ferrowick::DumpDocument& doc = dialog.document();
     doc.replaceEvents(EventList(events));
-    doc.setTrackName("Factory presets");
+    doc.setTrackName("Factory presets, Café Ωmega"); // UTF-8, as the fields store it
     doc.setInstrument("Korvel");
     doc.setTitle(title);
     doc.updateView(ferrowick::DocumentState::Loaded);
