@@ -98,7 +98,7 @@ TEST(CompanionsVm, ASyxWrittenByConvertAndSentByAmidiIsReceivedWhole)
     EXPECT_EQ(asBytes(vmtest::readFile(syx)), bytesOf(dump));
 
     // A shell of its own, so that the output file takes the exit status too.
-    vmtest::BackgroundCommand receive("sh -c 'ferrowick-cli receive --in " + *input + " -o " + received +
+    vmtest::BackgroundCommand receive("sh -c 'ferrowick-cli receive --verbose --in " + *input + " -o " + received +
                                           " -t Backup; echo \"exit status $?\"'",
                                       "cli-receive.txt");
     ASSERT_TRUE(vmtest::waitForReceiveToStart("cli-receive.txt"))
