@@ -169,6 +169,19 @@ TEST_F(InProcess, ReceiveWithLostBytesFailsAndKeepsTheOldFile)
     EXPECT_EQ(readFile(old), kPreset1);
 }
 
+// A Note On inside a message cuts it: neither piece is saved as a message.
+TEST_F(InProcess, ReceiveOfAMessageCutByAStatusByteFailsAndKeepsTheOldFile)
+{
+    const std::string old = writeFile("presets.syx", kPreset1);
+    Bytes cut = kPreset0;
+    cut[5] = 0x90;
+    const int status = receive({"--in", "0", "-o", old}, concat({cut, kPreset1}));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("ferrowick-cli: warning: 6 bytes of the received data were lost"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(readFile(old), kPreset1);
+}
+
 // The user is asked to start the dump only once input runs: a dump begun
 // before would lose its start.
 TEST_F(InProcess, ReceiveAsksForTheDumpOnceInputHasStarted)

@@ -163,6 +163,25 @@ TEST_F(ReceiverTest, UnfinishedMessageIsDroppedAndWhatFollowsRecorded)
     EXPECT_EQ(receiver->discardedBytes(), 6u) << "3 before the note, 3 cut by the reset";
 }
 
+// A merge box put a Note On into the dump: the status byte ends the message
+// there. The first 100 bytes are a message cut short, and the F7 that still
+// comes is a byte without a start; neither is taken for a whole message.
+TEST_F(ReceiverTest, AStatusByteInsideAMessageCutsIt)
+{
+    Bytes message = makeSysex(200);
+    message[100] = 0x90;
+    const Bytes next = makeSysex(30, 2);
+    startRecording();
+    backend().inject(0, joined(message, next));
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(bytesOf(list[0]), next);
+    EXPECT_EQ(receiver->discardedBytes(), 100u + 1u);
+    EXPECT_EQ(receiver->bytesWithoutStart(), 1u);
+}
+
 // A port that lost input (an overflowing driver) says so; what was
 // recorded is then not the whole dump, and recording goes on.
 TEST_F(ReceiverTest, LostInputIsKnownUntilTheNextRecording)

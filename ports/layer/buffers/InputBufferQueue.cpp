@@ -45,8 +45,7 @@ std::uint64_t InputBufferQueue::requestReset()
         std::lock_guard lock(m_mutex);
         m_started = false;
         m_skipToNextF0 = false;
-        m_held.clear();
-        m_heldStart = 0;
+        clearHeld();
         // The buffers queued now are the ones this reset returns; buffers
         // added after it stay queued for the next start.
         m_resetting.insert(m_resetting.end(), m_queued.begin(), m_queued.end());
@@ -92,6 +91,52 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
         m_notify(MIM_ERROR, 0, time); // the port says that input was lost
 }
 
+void InputBufferQueue::endSysex()
+{
+    Returns returns;
+    DWORD time;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started)
+            return;
+        // Behind held bytes the end waits its turn; else it is now.
+        if (m_heldStart < m_held.size())
+            m_heldEnds.push_back(m_held.size());
+        else
+            returnUnfinished(returns);
+        time = millisecondsSinceStart();
+    }
+    notifyReturns(returns, time);
+}
+
+void InputBufferQueue::returnUnfinished(Returns& returns)
+{
+    if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
+        returnFront(MIM_LONGDATA, returns);
+}
+
+void InputBufferQueue::fillFromHeld(Returns& returns)
+{
+    while (m_heldStart < m_held.size() || !m_heldEnds.empty()) {
+        const std::size_t end = m_heldEnds.empty() ? m_held.size() : m_heldEnds.front();
+        m_heldStart += fill(m_held.data() + m_heldStart, end - m_heldStart, returns);
+        if (m_heldStart < end)
+            return; // no buffer for the rest yet
+        if (m_heldEnds.empty())
+            break;
+        returnUnfinished(returns);
+        m_heldEnds.pop_front();
+    }
+    clearHeld();
+}
+
+void InputBufferQueue::clearHeld()
+{
+    m_held.clear();
+    m_heldStart = 0;
+    m_heldEnds.clear();
+}
+
 void InputBufferQueue::receiveShort(DWORD packed)
 {
     DWORD time;
@@ -113,8 +158,7 @@ void InputBufferQueue::inputLost()
         if (!m_started)
             return;
         std::fputs("MIDI input overflow, SysEx bytes lost\n", stderr);
-        m_held.clear();
-        m_heldStart = 0;
+        clearHeld();
         if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
             returnFront(MIM_LONGERROR, returns);
         m_skipToNextF0 = true;
@@ -138,12 +182,8 @@ void InputBufferQueue::service()
                 returns.push_back({markReturned(header), MIM_LONGDATA});
             m_resetting.clear();
             resetTicket = m_resetsRequested;
-        } else if (m_heldStart < m_held.size()) {
-            m_heldStart += fill(m_held.data() + m_heldStart, m_held.size() - m_heldStart, returns);
-            if (m_heldStart == m_held.size()) {
-                m_held.clear();
-                m_heldStart = 0;
-            }
+        } else {
+            fillFromHeld(returns);
         }
         time = millisecondsSinceStart();
     }
@@ -162,8 +202,7 @@ void InputBufferQueue::returnAll()
     {
         std::lock_guard lock(m_mutex);
         m_started = false;
-        m_held.clear();
-        m_heldStart = 0;
+        clearHeld();
         for (MIDIHDR* header : m_resetting)
             returns.push_back({markReturned(header), MIM_LONGDATA});
         m_resetting.clear();
@@ -237,6 +276,8 @@ bool InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
         return true;
     if (m_heldStart > 0 && m_heldStart >= m_held.size() / 2) {
         m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldStart));
+        for (std::size_t& end : m_heldEnds)
+            end -= m_heldStart;
         m_heldStart = 0;
     }
     const std::size_t room = kMaxHeldBytes - (m_held.size() - m_heldStart);

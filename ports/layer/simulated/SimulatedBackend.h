@@ -10,10 +10,11 @@
 // It keeps the contracts of a real backend: callbacks come on the backend's
 // own thread, never inside the caller's call; a queued input buffer's
 // recorded count grows as a SysEx arrives; buffers come back on F7, when
-// full, when a new F0 starts and on reset, as the same InputBufferQueue
-// keeps them for ALSA; SysEx bytes that find no queued buffer wait for one
-// (like a driver's FIFO) while short messages pass them; bytes outside a message (the tail of a SysEx
-// whose F0 was lost or came before input started, a lone F7, data bytes
+// full, when a new F0 starts, when another status byte ends the message
+// and on reset, as the same InputBufferQueue keeps them for ALSA; SysEx
+// bytes that find no queued buffer wait for one (like a driver's FIFO)
+// while short messages pass them; bytes outside a message (the tail of a
+// SysEx whose F0 was lost or came before input started, a lone F7, data bytes
 // without a status) are recorded like SysEx, as the ALSA sequencer's SysEx
 // events are, so that the buffer's owner sees and counts them; short
 // messages and real-time bytes go to MIM_DATA;

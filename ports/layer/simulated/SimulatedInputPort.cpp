@@ -50,8 +50,10 @@ std::size_t SimulatedInputPort::receive(const std::uint8_t* bytes, std::size_t c
             continue;
         }
         if (m_inSysex && byte >= 0x80 && byte != 0xF7) {
-            // Another status byte ends the SysEx early.
+            // Another status byte ends the SysEx early: its buffer comes
+            // back here, without F7, as a driver hands it back.
             endRun(i);
+            m_buffers.endSysex();
             runStart = i;
             m_inSysex = false;
         }
