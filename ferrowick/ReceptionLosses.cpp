@@ -17,6 +17,12 @@ std::string secondsText(std::chrono::milliseconds duration)
     return text;
 }
 
+std::string endOfDataText(std::chrono::milliseconds quietWindow)
+{
+    return "No data came for " + secondsText(quietWindow) + " s; nothing more came in the following " +
+           secondsText(ZKMidiInterfaceReceiver::kLateDataWatch) + " s.";
+}
+
 std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWindow)
 {
     std::string text;

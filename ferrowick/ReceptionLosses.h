@@ -25,6 +25,11 @@ struct Losses {
 // 300 ms -> "0.3", 2000 ms -> "2".
 std::string secondsText(std::chrono::milliseconds duration);
 
+// How the end of a reception was found: "No data came for 0.3 s; nothing
+// more came in the following 2 s." Data that an instrument sends after a
+// longer pause cannot have been seen.
+std::string endOfDataText(std::chrono::milliseconds quietWindow);
+
 // The warning after a reception that did not keep everything that came.
 std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWindow);
 

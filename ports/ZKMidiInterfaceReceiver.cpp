@@ -117,10 +117,15 @@ bool ZKMidiInterfaceReceiver::hasReceived() const
 
 bool ZKMidiInterfaceReceiver::isReceiving()
 {
+    return dataMovedWithin(m_quietWindow);
+}
+
+bool ZKMidiInterfaceReceiver::dataMovedWithin(std::chrono::milliseconds window)
+{
     m_newMessage = false;
     const DWORD before0 = m_recordHeaders[0].dwBytesRecorded;
     const DWORD before1 = m_recordHeaders[1].dwBytesRecorded;
-    std::this_thread::sleep_for(m_quietWindow);
+    std::this_thread::sleep_for(window);
     return m_recordHeaders[0].dwBytesRecorded != before0 || m_recordHeaders[1].dwBytesRecorded != before1 ||
            m_newMessage;
 }
@@ -151,16 +156,19 @@ bool ZKMidiInterfaceReceiver::waitRecordOff(std::uint16_t timeoutSeconds)
 
 // The data has stopped and the list is complete. Input goes on, so that
 // what a sender still sends after a pause is seen and counted, not lost in
-// a port that is being reset: at least one more pause and window, and on
-// for as long as data keeps moving.
+// a port that is being reset: until kLateDataWatch has passed with nothing
+// more (a port that went away sends nothing more).
 void ZKMidiInterfaceReceiver::watchForLateData()
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kLook{100};
     m_ended = true;
-    for (;;) {
-        pauseMs(300);
-        if (!isReceiving())
-            return;
-        m_lateData = true;
+    auto quietSince = Clock::now();
+    while (Clock::now() - quietSince < kLateDataWatch && !m_portGone) {
+        if (dataMovedWithin(kLook)) {
+            m_lateData = true;
+            quietSince = Clock::now();
+        }
     }
 }
 

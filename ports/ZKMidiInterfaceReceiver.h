@@ -20,10 +20,11 @@
 //
 // The end of the data is a watch window (300 ms unless set otherwise) in
 // which nothing moved. Input is not stopped then: the receiver goes on
-// watching for at least one more pause and window, and every SysEx byte that
-// still comes counts as lost (lateData, discardedBytes). An instrument that
-// pauses between its messages for longer than the window thus loses the rest
-// of its dump, but never silently.
+// watching until kLateDataWatch has passed with nothing more, and every
+// SysEx byte that still comes counts as lost (lateData, discardedBytes). An
+// instrument that pauses between its messages for longer than the window
+// thus loses the rest of its dump, but never silently, unless it pauses for
+// longer than the window and the watch together.
 class ZKMidiInterfaceReceiver {
 public:
     // Size of each record buffer, and so the longest message recorded.
@@ -56,6 +57,15 @@ public:
     // default is 300 ms. Set it before waitRecordOff.
     void setQuietWindow(std::chrono::milliseconds window) { m_quietWindow = window; }
     static constexpr std::chrono::milliseconds kDefaultQuietWindow{300};
+    // How long the receiver goes on watching, after the end of the data was
+    // found, for data that still comes.
+    static constexpr std::uint16_t kLateDataWatchSeconds = 2;
+    static constexpr std::chrono::milliseconds kLateDataWatch{kLateDataWatchSeconds * 1000};
+    std::chrono::milliseconds quietWindow() const { return m_quietWindow; }
+
+    // True once the end of the data was found: the list no longer changes,
+    // and what still comes is late.
+    bool endOfDataFound() const { return m_ended.load(); }
 
     // False when the port could not be opened; nothing is then ever received.
     bool isOpen() const { return m_port != nullptr; }
@@ -113,6 +123,7 @@ private:
     void takeBack(portlayer::MIDIHDR* header);
     void discard(int index, portlayer::DWORD count);
     void watchForLateData();
+    bool dataMovedWithin(std::chrono::milliseconds window);
     int headerIndex(const portlayer::MIDIHDR* header) const;
 
     portlayer::HMIDIIN m_port = nullptr;

@@ -12,6 +12,7 @@
 using namespace portlayer;
 using namespace portlayer::simulated;
 using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -243,6 +244,7 @@ TEST_F(ReceiverTest, RestOfAnOverlongMessageIsNotTakenForAMissingStart)
 
 struct PauseCase {
     const char* name;
+    std::chrono::milliseconds pause;
     std::chrono::milliseconds quietWindow;
     bool secondRecorded;
 };
@@ -254,9 +256,10 @@ void PrintTo(const PauseCase& c, std::ostream* out)
 
 class ReceiverPauseTest : public ReceiverTest, public ::testing::WithParamInterface<PauseCase> {};
 
-// A sender that pauses 0.7 s between two messages. The default quiet
-// window ends the reception in the pause; the second message is then
-// counted as lost, not dropped in silence. A longer window takes it in.
+// A sender that pauses between two messages. The default quiet window ends
+// the reception in the pause; the watch that follows catches the second
+// message for 2 s more, and it counts as lost, not dropped in silence. A
+// longer window takes it in.
 TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
 {
     startRecording();
@@ -266,7 +269,7 @@ TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
     backend().inject(0, first);
     ASSERT_TRUE(backend().waitIdle());
     std::thread instrument([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(GetParam().pause);
         backend().inject(0, second);
     });
     EXPECT_TRUE(receiver->waitRecordOff(0));
@@ -287,10 +290,31 @@ TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Pauses, ReceiverPauseTest,
-                         ::testing::Values(PauseCase{"DefaultWindow", ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
-                                           PauseCase{"TwoSecondWindow", std::chrono::seconds(2), true}),
+                         ::testing::Values(PauseCase{"DefaultWindow", 700ms, ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
+                                           // Still within the watch that follows the end.
+                                           PauseCase{"OneSecond", 1000ms, ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
+                                           PauseCase{"NearlyTwoSeconds", 1900ms, ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
+                                           PauseCase{"TwoSecondWindow", 700ms, std::chrono::seconds(2), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A pause longer than the quiet window and the watch together cannot be
+// seen: the reception has ended before the rest comes, after watching for
+// the whole of both.
+TEST_F(ReceiverTest, APauseLongerThanTheWatchEndsTheReceptionFirst)
+{
+    startRecording();
+    backend().inject(0, makeSysex(200, 1));
+    ASSERT_TRUE(backend().waitIdle());
+    const auto lastData = std::chrono::steady_clock::now();
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    EXPECT_GE(std::chrono::steady_clock::now() - lastData,
+              ZKMidiInterfaceReceiver::kDefaultQuietWindow + ZKMidiInterfaceReceiver::kLateDataWatch);
+    backend().inject(0, makeSysex(200, 2)); // 3 s after the first, say
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_FALSE(receiver->lateData());
+}
 
 TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
 {
