@@ -96,6 +96,10 @@ struct Cable {
     unsigned input = 0;                                 // input port index
     std::uint32_t bytesPerSecond = kWireBytesPerSecond; // or `kInstant`
     std::vector<Fault> faults;
+    // 0: the bytes pass as they go. Else the far end stores each long
+    // message and sends it back whole, at once, this long after its last
+    // byte has left (as a USB interface or a loop through an instrument may).
+    std::chrono::milliseconds replayAfter{0};
 };
 
 // Ports, numbered by their position. An output with no cable sends into
