@@ -11,8 +11,8 @@ using namespace portlayer;
 
 namespace {
 
-// The two record buffers, shared by every receiver of the process.
-std::uint8_t g_recordBuffers[2][ZKMidiInterfaceReceiver::kRecordBufferSize];
+// The record buffers, shared by every receiver of the process.
+std::uint8_t g_recordBuffers[ZKMidiInterfaceReceiver::kRecordBufferCount][ZKMidiInterfaceReceiver::kRecordBufferSize];
 
 void pauseMs(unsigned milliseconds)
 {
@@ -27,7 +27,7 @@ ZKMidiInterfaceReceiver::ZKMidiInterfaceReceiver(std::uint16_t portIndex)
                               reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | MIDI_IO_STATUS);
     if (m_openResult != MMSYSERR_NOERROR)
         m_port = nullptr;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kRecordBufferCount; ++i) {
         m_recordHeaders[i].lpData = g_recordBuffers[i];
         m_recordHeaders[i].dwBufferLength = kRecordBufferSize;
         m_recordHeaders[i].dwFlags = 0;
@@ -90,8 +90,9 @@ MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
     m_inputLost = false;
     m_ended = false;
     m_lateData = false;
-    m_continuesMessage = false;
-    for (int i = 0; i < 2; ++i) {
+    m_pendingBytes = 0;
+    m_assembler.dropUnfinished();
+    for (int i = 0; i < kRecordBufferCount; ++i) {
         m_recordHeaders[i].dwFlags = 0;
         if (check(midiInPrepareHeader(m_port, &m_recordHeaders[i], MIDIHDR_SIZE), "midiInPrepareHeader"))
             queueBuffer(i);
@@ -110,9 +111,17 @@ void ZKMidiInterfaceReceiver::queueBuffer(int index)
         m_queued[index] = true;
 }
 
+std::uint64_t ZKMidiInterfaceReceiver::queuedCounts() const
+{
+    std::uint64_t sum = 0;
+    for (const MIDIHDR& header : m_recordHeaders)
+        sum += header.dwBytesRecorded;
+    return sum;
+}
+
 bool ZKMidiInterfaceReceiver::hasReceived() const
 {
-    return m_recordHeaders[0].dwBytesRecorded != 0 || m_recordHeaders[1].dwBytesRecorded != 0 || m_received;
+    return m_received || queuedCounts() != 0;
 }
 
 bool ZKMidiInterfaceReceiver::isReceiving()
@@ -123,11 +132,9 @@ bool ZKMidiInterfaceReceiver::isReceiving()
 bool ZKMidiInterfaceReceiver::dataMovedWithin(std::chrono::milliseconds window)
 {
     m_newMessage = false;
-    const DWORD before0 = m_recordHeaders[0].dwBytesRecorded;
-    const DWORD before1 = m_recordHeaders[1].dwBytesRecorded;
+    const std::uint64_t before = queuedCounts();
     std::this_thread::sleep_for(window);
-    return m_recordHeaders[0].dwBytesRecorded != before0 || m_recordHeaders[1].dwBytesRecorded != before1 ||
-           m_newMessage;
+    return queuedCounts() != before || m_newMessage;
 }
 
 bool ZKMidiInterfaceReceiver::waitRecordOff(std::uint16_t timeoutSeconds)
@@ -183,8 +190,8 @@ void ZKMidiInterfaceReceiver::resetInput()
 
 std::uint64_t ZKMidiInterfaceReceiver::bytesReceived() const
 {
-    std::uint64_t total = m_appendedBytes;
-    for (int i = 0; i < 2; ++i)
+    std::uint64_t total = m_appendedBytes + m_pendingBytes;
+    for (int i = 0; i < kRecordBufferCount; ++i)
         if (m_queued[i])
             total += m_recordHeaders[i].dwBytesRecorded;
     // While a buffer changes hands its bytes are briefly in neither count;
@@ -196,7 +203,7 @@ std::uint64_t ZKMidiInterfaceReceiver::bytesReceived() const
 
 int ZKMidiInterfaceReceiver::headerIndex(const MIDIHDR* header) const
 {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kRecordBufferCount; ++i)
         if (header == &m_recordHeaders[i])
             return i;
     return -1;
@@ -213,48 +220,41 @@ void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
     m_queued[index] = false;
 
     if (count == 0) {
-        // How buffers come back from a reset.
+        // How buffers come back from a reset; a message that spanned the
+        // buffers before is cut.
         std::cerr << "\t\t\tno add!\n";
+        if (m_stopping)
+            m_discardedBytes += m_assembler.dropUnfinished();
+        m_pendingBytes = m_assembler.pendingBytes();
         check(midiInUnprepareHeader(m_port, header, MIDIHDR_SIZE), "midiInUnprepareHeader");
         return;
     }
 
-    const std::uint8_t* bytes = header->lpData;
-    if (m_target != nullptr && !m_ended && bytes[0] == 0xF0 && bytes[count - 1] == 0xF7) {
-        m_continuesMessage = false;
-        m_target->emplace_back(bytes, bytes + count);
-        m_appendedBytes += count;
-        queueBuffer(index);
-        m_received = true;
-        m_newMessage = true;
-        return;
+    const SysexAssembler::Outcome outcome = m_assembler.take(header->lpData, count, count == header->dwBufferLength);
+    m_discardedBytes += outcome.discarded;
+    m_bytesWithoutStart += outcome.withoutStart;
+    if (outcome.messageDone) {
+        const std::vector<std::uint8_t>& message = m_assembler.message();
+        if (m_target != nullptr && !m_ended) {
+            m_target->emplace_back(message.begin(), message.end());
+            m_appendedBytes += message.size();
+        } else {
+            m_discardedBytes += message.size();
+        }
     }
-
-    discard(index, count);
-}
-
-void ZKMidiInterfaceReceiver::discard(int index, DWORD count)
-{
-    m_discardedBytes += count;
-    const MIDIHDR& header = m_recordHeaders[index];
-    if (count > 0 && header.lpData[0] != 0xF0 && !m_continuesMessage)
-        m_bytesWithoutStart += count;
-    m_continuesMessage = count > 0 && count == header.dwBufferLength && header.lpData[count - 1] != 0xF7;
     // Data after the end of the data was found (a buffer cut by the reset
     // held it before).
     if (m_ended && !m_stopping)
         m_lateData = true;
-    // A message cut short by stopping the input: the buffer stays out of
-    // the queue until the next recordOn.
     if (m_stopping)
-        return;
-    // A full buffer inside a message longer than a buffer, the rest of such
-    // a message, data that is no SysEx message, or a message the port lost
-    // bytes of. Dropping it and queueing the buffer again lets what follows
-    // be recorded.
-    queueBuffer(index);
+        m_discardedBytes += m_assembler.dropUnfinished();
+    m_pendingBytes = m_assembler.pendingBytes();
     m_received = true;
     m_newMessage = true;
+    // At once, so that a burst of messages always finds a buffer; a buffer
+    // that comes back while input stops stays out until the next recordOn.
+    if (!m_stopping)
+        queueBuffer(index);
 }
 
 void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR param1, DWORD_PTR)
@@ -285,7 +285,12 @@ void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR par
         const int index = headerIndex(header);
         if (index >= 0) {
             m_queued[index] = false;
-            discard(index, header->dwBytesRecorded);
+            m_discardedBytes += m_assembler.dropUnfinished() + header->dwBytesRecorded;
+            m_pendingBytes = 0;
+            m_received = true;
+            m_newMessage = true;
+            if (!m_stopping)
+                queueBuffer(index);
         }
         break;
     }

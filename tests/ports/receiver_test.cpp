@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::size_t kRecordBufferSize = ZKMidiInterfaceReceiver::kRecordBufferSize;
+constexpr std::size_t kLongestMessage = ZKMidiInterfaceReceiver::kLongestMessage;
 
 Bytes bytesOf(const midi::event& event)
 {
@@ -88,9 +88,9 @@ void PrintTo(const SizeCase& testCase, std::ostream* out)
 
 class ReceiverSizeTest : public ReceiverTest, public ::testing::WithParamInterface<SizeCase> {};
 
-// A message longer than a record buffer is dropped with the rest of it,
-// and what follows is still recorded.
-TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
+// A message spans record buffers up to the longest message; a longer one is
+// dropped with the rest of it, and what follows is still recorded.
+TEST_P(ReceiverSizeTest, LongestMessageIsRecordedAndLongerOnesDropped)
 {
     startRecording(GetParam().bytesPerSecond);
     const Bytes message = makeSysex(GetParam().length, 3);
@@ -111,11 +111,12 @@ TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(ReceiverSizes, ReceiverSizeTest,
-                         ::testing::Values(SizeCase{"ExactlyOneBuffer", kRecordBufferSize, true},
-                                           SizeCase{"OneByteMore", kRecordBufferSize + 1, false},
-                                           SizeCase{"OverThreeBuffers", 2 * kRecordBufferSize + 1000, false},
+                         ::testing::Values(SizeCase{"ExactlyOneBuffer", ZKMidiInterfaceReceiver::kRecordBufferSize, true},
+                                           SizeCase{"TheLongest", kLongestMessage, true},
+                                           SizeCase{"OneByteMore", kLongestMessage + 1, false},
+                                           SizeCase{"FarLonger", 2 * kLongestMessage + 1000, false},
                                            // Buffers change hands while the bytes still arrive.
-                                           SizeCase{"OneByteMoreArrivingForASecond", kRecordBufferSize + 1, false,
+                                           SizeCase{"OneByteMoreArrivingForASecond", kLongestMessage + 1, false,
                                                     300'000}),
                          [](const auto& info) { return info.param.name; });
 // clang-format on
@@ -162,6 +163,36 @@ TEST_F(ReceiverTest, UnfinishedMessageIsDroppedAndWhatFollowsRecorded)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(bytesOf(list[0]), message);
     EXPECT_EQ(receiver->discardedBytes(), 6u) << "3 before the note, 3 cut by the reset";
+}
+
+// A burst of dumps with no pause between them, all at once, into a port
+// that keeps nothing while no buffer is queued (as a driver without a
+// FIFO): the queued buffers take every message, spanning buffers where a
+// message is longer than one.
+TEST_F(ReceiverTest, BackToBackDumpsAreAllKept)
+{
+    portlayer::simulated::Setup setup = loopbackSetup(kInstant);
+    setup.inputs[0].fifoBytes = 0;
+    backend().configure(setup);
+    receiver = std::make_unique<ZKMidiInterfaceReceiver>(0);
+    receiver->recordOn(list);
+    Bytes burst;
+    EventList sent;
+    for (int dump = 0; dump < 3; ++dump) {
+        for (const std::size_t length : {131078u, 300u, 70000u, 9u, 65536u}) {
+            const Bytes message = makeSysex(length, static_cast<std::uint8_t>(dump));
+            sent.emplace_back(message.begin(), message.end());
+            burst.insert(burst.end(), message.begin(), message.end());
+        }
+    }
+    backend().inject(0, burst);
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    ASSERT_EQ(list.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(bytesOf(list[i]), bytesOf(sent[i])) << "message " << i;
+    EXPECT_EQ(receiver->discardedBytes(), 0u);
+    EXPECT_FALSE(receiver->inputLost());
 }
 
 // A merge box put a Note On into the dump: the status byte ends the message
@@ -229,16 +260,16 @@ TEST_F(ReceiverTest, TailOfAMessageBegunBeforeInputStartedIsCountedAsLost)
     EXPECT_FALSE(receiver->lateData());
 }
 
-// The rest of a message longer than a record buffer has no F0 of its own,
+// The rest of a message longer than the longest has no F0 of its own,
 // but its start was there.
 TEST_F(ReceiverTest, RestOfAnOverlongMessageIsNotTakenForAMissingStart)
 {
     startRecording();
-    backend().inject(0, makeSysex(kRecordBufferSize + 100));
+    backend().inject(0, makeSysex(kLongestMessage + 100));
     ASSERT_TRUE(backend().waitIdle());
     EXPECT_TRUE(receiver->waitRecordOff(0));
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(receiver->discardedBytes(), kRecordBufferSize + 100);
+    EXPECT_EQ(receiver->discardedBytes(), kLongestMessage + 100);
     EXPECT_EQ(receiver->bytesWithoutStart(), 0u);
 }
 
@@ -324,7 +355,9 @@ TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(receiver->waitRecordOff(0));
     const std::string diagnostics = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(occurrences(diagnostics, "MIM_LONGDATA:\n\t\t\trecordedBytes: 0\n\t\t\tno add!\n"), 2u) << diagnostics;
+    EXPECT_EQ(occurrences(diagnostics, "MIM_LONGDATA:\n\t\t\trecordedBytes: 0\n\t\t\tno add!\n"),
+              static_cast<std::size_t>(ZKMidiInterfaceReceiver::kRecordBufferCount))
+        << diagnostics;
     EXPECT_EQ(list.size(), 1u);
 }
 

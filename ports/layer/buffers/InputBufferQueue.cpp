@@ -13,7 +13,9 @@ constexpr std::uint8_t kSysexEnd = 0xF7;
 
 } // namespace
 
-InputBufferQueue::InputBufferQueue(Notify notify, Wake wake) : m_notify(std::move(notify)), m_wake(std::move(wake)) {}
+InputBufferQueue::InputBufferQueue(Notify notify, Wake wake, std::size_t maxHeldBytes)
+    : m_notify(std::move(notify)), m_wake(std::move(wake)), m_maxHeld(maxHeldBytes)
+{}
 
 void InputBufferQueue::addBuffer(MIDIHDR* header)
 {
@@ -280,7 +282,7 @@ bool InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
             end -= m_heldStart;
         m_heldStart = 0;
     }
-    const std::size_t room = kMaxHeldBytes - (m_held.size() - m_heldStart);
+    const std::size_t room = m_maxHeld - std::min(m_maxHeld, m_held.size() - m_heldStart);
     const bool fits = size <= room;
     if (!fits) {
         std::fputs("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n", stderr);

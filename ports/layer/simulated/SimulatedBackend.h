@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "midi/byte_rules.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
 #include "ports/layer/port_layer.h"
 
 namespace portlayer::simulated {
@@ -89,6 +90,9 @@ struct PortSetup {
     // MOM_CLOSE or MIM_CLOSE; every later call on the handle but unprepare
     // and close answers MMSYSERR_NODRIVER, and so does opening it again.
     std::uint64_t removedAfter = kNeverRemoved;
+    // For an input: SysEx bytes kept while no record buffer is queued; the
+    // rest is lost and reported (MIM_ERROR). 0: a driver without a FIFO.
+    std::size_t fifoBytes = InputBufferQueue::kMaxHeldBytes;
 };
 
 struct Cable {

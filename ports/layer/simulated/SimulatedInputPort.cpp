@@ -6,8 +6,9 @@
 
 namespace portlayer::simulated {
 
-SimulatedInputPort::SimulatedInputPort(InputBufferQueue::Notify notify, InputBufferQueue::Wake wake)
-    : m_buffers(std::move(notify), std::move(wake))
+SimulatedInputPort::SimulatedInputPort(InputBufferQueue::Notify notify, InputBufferQueue::Wake wake,
+                                       std::size_t fifoBytes)
+    : m_buffers(std::move(notify), std::move(wake), fifoBytes)
 {}
 
 void SimulatedInputPort::start()
