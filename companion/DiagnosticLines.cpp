@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "diagnostics/DebugChannel.h"
+
 #include <unistd.h>
 
 namespace companion {
@@ -12,12 +14,15 @@ DiagnosticLines::DiagnosticLines(std::vector<std::string>& arguments)
     const auto verbose = std::remove(arguments.begin(), arguments.end(), std::string("--verbose"));
     const bool keep = verbose != arguments.end();
     arguments.erase(verbose, arguments.end());
+    diagnostics::debugChannel().enable(keep);
     if (!keep)
         m_diagnostics = std::cerr.rdbuf(nullptr);
 }
 
 DiagnosticLines::~DiagnosticLines()
 {
+    diagnostics::flushDebug();
+    diagnostics::debugChannel().enable(false);
     if (m_diagnostics != nullptr) {
         std::cerr.rdbuf(m_diagnostics);
         std::cerr.clear();

@@ -7,14 +7,15 @@
 
 namespace companion {
 
-// The MIDI classes write diagnostic lines ("MIM_LONGDATA:", ...) to
-// std::cerr. In a terminal they break up the status and progress lines, so
-// the companions drop them unless --verbose is given, and write their own
+// The MIDI classes write diagnostic lines ("MIM_LONGDATA:", ...) to the
+// debug channel. In a terminal they break up the status and progress lines,
+// so the companions switch it on only for --verbose, and write their own
 // messages to standard error through a stream of their own.
 class DiagnosticLines {
 public:
-    // Takes every --verbose out of `arguments`; without one, std::cerr
-    // writes nothing from now until this object is destroyed.
+    // Takes every --verbose out of `arguments`; with one, the debug channel
+    // is on until this object is destroyed, which writes what is left.
+    // Without one, std::cerr writes nothing in that time either.
     explicit DiagnosticLines(std::vector<std::string>& arguments);
     ~DiagnosticLines();
     DiagnosticLines(const DiagnosticLines&) = delete;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <thread>
 
+#include "diagnostics/DebugChannel.h"
 #include "ports/port_texts.h"
 
 using namespace portlayer;
+using diagnostics::debug;
 
 namespace {
 
@@ -44,6 +45,7 @@ ZKMidiInterfaceReceiver::~ZKMidiInterfaceReceiver()
     midiInReset(m_port);
     pauseMs(600);
     midiInClose(m_port);
+    diagnostics::flushDebug();
 }
 
 std::string ZKMidiInterfaceReceiver::openFailureText() const
@@ -186,6 +188,7 @@ void ZKMidiInterfaceReceiver::resetInput()
     if (!m_portGone)
         check(midiInReset(m_port), "midiInReset");
     pauseMs(600);
+    diagnostics::flushDebug();
 }
 
 std::uint64_t ZKMidiInterfaceReceiver::bytesReceived() const
@@ -212,8 +215,7 @@ int ZKMidiInterfaceReceiver::headerIndex(const MIDIHDR* header) const
 void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
 {
     const DWORD count = header->dwBytesRecorded;
-    std::cerr << "MIM_LONGDATA:\n";
-    std::cerr << "\t\t\trecordedBytes: " << count << std::endl;
+    debug("MIM_LONGDATA:\n\t\t\trecordedBytes: " + std::to_string(count) + "\n");
     const int index = headerIndex(header);
     if (index < 0)
         return;
@@ -222,7 +224,7 @@ void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
     if (count == 0) {
         // How buffers come back from a reset; a message that spanned the
         // buffers before is cut.
-        std::cerr << "\t\t\tno add!\n";
+        debug("\t\t\tno add!\n");
         if (m_stopping)
             m_discardedBytes += m_assembler.dropUnfinished();
         m_pendingBytes = m_assembler.pendingBytes();
@@ -260,9 +262,10 @@ void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
 void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR param1, DWORD_PTR)
 {
     switch (message) {
-    case MIM_OPEN: std::cerr << "MIM_OPEN:\n"; break;
+    // On the callback thread: the texts are only queued.
+    case MIM_OPEN: debug("MIM_OPEN:\n"); break;
     case MIM_CLOSE:
-        std::cerr << "MIM_CLOSE:\n";
+        debug("MIM_CLOSE:\n");
         // Not our own close: the port went away.
         if (!m_closing)
             m_portGone = true;
@@ -272,11 +275,11 @@ void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR par
         break;
     case MIM_LONGDATA: takeBack(reinterpret_cast<MIDIHDR*>(param1)); break;
     case MIM_ERROR:
-        std::cerr << "MIM_ERROR\n";
+        debug("MIM_ERROR\n");
         m_inputLost = true;
         break;
     case MIM_LONGERROR: {
-        std::cerr << "MIM_LONGERROR:\n";
+        debug("MIM_LONGERROR:\n");
         // The message in this buffer lost bytes on the way in: it is
         // discarded like a cut one, and the buffer goes back into the queue,
         // so that the rest of the dump is still recorded.
@@ -294,8 +297,8 @@ void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR par
         }
         break;
     }
-    case MIM_MOREDATA: std::cerr << "MIM_MOREDATA:\n"; break;
-    default: std::cerr << "DEFAULT: " << std::hex << message << std::dec << " !!!\n"; break;
+    case MIM_MOREDATA: debug("MIM_MOREDATA:\n"); break;
+    default: debug("DEFAULT: " + hexText(message) + " !!!\n"); break;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/diagnostics/DebugCapture.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
@@ -219,9 +220,7 @@ TEST_F(ReceiverTest, AStatusByteInsideAMessageCutsIt)
 TEST_F(ReceiverTest, LostInputIsKnownUntilTheNextRecording)
 {
     startRecording();
-    ::testing::internal::CaptureStderr();
     receiver->MidiReception(nullptr, MIM_ERROR, 0, 0);
-    ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(receiver->inputLost());
 
     const Bytes message = makeSysex(20);
@@ -352,9 +351,9 @@ TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
     startRecording();
     backend().inject(0, makeSysex(10));
     ASSERT_TRUE(backend().waitIdle());
-    ::testing::internal::CaptureStderr();
+    diagnostics::testing::DebugCapture debug;
     EXPECT_TRUE(receiver->waitRecordOff(0));
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    const std::string diagnostics = debug.take();
     EXPECT_EQ(occurrences(diagnostics, "MIM_LONGDATA:\n\t\t\trecordedBytes: 0\n\t\t\tno add!\n"),
               static_cast<std::size_t>(ZKMidiInterfaceReceiver::kRecordBufferCount))
         << diagnostics;
@@ -421,10 +420,10 @@ TEST_F(ReceiverTest, ReceptionDiagnostics)
         {MIM_OPEN, "MIM_OPEN:\n"},  {MIM_CLOSE, "MIM_CLOSE:\n"},       {MIM_DATA, ""},
         {MIM_ERROR, "MIM_ERROR\n"}, {MIM_MOREDATA, "MIM_MOREDATA:\n"}, {0x3CD, "DEFAULT: 3cd !!!\n"},
     };
+    diagnostics::testing::DebugCapture debug;
     for (const auto& [message, text] : cases) {
-        ::testing::internal::CaptureStderr();
         receiver->MidiReception(nullptr, message, 0, 0);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), text);
+        EXPECT_EQ(debug.take(), text);
     }
 }
 

@@ -1,7 +1,8 @@
 #include "ports/layer/buffers/InputBufferQueue.h"
 
+#include "diagnostics/DebugChannel.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace portlayer {
@@ -159,7 +160,7 @@ void InputBufferQueue::inputLost()
         std::lock_guard lock(m_mutex);
         if (!m_started)
             return;
-        std::fputs("MIDI input overflow, SysEx bytes lost\n", stderr);
+        diagnostics::debug("MIDI input overflow, SysEx bytes lost\n");
         clearHeld();
         if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
             returnFront(MIM_LONGERROR, returns);
@@ -285,7 +286,7 @@ bool InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
     const std::size_t room = m_maxHeld - std::min(m_maxHeld, m_held.size() - m_heldStart);
     const bool fits = size <= room;
     if (!fits) {
-        std::fputs("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n", stderr);
+        diagnostics::debug("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n");
         size = room;
     }
     m_held.insert(m_held.end(), data, data + size);
