@@ -1,5 +1,6 @@
-// Ferrowick's document on large dumps: Open and Save As (which also flushes
-// the file to the disk and renames it into place), and the view refresh,
+// Ferrowick's document on large dumps: Open and Save As (which also reads
+// the new file back, flushes it to the disk and renames it into place),
+// against the same save without the read-back; and the view refresh,
 // where a window makes only the rows it shows while building every row text
 // is the cost a list that copies all rows would pay.
 
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include "ferrowick/DumpDocument.h"
+#include "files/ReplacingFile.h"
+#include "smf/ZKMidiFileWriter.h"
 #include "midi/byte_rules.h"
 #include "tests/ferrowick/RecordingDumpView.h"
 
@@ -68,6 +71,33 @@ void BM_DocumentSave(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
+// What Save As did before it read its file back: the same events written
+// and committed, with nothing compared. Save As should cost at most 1.3
+// times this.
+void BM_SaveWithoutReadBack(benchmark::State& state)
+{
+    RecordingDumpView view;
+    DumpDocument document(view);
+    fillKorvelDump(document, static_cast<std::size_t>(state.range(0)), 100);
+    const std::string path = scratchPath();
+    for (auto _ : state) {
+        files::ReplacingFile file(path);
+        {
+            ZKMidiFileWriter writer(file.descriptor(), 24);
+            writer.beginTrack();
+            for (const midi::event& event : document.events())
+                writer.writeEvent(event, event.offset());
+            writer.endTrack();
+            if (!writer.close())
+                state.SkipWithError("write failed");
+        }
+        if (!file.commit())
+            state.SkipWithError("commit failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+    std::filesystem::remove(path);
+}
+
 void BM_DocumentOpen(benchmark::State& state)
 {
     RecordingDumpView view;
@@ -99,6 +129,7 @@ void BM_UpdateView(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DocumentSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithoutReadBack)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_UpdateView, VisibleRowsView)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_UpdateView, RecordingDumpView)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -247,6 +247,7 @@ void dumpShapes(benchmark::internal::Benchmark* b)
     b->ArgNames({"count", "size"});
     b->Args({32, 256 * 1024});
     b->Args({100000, 100});
+    b->Args({1000000, 8}); // the worst shape: the cost per event outweighs the bytes
 }
 
 // Growing files of each shape: MB/s must stay flat.

@@ -22,42 +22,70 @@ bool CommandLine::parse(std::span<const std::string> arguments, std::span<const 
             continue;
         }
 
-        const Option* option = nullptr;
-        std::optional<std::string> attached; // the value in "--out=3"
-        if (argument[1] == '-') {
-            const std::string_view body = std::string_view(argument).substr(2);
-            const std::string_view name = body.substr(0, body.find('='));
-            if (name.size() < body.size())
-                attached = std::string(body.substr(name.size() + 1));
-            const auto found =
-                std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.longName == name; });
-            option = found != options.end() ? &*found : nullptr;
-        } else if (argument.size() == 2) {
-            const auto found = std::find_if(options.begin(), options.end(), [&](const Option& o) {
-                return o.shortName != 0 && o.shortName == argument[1];
-            });
-            option = found != options.end() ? &*found : nullptr;
+        if (argument[1] != '-') {
+            if (!parseShortOptions(arguments, i, options, error))
+                return false;
+            continue;
         }
-        if (option == nullptr) {
+        // "--out=3" or "--out 3".
+        const std::string_view body = std::string_view(argument).substr(2);
+        const std::string_view name = body.substr(0, body.find('='));
+        const auto found =
+            std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.longName == name; });
+        if (found == options.end()) {
             error = "unknown option '" + argument + "'";
             return false;
         }
-
         std::string value;
-        if (option->takesValue) {
-            if (attached) {
-                value = *attached;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                error = "option '" + argument + "' needs a value";
+        if (name.size() < body.size()) {
+            if (!found->takesValue) {
+                error = "option '--" + std::string(found->longName) + "' takes no value";
                 return false;
             }
-        } else if (attached) {
-            error = "option '--" + std::string(option->longName) + "' takes no value";
+            value = std::string(body.substr(name.size() + 1));
+        } else if (found->takesValue && !takeNext(arguments, i, argument, value, error)) {
             return false;
         }
-        m_given.emplace_back(std::string(option->longName), std::move(value));
+        m_given.emplace_back(std::string(found->longName), std::move(value));
+    }
+    return true;
+}
+
+bool CommandLine::takeNext(std::span<const std::string> arguments, std::size_t& i, const std::string& option,
+                           std::string& value, std::string& error)
+{
+    if (i + 1 >= arguments.size()) {
+        error = "option '" + option + "' needs a value";
+        return false;
+    }
+    value = arguments[++i];
+    return true;
+}
+
+// "-y", "-c 10", "-c10", and flags together with an option last: "-yc10".
+bool CommandLine::parseShortOptions(std::span<const std::string> arguments, std::size_t& i,
+                                    std::span<const Option> options, std::string& error)
+{
+    const std::string& argument = arguments[i];
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+        const auto found = std::find_if(options.begin(), options.end(), [&](const Option& o) {
+            return o.shortName != 0 && o.shortName == argument[at];
+        });
+        const std::string shown = std::string("-") + argument[at];
+        if (found == options.end()) {
+            error = "unknown option '" + shown + "'" + (argument.size() > 2 ? " in '" + argument + "'" : "");
+            return false;
+        }
+        std::string value;
+        if (found->takesValue) {
+            if (at + 1 < argument.size())
+                value = argument.substr(at + 1);
+            else if (!takeNext(arguments, i, shown, value, error))
+                return false;
+            m_given.emplace_back(std::string(found->longName), std::move(value));
+            return true;
+        }
+        m_given.emplace_back(std::string(found->longName), std::move(value));
     }
     return true;
 }

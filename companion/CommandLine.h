@@ -1,8 +1,9 @@
 #pragma once
 
 // Command-line options of the terminal companions, in the usual GNU forms:
-// "--out 3", "--out=3", "-o FILE", flags such as "--yes", and operands
-// anywhere among them; "--" ends the options.
+// "--out 3", "--out=3", "-o FILE", "-oFILE", flags such as "--yes" or "-y",
+// short flags together ("-yc10" is "-y -c 10"), and operands anywhere among
+// them; "--" ends the options.
 
 #include <optional>
 #include <span>
@@ -18,6 +19,10 @@ struct Option {
     bool takesValue = false;
 };
 
+// --verbose: every command of both companions takes it, before or after
+// the command, to show what the program does step by step.
+inline constexpr Option kVerboseOption{"verbose", 0, false};
+
 class CommandLine {
 public:
     // False with a one-line reason for the user (an unknown option, a
@@ -32,6 +37,11 @@ public:
     const std::vector<std::string>& operands() const { return m_operands; }
 
 private:
+    bool parseShortOptions(std::span<const std::string> arguments, std::size_t& i, std::span<const Option> options,
+                           std::string& error);
+    static bool takeNext(std::span<const std::string> arguments, std::size_t& i, const std::string& option,
+                         std::string& value, std::string& error);
+
     std::vector<std::pair<std::string, std::string>> m_given; // long name, value
     std::vector<std::string> m_operands;
 };

@@ -34,6 +34,10 @@ void standardStreamsCarryBytes();
 // True when standard output is an interactive terminal (progress lines).
 bool standardOutputIsTerminal();
 
+// The name under which the process's terminal opens for reading: /dev/tty,
+// or CONIN$ on Windows.
+const char* terminalInputName();
+
 // What puts the cursor back at the start of a line that shows `shown`, with
 // the line blank: an erase sequence on POSIX terminals; on Windows, where a
 // console may not know the sequences, spaces over the text.

@@ -22,6 +22,11 @@ bool standardOutputIsTerminal()
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
+const char* terminalInputName()
+{
+    return "/dev/tty";
+}
+
 std::string lineEraser(const std::string&)
 {
     // Back to the start of the line, then erase to its end.

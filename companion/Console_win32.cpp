@@ -62,6 +62,11 @@ bool standardOutputIsTerminal()
     return ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(_fileno(stdout))), &mode) != 0;
 }
 
+const char* terminalInputName()
+{
+    return "CONIN$";
+}
+
 std::string lineEraser(const std::string& shown)
 {
     // One column per character: count the bytes that start a UTF-8 character.

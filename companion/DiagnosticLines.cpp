@@ -1,6 +1,5 @@
 #include "companion/DiagnosticLines.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "diagnostics/DebugChannel.h"
@@ -9,23 +8,27 @@
 
 namespace companion {
 
-DiagnosticLines::DiagnosticLines(std::vector<std::string>& arguments)
-{
-    const auto verbose = std::remove(arguments.begin(), arguments.end(), std::string("--verbose"));
-    const bool keep = verbose != arguments.end();
-    arguments.erase(verbose, arguments.end());
-    diagnostics::debugChannel().enable(keep);
-    if (!keep)
-        m_diagnostics = std::cerr.rdbuf(nullptr);
-}
+DiagnosticLines::DiagnosticLines() : m_diagnostics(std::cerr.rdbuf(nullptr)) {}
 
 DiagnosticLines::~DiagnosticLines()
 {
     diagnostics::flushDebug();
     diagnostics::debugChannel().enable(false);
+    restoreStandardError();
+}
+
+void DiagnosticLines::show()
+{
+    diagnostics::debugChannel().enable(true);
+    restoreStandardError();
+}
+
+void DiagnosticLines::restoreStandardError()
+{
     if (m_diagnostics != nullptr) {
         std::cerr.rdbuf(m_diagnostics);
         std::cerr.clear();
+        m_diagnostics = nullptr;
     }
 }
 

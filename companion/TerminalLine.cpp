@@ -1,6 +1,7 @@
 #include "companion/TerminalLine.h"
 
 #include "companion/Console.h"
+#include "companion/printable_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,23 +24,29 @@ void TerminalLine::print(const std::string& text)
 {
     std::lock_guard lock(m_mutex);
     eraseProgress();
-    m_out << text << std::endl;
+    m_out << printableText(text, LineFeeds::Kept) << std::endl;
 }
 
-void TerminalLine::progress(const std::string& text)
+void TerminalLine::progress(const std::string& text, const std::string& milestone)
 {
-    if (!m_interactive)
-        return;
     std::lock_guard lock(m_mutex);
+    if (!m_interactive) {
+        if (!milestone.empty() && milestone != m_milestone && !text.empty())
+            m_out << text << std::endl;
+        if (!milestone.empty())
+            m_milestone = milestone;
+        return;
+    }
     if (text.empty()) {
         eraseProgress();
         return;
     }
-    if (m_progressShown && text == m_progress)
+    const std::string shown = printableText(text);
+    if (m_progressShown && shown == m_progress)
         return;
-    m_out << lineEraser(m_progressShown ? m_progress : std::string()) << text << std::flush;
+    m_out << lineEraser(m_progressShown ? m_progress : std::string()) << shown << std::flush;
     m_progressShown = true;
-    m_progress = text;
+    m_progress = shown;
 }
 
 void TerminalLine::clearProgress()

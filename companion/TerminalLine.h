@@ -2,8 +2,10 @@
 
 // The companions' output: lines of their own (status texts, results) and,
 // on an interactive terminal, one progress line below them that is redrawn
-// in place. Where the output is a file or a pipe, progress lines are left
-// out, so that logs hold only the lines. Calls may come from any thread.
+// in place. Where the output is a file or a pipe (a log), a progress line is
+// printed as a plain line only when it reaches a new milestone (the next
+// tenth of a transfer, say), so that logs stay short. Calls may come from
+// any thread.
 
 #include <mutex>
 #include <ostream>
@@ -18,8 +20,9 @@ public:
     // Prints `text` on a line of its own, below any progress line.
     void print(const std::string& text);
     // Replaces the progress line by `text` (unless it shows that already);
-    // an empty text removes it.
-    void progress(const std::string& text);
+    // an empty text removes it. In a log, `text` becomes a line when
+    // `milestone` is not empty and differs from the last one.
+    void progress(const std::string& text, const std::string& milestone = {});
     // Removes the progress line.
     void clearProgress();
 
@@ -33,7 +36,8 @@ private:
     const bool m_interactive;
     std::mutex m_mutex;
     bool m_progressShown = false;
-    std::string m_progress; // the progress line on screen
+    std::string m_progress;  // the progress line on screen
+    std::string m_milestone; // the last one logged
 };
 
 } // namespace companion

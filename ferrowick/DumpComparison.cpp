@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ferrowick/count_texts.h"
+
 namespace ferrowick {
 
 namespace {
@@ -12,11 +14,6 @@ std::string hexByte(std::uint8_t byte)
     char text[8];
     std::snprintf(text, sizeof text, "0x%02x", byte);
     return text;
-}
-
-std::string countOf(std::size_t count, const char* word)
-{
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -43,7 +40,7 @@ std::string describeDifference(const DumpDifference& difference, const EventList
     if (!difference.byte) {
         const bool inFirst = difference.message < first.size();
         return message + " is in " + (inFirst ? firstName : secondName) + " only (" + firstName + " holds " +
-               countOf(first.size(), "message") + ", " + secondName + " " + countOf(second.size(), "message") + ")";
+               messageCountText(first.size()) + ", " + secondName + " " + messageCountText(second.size()) + ")";
     }
     const midi::event& a = first[difference.message];
     const midi::event& b = second[difference.message];
@@ -52,8 +49,7 @@ std::string describeDifference(const DumpDifference& difference, const EventList
     if (byte < a.size() && byte < b.size())
         return where + hexByte(a[byte]) + " in " + firstName + ", " + hexByte(b[byte]) + " in " + secondName;
     return where + "the message ends there in " + (byte == a.size() ? firstName : secondName) + " (" +
-           countOf(a.size(), "byte") + " in " + firstName + ", " + countOf(b.size(), "byte") + " in " + secondName +
-           ")";
+           byteCountText(a.size()) + " in " + firstName + ", " + byteCountText(b.size()) + " in " + secondName + ")";
 }
 
 std::string messagesAndBytes(const EventList& events)
@@ -61,7 +57,7 @@ std::string messagesAndBytes(const EventList& events)
     std::size_t bytes = 0;
     for (const midi::event& event : events)
         bytes += event.size();
-    return countOf(events.size(), "message") + ", " + countOf(bytes, "byte");
+    return messageCountText(events.size()) + ", " + byteCountText(bytes);
 }
 
 } // namespace ferrowick

@@ -8,6 +8,7 @@
 #include "dumps/create_dumptype.h"
 #include "ferrowick/dump_file_limit.h"
 #include "files/FileNames.h"
+#include "files/InputFile.h"
 #include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
 #include "smf/ZKMidiFileReader.h"
@@ -47,6 +48,7 @@ DumpDocument::DumpDocument(DumpView& view) : m_view(&view), m_dumptype(createDum
 void DumpDocument::replaceEvents(EventList&& events)
 {
     m_events = std::move(events);
+    m_fromIncompleteFile = false;
     reclassify();
 }
 
@@ -83,19 +85,64 @@ void DumpDocument::showError(const std::string& text)
     m_view->showMessage(kApplicationCaption, text, MessageIcon::Error);
 }
 
-std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead)
+namespace {
+
+std::string messagesReadPhrase(std::size_t messagesRead)
 {
-    const std::string read = messagesRead == 0   ? std::string("no message could be read")
-                             : messagesRead == 1 ? std::string("only 1 message could be read")
-                                                 : "only " + std::to_string(messagesRead) + " messages could be read";
-    return "\"" + name + "\" is incomplete: " + read +
-           "; the rest of the file is missing or cut off. Redo the dump, or open a complete copy of the file.";
+    return messagesRead == 0   ? std::string("no message could be read")
+           : messagesRead == 1 ? std::string("only 1 message could be read")
+                               : "only " + std::to_string(messagesRead) + " messages could be read";
+}
+
+} // namespace
+
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead, const std::string& stopPlace)
+{
+    const std::string where =
+        messagesRead == 0 ? std::string("before the first message") : "after message " + std::to_string(messagesRead);
+    const std::string why =
+        stopPlace.empty() ? std::string("the rest of the file is missing or cut off")
+                          : "the reading stopped " + where + ", " + stopPlace + ", with the rest of the track unread";
+    return "\"" + name + "\" is incomplete: " + messagesReadPhrase(messagesRead) + "; " + why +
+           ". Redo the dump, or open a complete copy of the file.";
+}
+
+std::string noMessageWarning(const std::string& name)
+{
+    return "\"" + name + "\" holds no SysEx message.";
+}
+
+std::string incompleteUseQuestion(const std::string& name, std::size_t messagesRead, IncompleteUse use)
+{
+    const std::string these =
+        messagesRead == 1 ? "this 1 message" : "these " + std::to_string(messagesRead) + " messages";
+    const std::string question = use == IncompleteUse::Save
+                                     ? " A saved copy holds only " + these +
+                                           ", and nothing in it will show that the rest is missing. Save it anyway?"
+                                     : " Transmit only " + these + " to the instrument?";
+    return "\"" + name + "\" is incomplete: " + messagesReadPhrase(messagesRead) + "." + question;
+}
+
+std::string DumpDocument::captionText() const
+{
+    return m_fromIncompleteFile ? m_title + " (incomplete)" : m_title;
+}
+
+bool DumpDocument::mayUse(IncompleteUse use)
+{
+    return !m_fromIncompleteFile ||
+           m_view->askQuestion(kApplicationCaption, incompleteUseQuestion(m_title, m_events.size(), use));
 }
 
 bool DumpDocument::openDumpFile(const std::string& path)
 {
-    ZKMidiFileReader reader(path, kDumpFileLimit);
-    return openWith(reader, files::fileNameOf(path));
+    return openDumpFile(files::InputFile(path, kDumpFileLimit));
+}
+
+bool DumpDocument::openDumpFile(const files::InputFile& file)
+{
+    ZKMidiFileReader reader(file);
+    return openWith(reader, file.name());
 }
 
 bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name)
@@ -107,10 +154,16 @@ bool DumpDocument::openDumpBytes(std::vector<std::uint8_t> bytes, const std::str
 bool DumpDocument::openWith(ZKMidiFileReader& reader, const std::string& name)
 {
     const bool read = readDumpFile(reader, name);
+    m_fromIncompleteFile = read && reader.incomplete() && !m_events.empty();
     updateView(restingState());
     // After the refresh, so that the window shows what could be read behind the warning.
-    if (read && (reader.incomplete() || m_events.empty())) {
-        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size()), MessageIcon::Warning);
+    if (read && reader.incomplete()) {
+        m_view->showMessage(kApplicationCaption, incompleteFileWarning(name, m_events.size(), reader.stopPlace()),
+                            MessageIcon::Warning);
+        return false;
+    }
+    if (read && m_events.empty()) {
+        m_view->showMessage(kApplicationCaption, noMessageWarning(name), MessageIcon::Warning);
         return false;
     }
     return read;
@@ -151,23 +204,22 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
 
 bool DumpDocument::saveDumpFile(const std::string& path)
 {
+    if (!mayUse(IncompleteUse::Save))
+        return false; // the user said no: nothing is written
     files::ReplacingFile file(path);
     if (!file.isOpen())
         return reportSaveFailure(path, file.reason());
+    const std::vector<SavedMeta> metas = savedMetas();
     {
         ZKMidiFileWriter writer(file.descriptor(), kDivision);
         writer.beginTrack();
-        if (isWorthWriting(m_trackName, kTrackNamePlaceholder))
-            writer.writeMetaEvent(kMetaTrackName, bytesOf(m_trackName), false);
-        if (isWorthWriting(m_instrument, kInstrumentPlaceholder))
-            writer.writeMetaEvent(kMetaInstrument, bytesOf(m_instrument), false);
-        if (!m_sequencerData.empty())
-            writer.writeMetaEvent(kMetaSequencerSpecific, m_sequencerData, false);
+        for (const SavedMeta& meta : metas)
+            writer.writeMetaEvent(meta.type, meta.data, false);
         // Event by event, so that saving holds one event's copy at most, not the whole list's.
         midi::event scratch;
         std::size_t index = 0;
         for (; index < m_events.size(); ++index) {
-            writer.writeEvent(savedForm(index, scratch), index == 0 ? kFirstEventPause : m_events[index].offset());
+            writer.writeEvent(savedForm(index, scratch), savedPause(index));
             if (!writer.good())
                 break; // nothing more would reach the file
         }
@@ -175,12 +227,67 @@ bool DumpDocument::saveDumpFile(const std::string& path)
         if (!writer.close())
             return reportSaveFailure(path, writerFailureReason(writer, index));
     }
+    // A file that does not read back as it was meant never replaces the old one.
+    if (const std::string difference = readBackDifference(file.descriptor(), metas); !difference.empty())
+        return reportSaveFailure(path, difference + "; nothing was replaced");
     if (!file.commit())
         return reportSaveFailure(path, file.reason());
 
     m_title = files::fileNameOf(path);
-    m_view->showCaption(m_title);
+    m_view->showCaption(captionText());
     return true;
+}
+
+std::vector<DumpDocument::SavedMeta> DumpDocument::savedMetas() const
+{
+    std::vector<SavedMeta> metas;
+    if (isWorthWriting(m_trackName, kTrackNamePlaceholder))
+        metas.push_back({kMetaTrackName, bytesOf(m_trackName)});
+    if (isWorthWriting(m_instrument, kInstrumentPlaceholder))
+        metas.push_back({kMetaInstrument, bytesOf(m_instrument)});
+    if (!m_sequencerData.empty())
+        metas.push_back({kMetaSequencerSpecific, m_sequencerData});
+    return metas;
+}
+
+std::uint16_t DumpDocument::savedPause(std::size_t index) const
+{
+    return index == 0 ? kFirstEventPause : m_events[index].offset();
+}
+
+std::string DumpDocument::readBackDifference(int descriptor, const std::vector<SavedMeta>& metas) const
+{
+    // Event by event through the same reader as Open, so that checking
+    // holds no second copy of the dump.
+    ZKMidiFileReader reader(descriptor);
+    if (!reader.refusal().empty())
+        return reader.refusal();
+    if (reader.trackCount() != 1 || !reader.readTrackHeader())
+        return "the new file does not read back as a MIDI file";
+    std::uint8_t type = 0;
+    buffer data;
+    for (const SavedMeta& meta : metas) {
+        if (!reader.readMetaEvent(type, data) || type != meta.type || data != meta.data)
+            return "the track name, instrument or maker's block does not read back as it was written";
+    }
+    midi::event scratch;
+    midi::event read;
+    std::uint16_t pause = 0;
+    for (std::size_t index = 0; index < m_events.size(); ++index) {
+        const midi::event& meant = savedForm(index, scratch);
+        const bool same = reader.readEvent(read, pause) && static_cast<const buffer&>(read) == meant;
+        if (!same) {
+            const std::string why = ZKMidiFileWriter::storingProblem(meant);
+            return "message " + std::to_string(index) +
+                   " cannot be stored as it is: " + (why.empty() ? std::string("it reads back differently") : why);
+        }
+        if (pause != savedPause(index))
+            return "the pause before message " + std::to_string(index) + " reads back as " + std::to_string(pause) +
+                   " s instead of " + std::to_string(savedPause(index)) + " s";
+    }
+    if (reader.readEvent(read, pause) || reader.incomplete())
+        return "the new file reads back with more or other events than were written";
+    return {};
 }
 
 const midi::event& DumpDocument::savedForm(std::size_t index, midi::event& scratch) const
@@ -231,8 +338,9 @@ void DumpDocument::updateView(DocumentState state)
         m_trackName.clear();
         m_instrument.clear();
         m_title = kEmptyTitle;
+        m_fromIncompleteFile = false;
     }
-    m_view->showCaption(m_title);
+    m_view->showCaption(captionText());
     m_view->showTrackName(m_trackName);
     m_view->showInstrument(m_instrument);
     m_view->showDumpType(std::string(m_dumptype->name()));

@@ -13,6 +13,9 @@
 #include "midi/event.h"
 
 class ZKMidiFileReader;
+namespace files {
+class InputFile;
+}
 class ZKMidiFileWriter;
 
 namespace ferrowick {
@@ -34,9 +37,18 @@ constexpr const char* kApplicationCaption = "Ferrowick";
 constexpr std::size_t kHeaderColumnBytes = 5;
 constexpr const char* kMultiTrackRefusal = "Ferrowick supports only midi files with format 0 (single track).";
 
-// The warning for a cut file, or one with no readable message: how many
-// messages could be read, and what to do.
-std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead);
+// The warning for a file that could not be read to its end: how many
+// messages could be read, where the reading stopped when it stopped early
+// (`stopPlace`, as ZKMidiFileReader::stopPlace says it; empty for a file
+// that is cut off), and what to do.
+std::string incompleteFileWarning(const std::string& name, std::size_t messagesRead, const std::string& stopPlace);
+// The warning for a whole file that holds no message, only meta events.
+std::string noMessageWarning(const std::string& name);
+
+// What the user is about to do with a document from an incomplete file.
+enum class IncompleteUse { Save, Transmit };
+// The question before that: it names how many messages were read.
+std::string incompleteUseQuestion(const std::string& name, std::size_t messagesRead, IncompleteUse use);
 
 // Ferrowick's document: the dump last received, opened or cleared, its
 // classification and its texts, with the file operations that the Open,
@@ -55,14 +67,21 @@ public:
     // empty and is reported through the view; the answer is false then. A cut
     // file keeps what could be read, with a warning, and also answers false.
     bool openDumpFile(const std::string& path);
+    // The same for a file opened already (within kDumpFileLimit).
+    bool openDumpFile(const files::InputFile& file);
     // The same for a file already in memory (read from standard input);
     // `name` names it in the title and the messages.
     bool openDumpBytes(std::vector<std::uint8_t> bytes, const std::string& name);
 
     // Writes the document as a Standard MIDI File. The target is replaced only
     // by a complete file; on failure it stays as it was, the title is kept and
-    // the view shows why. The caption takes the new name on success.
+    // the view shows why. The caption takes the new name on success. A
+    // document from an incomplete file is saved only after the user's yes.
     bool saveDumpFile(const std::string& path);
+
+    // True when the document may go on to `use`: it came from a complete
+    // file (or a reception), or the user said yes to the view's question.
+    bool mayUse(IncompleteUse use);
 
     // Empties the document and refreshes the view.
     void clearDump();
@@ -95,6 +114,13 @@ public:
     const std::string& trackName() const { return m_trackName; }
     const std::string& instrument() const { return m_instrument; }
     const std::string& title() const { return m_title; }
+    // The window's caption: the title with the document's marks. Every
+    // mark is added here, so that they combine in one place.
+    std::string captionText() const;
+    // The document came from a file that could be read only in part; it
+    // holds the messages that were read, and stays marked until it is
+    // cleared or replaced (a saved copy is no more whole than its source).
+    bool cameFromIncompleteFile() const { return m_fromIncompleteFile; }
 
 private:
     // Replaces m_dumptype by the classification of m_events as they are now.
@@ -108,6 +134,18 @@ private:
     // Answers the event itself when no byte changes, else `scratch` holding
     // the changed copy; the document keeps the bytes as received or opened.
     const midi::event& savedForm(std::size_t index, midi::event& scratch) const;
+    // The meta events Save As writes ahead of the events, and the pause it
+    // writes before event `index`.
+    struct SavedMeta {
+        std::uint8_t type;
+        buffer data;
+    };
+    std::vector<SavedMeta> savedMetas() const;
+    std::uint16_t savedPause(std::size_t index) const;
+    // Reads the saved file back through `descriptor` and compares it with
+    // what was meant to be written; empty when they are the same, else why
+    // not, naming the first message that cannot be stored as it is.
+    std::string readBackDifference(int descriptor, const std::vector<SavedMeta>& metas) const;
     // Why the writer failed; names event `failedAt` when it is the one too long.
     std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
     bool reportSaveFailure(const std::string& path, const std::string& reason);
@@ -125,6 +163,7 @@ private:
     std::string m_trackName;
     std::string m_instrument;
     std::string m_title;
+    bool m_fromIncompleteFile = false;
     DocumentState m_state = DocumentState::Busy;
     std::uint16_t m_inputCount = 0;
     std::uint16_t m_outputCount = 0;

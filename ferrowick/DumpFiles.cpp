@@ -11,6 +11,7 @@
 
 #include "ferrowick/dump_file_limit.h"
 #include "files/FileNames.h"
+#include "files/InputFile.h"
 #include "smf/SysexFile.h"
 
 namespace ferrowick {
@@ -71,13 +72,15 @@ bool readSysexStream(std::istream& in, std::vector<std::uint8_t> first, EventLis
 
 bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path)
 {
-    if (!smf::isSysexPath(path))
-        return document.openDumpFile(path);
+    // The path is looked at once; from here on the open file answers.
+    const files::InputFile file(path, kDumpFileLimit);
+    if (file.extension() != smf::kSysexExtension)
+        return document.openDumpFile(file);
 
     std::string error;
     EventList events;
-    const bool read = smf::readSysexFile(path, kDumpFileLimit, events, error);
-    return showSysexDump(document, view, files::fileNameOf(path), std::move(events), read, error);
+    const bool read = smf::readSysexFile(file, events, error);
+    return showSysexDump(document, view, file.name(), std::move(events), read, error);
 }
 
 bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)

@@ -73,6 +73,8 @@ void DumpProcedures::OnReceive()
 
 void DumpProcedures::OnTransmit()
 {
+    if (!m_document.mayUse(IncompleteUse::Transmit))
+        return; // not sent: the document holds only part of a file, and the user said no
     m_stopRequested = false;
     m_transmitting = true;
     m_lastInstrumentCheck.clear();

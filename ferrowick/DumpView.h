@@ -76,6 +76,10 @@ public:
 
     // A modal message box owned by the dialog; returns when it is closed.
     virtual void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
+    // A modal yes/no question: true only for the user's yes. A view that
+    // cannot ask answers no, so that nothing the question guards happens
+    // unasked.
+    virtual bool askQuestion(const std::string& /*caption*/, const std::string& /*text*/) { return false; }
 
     // --- the procedures ---
     virtual void setStatus(const std::string& text) = 0; // shown and repainted at once

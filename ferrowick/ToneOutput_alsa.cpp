@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "ports/layer/alsa/alsa_lib_messages.h"
+
 namespace ferrowick {
 
 namespace {
@@ -24,6 +26,7 @@ void AlsaTonePlayer::playTone(int frequencyHz, int durationMs)
 
 bool AlsaTonePlayer::playOnDevice(int frequencyHz, int durationMs)
 {
+    portlayer::alsa::silenceAlsaLibMessages(); // a missing device stays silent
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, m_device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         m_noDevice = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ferrowick/count_texts.h"
+
 namespace ferrowick {
 
 namespace {
@@ -40,11 +42,6 @@ TransmitProgress TransmitSchedule::progressAt(std::size_t sent, std::chrono::mil
     return progress;
 }
 
-std::string messageCountText(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " message" : " messages");
-}
-
 std::string stoppedText(const TransmitResult& result)
 {
     return "Stopped after " + std::to_string(result.messagesSent) + " of " + messageCountText(result.messageCount) +
@@ -59,9 +56,14 @@ std::string durationText(int seconds)
     return std::to_string(seconds / kSecondsPerMinute) + " min" + (rest > 0 ? " " + std::to_string(rest) + " s" : "");
 }
 
+std::string timeLeftText(const TransmitProgress& progress)
+{
+    return "about " + durationText(progress.secondsLeft) + " left";
+}
+
 std::string progressText(const TransmitProgress& progress)
 {
-    return std::to_string(progress.percent) + "%, about " + durationText(progress.secondsLeft) + " left";
+    return std::to_string(progress.percent) + "%, " + timeLeftText(progress);
 }
 
 } // namespace ferrowick

@@ -34,12 +34,12 @@ private:
     std::vector<double> m_endMs; // when message i is due to have gone, from the start
 };
 
-// "1 message", "3 messages".
-std::string messageCountText(std::size_t count);
 // The warning after a stopped transmission: the instrument has part of the dump.
 std::string stoppedText(const TransmitResult& result);
 // "12 s", "3 min 5 s": a duration rounded up to whole seconds.
 std::string durationText(int seconds);
+// "about 12 s left".
+std::string timeLeftText(const TransmitProgress& progress);
 // "45%, about 12 s left": the figures the views show beside the bar.
 std::string progressText(const TransmitProgress& progress);
 

@@ -1,5 +1,8 @@
 #include "files/FileNames.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cctype>
 
@@ -34,6 +37,20 @@ std::string fileNameOf(const std::string& path)
 {
     const std::string name = utf8FromPath(pathFromUtf8(path).filename());
     return name.empty() ? path : name;
+}
+
+std::string missingPartText(const std::string& path)
+{
+    // The first folder on the way that does not exist.
+    const std::filesystem::path given = pathFromUtf8(path);
+    std::filesystem::path folder;
+    for (const auto& part : given.parent_path()) {
+        folder /= part;
+        std::error_code ignored;
+        if (!std::filesystem::exists(folder, ignored))
+            return "the folder \"" + utf8FromPath(folder) + "\" does not exist";
+    }
+    return std::strerror(ENOENT);
 }
 
 std::string lowerCaseExtension(const std::string& path)

@@ -16,6 +16,11 @@ std::string utf8FromPath(const std::filesystem::path& path);
 // The path's last component, as the messages name a file (UTF-8).
 std::string fileNameOf(const std::string& path);
 
+// Why `path` cannot be opened when the system says "No such file or
+// directory": "the folder \"a/b\" does not exist" when a folder on the way
+// is missing (the first one, as given), else the system's text.
+std::string missingPartText(const std::string& path);
+
 // The path's extension in lower case, with its dot: ".syx".
 std::string lowerCaseExtension(const std::string& path);
 

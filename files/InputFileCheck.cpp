@@ -1,5 +1,6 @@
 #include "files/InputFileCheck.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "files/FileNames.h"
@@ -40,7 +41,8 @@ std::string refusalToRead(const std::string& path, const SizeLimit& limit, std::
     FileKind kind = FileKind::other;
     std::uint64_t found = 0;
     if (const int error = lookAtFile(path, kind, found); error != 0)
-        return "Cannot open " + quoted(name) + ": " + std::strerror(error) + ".";
+        return "Cannot open " + quoted(name) + ": " + (error == ENOENT ? missingPartText(path) : std::strerror(error)) +
+               ".";
     if (kind != FileKind::regular)
         return quoted(name) + " is " + kindOf(kind) + ", not a file; it was not read.";
     if (found > limit.bytes)

@@ -34,7 +34,9 @@ bool ReplacingFile::fail()
 
 std::string ReplacingFile::reason() const
 {
-    return m_reason.empty() ? writeFailureReason(m_error) : m_reason;
+    if (!m_reason.empty())
+        return m_reason;
+    return m_error == ENOENT ? missingPartText(m_targetPath) : writeFailureReason(m_error);
 }
 
 } // namespace files

@@ -20,9 +20,10 @@ public:
     // and this user may not write it, or the target is a symbolic link to
     // nothing; reason() says why.
     bool isOpen() const { return m_descriptor >= 0; }
-    // The temporary file, open for writing while the file is open. Writers
-    // write through it (or a duplicate) and never open the temporary file
-    // by its name: by then the name may lead elsewhere.
+    // The temporary file, open for writing and reading while the file is
+    // open. Writers write through it (or a duplicate), and a save reads what
+    // it wrote back through it before commit(); neither opens the temporary
+    // file by its name: by then the name may lead elsewhere.
     int descriptor() const { return m_descriptor; }
 
     // Flushes the temporary file to the disk, gives it the target's

@@ -160,7 +160,7 @@ ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targe
         // its random part, a name taken already is never another program's file.
         m_guarded = armUnfinishedSave(m_temporaryPath, targetPath);
         // Mode 0666 so that the umask decides, as for any newly created file.
-        m_descriptor = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_descriptor = ::open(m_temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_descriptor >= 0)
             return;
         const int openError = errno;

@@ -73,16 +73,16 @@ ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targe
         m_temporaryPath = utf8FromPath(temporary);
         // Shared for removal, so that an interrupt can remove it while we
         // hold it open.
-        const HANDLE handle =
-            ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             m_error = errnoFromWindowsError(::GetLastError());
             if (m_error == EEXIST)
                 continue;
             break;
         }
-        m_descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        m_descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
         if (m_descriptor < 0) {
             ::CloseHandle(handle);
             ::DeleteFileW(temporary.c_str());

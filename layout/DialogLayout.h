@@ -41,6 +41,7 @@ enum Style : unsigned {
     // Choice: closed, as high as a push button (12 units), level with the
     // buttons beside it; otherwise the toolkit's own height for the font.
     kButtonHigh = 1u << 12,
+    kMultiLine = 1u << 13, // edit: several lines, with scroll bars
 };
 
 // One control. Id 0 is a control nobody addresses (a label, a frame).
@@ -52,6 +53,10 @@ struct ControlRow {
     int x, y, width, height;
     int beside = 0; // a label: the id of the control it names, whose line it shares
 };
+
+// Added to a main dialog's caption on the simulated backend, so that nobody
+// takes its ports for real ones.
+inline constexpr const char* kSimulatedCaptionSuffix = " - simulated MIDI, no hardware";
 
 struct DialogLayout {
     const char* caption; // UTF-8

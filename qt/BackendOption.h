@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "layout/DialogLayout.h"
+
 // The windowed programs' one option, as the companions take it:
 // --backend NAME or --backend=NAME, NAME being alsa (the default) or
 // simulated.
@@ -11,6 +13,4 @@ enum class BackendChoice { Alsa, Simulated, Invalid };
 // for anything else, Invalid, and a line for the user in `error`.
 BackendChoice readBackendOption(const QStringList& arguments, QString& error);
 
-// Added to a main dialog's caption on the simulated backend, so that nobody
-// takes its ports for real ones.
-inline constexpr const char* kSimulatedCaptionSuffix = " - simulated MIDI, no hardware";
+using layout::kSimulatedCaptionSuffix;

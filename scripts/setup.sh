@@ -34,7 +34,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+# A run builds only the programs it runs; the tests, VM programs and
+# benchmarks are the test command's.
+if [ "$mode" = run ]; then
+  cmake --build "$build" -j "$(nproc)" --target programs
+else
+  cmake --build "$build" -j "$(nproc)"
+fi
 
 case "$mode" in
   run)

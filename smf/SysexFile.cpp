@@ -12,6 +12,7 @@
 #include "files/ReplacingFile.h"
 #include "files/FileNames.h"
 #include "files/InputFileCheck.h"
+#include "smf/ZKifstream.h"
 #include "smf/ZKofstream.h"
 
 namespace smf {
@@ -44,11 +45,45 @@ std::string systemError(int error)
     return std::strerror(error != 0 ? error : EIO);
 }
 
+// Reads the file just written back through `descriptor`, as readSysexFile
+// reads, and compares its messages with `events` as they arrive, so that no
+// second copy of the dump is held; empty when they are the same.
+std::string readBackDifference(int descriptor, const EventList& events, const std::string& name)
+{
+    ZKifstream in(descriptor);
+    if (!in.is_open())
+        return in.refusal();
+    EventList arrived;
+    SysexSplitter splitter(name, arrived);
+    std::vector<std::uint8_t> piece(64 * 1024);
+    std::size_t compared = 0;
+    std::string error;
+    for (;;) {
+        in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        const auto count = static_cast<std::size_t>(in.gcount());
+        if (count == 0)
+            break;
+        if (!splitter.add(std::span(piece.data(), count), error))
+            return error;
+        const std::size_t whole = arrived.size() - (splitter.inMessage() ? 1 : 0);
+        for (std::size_t i = 0; i < whole; ++i, ++compared) {
+            if (compared >= events.size() || static_cast<const buffer&>(arrived[i]) != events[compared])
+                return "message " + std::to_string(compared) + " reads back differently";
+        }
+        arrived.erase(arrived.begin(), arrived.begin() + static_cast<std::ptrdiff_t>(whole));
+    }
+    if (!splitter.finish(error))
+        return error;
+    if (compared != events.size())
+        return "only " + std::to_string(compared) + " of " + std::to_string(events.size()) + " messages read back";
+    return {};
+}
+
 } // namespace
 
 bool isSysexPath(const std::string& path)
 {
-    return files::lowerCaseExtension(path) == ".syx";
+    return files::lowerCaseExtension(path) == kSysexExtension;
 }
 
 bool isSysexMessage(const buffer& event)
@@ -122,16 +157,17 @@ bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& 
 
 bool readSysexFile(const std::string& path, const files::SizeLimit& limit, EventList& events, std::string& error)
 {
+    return readSysexFile(files::InputFile(path, limit), events, error);
+}
+
+bool readSysexFile(const files::InputFile& input, EventList& events, std::string& error)
+{
     events.clear();
-    const std::string name = fileNameOf(path);
-    std::uint64_t size = 0;
-    error = files::refusalToRead(path, limit, size);
-    if (!error.empty())
-        return false;
-    errno = 0;
-    std::ifstream file(files::pathFromUtf8(path), std::ios::binary);
-    if (!file) {
-        error = "Cannot open \"" + name + "\": " + systemError(errno) + ".";
+    const std::string& name = input.name();
+    const files::SizeLimit& limit = input.limit();
+    ZKifstream file(input);
+    if (!file.is_open()) {
+        error = file.refusal();
         return false;
     }
     // Piece by piece, so that a file that is no SysEx is refused at its first bad byte.
@@ -150,8 +186,8 @@ bool readSysexFile(const std::string& path, const files::SizeLimit& limit, Event
         if (!splitter.add(std::span(piece.data(), arrived), error))
             return false;
     }
-    if (file.bad()) {
-        error = "Cannot read \"" + name + "\": " + systemError(errno) + ".";
+    if (file.readError() != 0) {
+        error = "Cannot read \"" + name + "\": " + systemError(file.readError()) + ".";
         events.clear();
         return false;
     }
@@ -185,6 +221,10 @@ bool writeSysexFile(const std::string& path, const EventList& events, std::strin
             error = files::saveFailureText(path, files::writeFailureReason(out.error()));
             return false;
         }
+    }
+    if (const std::string difference = readBackDifference(file.descriptor(), events, name); !difference.empty()) {
+        error = files::saveFailureText(path, difference + "; nothing was replaced");
+        return false;
     }
     if (!file.commit()) {
         error = files::saveFailureText(path, file.reason());

@@ -8,10 +8,14 @@
 #include <span>
 #include <string>
 
+#include "files/InputFile.h"
 #include "files/InputFileCheck.h"
 #include "midi/event.h"
 
 namespace smf {
+
+// The extension of a .syx file, as files::lowerCaseExtension gives it.
+constexpr const char* kSysexExtension = ".syx";
 
 // True when the path's extension is .syx (in any case).
 bool isSysexPath(const std::string& path);
@@ -32,6 +36,8 @@ public:
     bool add(std::span<const std::uint8_t> bytes, std::string& error);
     // The end of the file: false when a message has no F7.
     bool finish(std::string& error);
+    // True while the last event is a message still waiting for its F7.
+    bool inMessage() const { return m_inMessage; }
 
 private:
     bool refuse(std::string text, std::string& error);
@@ -51,10 +57,13 @@ bool splitSysexMessages(std::span<const std::uint8_t> bytes, const std::string& 
 // empty file gives an empty list. FIFOs, devices, folders and files larger
 // than `limit` are refused before anything is read.
 bool readSysexFile(const std::string& path, const files::SizeLimit& limit, EventList& events, std::string& error);
+// The same for an input file opened already, within its own limit.
+bool readSysexFile(const files::InputFile& input, EventList& events, std::string& error);
 
 // Writes the events' bytes back to back. The target is replaced only by a
-// complete file; on failure it stays as it was. Events that are not whole
-// SysEx messages are refused before anything is written.
+// complete file that reads back as the same messages; on failure it stays as
+// it was. Events that are not whole SysEx messages are refused before
+// anything is written.
 bool writeSysexFile(const std::string& path, const EventList& events, std::string& error);
 
 } // namespace smf

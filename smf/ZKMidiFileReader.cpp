@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "midi/byte_rules.h"
+#include "smf/meta_events.h"
 
 namespace {
 
@@ -14,15 +15,24 @@ constexpr std::size_t kWindowSize = 64 * 1024;
 constexpr std::uint8_t kMetaStatus = 0xFF;
 constexpr std::uint8_t kSysexStatus = 0xF0;
 constexpr std::uint8_t kSysexEnd = 0xF7;
+constexpr std::uint8_t kEndOfTrack = 0x2F;
 
 } // namespace
 
 ZKMidiFileReader::ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit)
     : ZKifstream(path.c_str(), limit), m_window(kWindowSize)
 {
-    if (is_open())
-        m_fileSize = fileSize();
-    readStart();
+    readStartOfStream();
+}
+
+ZKMidiFileReader::ZKMidiFileReader(const files::InputFile& file) : ZKifstream(file), m_window(kWindowSize)
+{
+    readStartOfStream();
+}
+
+ZKMidiFileReader::ZKMidiFileReader(int descriptor) : ZKifstream(descriptor), m_window(kWindowSize)
+{
+    readStartOfStream();
 }
 
 ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory(true), m_window(std::move(bytes))
@@ -33,6 +43,13 @@ ZKMidiFileReader::ZKMidiFileReader(std::vector<std::uint8_t> bytes) : m_inMemory
 }
 
 ZKMidiFileReader::~ZKMidiFileReader() = default;
+
+void ZKMidiFileReader::readStartOfStream()
+{
+    if (is_open())
+        m_fileSize = fileSize();
+    readStart();
+}
 
 // Both sources begin alike once their size is known: the header, and the
 // byte time of one tick for the events' pauses.
@@ -136,45 +153,73 @@ void ZKMidiFileReader::markCutIfInside(std::uint64_t start)
         m_incomplete = true;
 }
 
+bool ZKMidiFileReader::stopAt(std::string place)
+{
+    m_incomplete = true;
+    m_stopPlace = std::move(place);
+    return false;
+}
+
 bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause)
 {
+    if (!m_stopPlace.empty())
+        return false;
     const std::uint32_t delta = readVarLen();
     const std::uint8_t status = readByte();
-    if (status == kMetaStatus || status < 0x80) { // a meta event, running status or the end of the file
+    if (m_endMet)
+        return false; // the end of the file: a cut when inside the event
+    if (status == kMetaStatus) {
+        const std::uint8_t type = readByte();
         seek(start);
-        return false;
+        return type == kEndOfTrack || m_endMet ? false : stopAt("at " + smf::metaEventName(type));
+    }
+    if (status < 0x80) {
+        seek(start);
+        return stopAt("at running status");
     }
 
     std::uint64_t length = midi::lengthTakingUnknownAsOne(status);
     std::uint64_t cableSize = 0; // bytes whose cable time the next delta time includes
+    bool inPlace = false;        // the event's bytes are read already
     if (status == kSysexStatus) {
         // The declared length only says where to look for the closing F7:
         // the event ends at the first F7 at or after 7/8 of it.
         const std::uint32_t declared = readVarLen();
         const std::uint64_t dataStart = tell();
         const std::uint64_t searchStart = static_cast<std::uint64_t>(declared) * 7 / 8;
-        if (m_endMet || !skip(searchStart))
+        if (m_endMet)
             return false;
-        const std::uint64_t rest = countUpTo(kSysexEnd);
+        inPlace = readWholeSysex(event, declared, searchStart);
+        if (!inPlace && (!seek(dataStart) || !skip(searchStart)))
+            return false;
+        const std::uint64_t rest = inPlace ? declared - searchStart : countUpTo(kSysexEnd);
         if (rest == 0)
             return false; // no F7 left in the file
         length = 1 + searchStart + rest;
-        if (length > std::numeric_limits<std::uint32_t>::max() || !seek(dataStart))
+        if (length > std::numeric_limits<std::uint32_t>::max() || (!inPlace && !seek(dataStart)))
             return false;
 
         // No F7 in the declared data and a continuation event right behind
-        // it: the first packet of a message stored as packets.
+        // it: the first packet of a message stored as packets. With another
+        // event right behind it instead, the message is still open where
+        // that event begins, and its end is missing: the bytes behind the
+        // packet are the file's own, never the message's.
         if (searchStart + rest > declared && declared > 0) {
             event.resize(1 + static_cast<std::size_t>(declared));
             event[0] = status;
             if (readBytes(event.data() + 1, declared) != declared)
                 return false;
+            std::uint8_t next = 0;
             std::uint32_t first = 0;
-            if (std::memchr(event.data() + 1, kSysexEnd, static_cast<std::size_t>(searchStart)) == nullptr &&
-                continuationAt(dataStart + declared, first)) {
+            const bool noEarlyF7 =
+                std::memchr(event.data() + 1, kSysexEnd, static_cast<std::size_t>(searchStart)) == nullptr;
+            if (noEarlyF7 && continuationAt(dataStart + declared, first)) {
                 if (!readPackets(event, first, cableSize))
                     return false;
                 length = event.size();
+            } else if (eventStatusAt(dataStart + declared, next)) {
+                seek(start);
+                return stopAt("in a SysEx message still open where the next event begins");
             } else if (!seek(dataStart)) {
                 return false;
             }
@@ -191,6 +236,8 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
         return true;
     }
     m_previousSize = static_cast<std::uint32_t>(length);
+    if (inPlace)
+        return true;
 
     event.resize(static_cast<std::size_t>(length));
     event[0] = status;
@@ -198,28 +245,51 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
     return wanted == 0 || readBytes(event.data() + 1, wanted) == wanted;
 }
 
+bool ZKMidiFileReader::readWholeSysex(midi::event& event, std::uint32_t declared, std::uint64_t searchStart)
+{
+    // The usual layout, ours among others: the declared data ends in its
+    // only F7 at or after the search start. Then the event is read in one
+    // pass, with no search ahead and no step back.
+    if (declared == 0 || declared > bytesLeft())
+        return false;
+    event.resize(1 + static_cast<std::size_t>(declared));
+    event[0] = kSysexStatus;
+    const std::uint8_t* data = event.data() + 1;
+    if (readBytes(event.data() + 1, declared) != declared || data[declared - 1] != kSysexEnd)
+        return false;
+    const auto searched = static_cast<std::size_t>(searchStart);
+    return std::memchr(data + searched, kSysexEnd, declared - 1 - searched) == nullptr;
+}
+
+bool ZKMidiFileReader::lookedAtQuantity(std::uint32_t& value)
+{
+    // At most four bytes, read only where the file has bytes, so that a look
+    // that finds nothing never ends the reading.
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (bytesLeft() == 0)
+            return false;
+        const std::uint8_t byte = readByte();
+        value = (value << 7) | (byte & 0x7Fu);
+        if ((byte & 0x80u) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool ZKMidiFileReader::eventStatusAt(std::uint64_t position, std::uint8_t& status)
+{
+    std::uint32_t delta = 0;
+    if (!seek(position) || !lookedAtQuantity(delta) || bytesLeft() == 0)
+        return false;
+    status = readByte();
+    return status >= 0x80;
+}
+
 bool ZKMidiFileReader::continuationAt(std::uint64_t position, std::uint32_t& length)
 {
-    if (!seek(position))
-        return false;
-    // Quantities of at most four bytes, read only where the file has bytes,
-    // so that a look that finds no continuation never ends the reading.
-    const auto quantity = [this](std::uint32_t& value) {
-        value = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (bytesLeft() == 0)
-                return false;
-            const std::uint8_t byte = readByte();
-            value = (value << 7) | (byte & 0x7Fu);
-            if ((byte & 0x80u) == 0)
-                return true;
-        }
-        return false;
-    };
-    std::uint32_t delta = 0;
-    if (!quantity(delta) || bytesLeft() == 0 || readByte() != kSysexEnd)
-        return false;
-    return quantity(length);
+    std::uint8_t status = 0;
+    return eventStatusAt(position, status) && status == kSysexEnd && lookedAtQuantity(length);
 }
 
 bool ZKMidiFileReader::readPackets(midi::event& event, std::uint32_t firstLength, std::uint64_t& lastSize)
@@ -242,6 +312,7 @@ bool ZKMidiFileReader::readPackets(midi::event& event, std::uint32_t firstLength
         if (!continuationAt(tell(), length)) {
             // The message is still open where the track goes on with something
             // else or ends: the rest of it is missing.
+            m_stopPlace = "in a SysEx message that is never continued";
             m_incomplete = true;
             markEndMet();
             return false;

@@ -23,12 +23,21 @@
 //
 // A SysEx message stored as packets (an F0 event without F7, then F7
 // continuation events, the last ending in F7) is read as one event.
-// incomplete() tells whether the file was cut: reading keeps what came
-// before the cut.
+// The events end at a meta event and at running status; an escape event
+// (F7 outside a message) is read as the one-byte event F7. incomplete() tells whether the file was cut, or
+// the events ended before the track's end-of-track event, or a message was
+// still open when the next event began; reading keeps what came before.
+// stopPlace() says where.
 class ZKMidiFileReader : public ZKifstream {
 public:
-    // Files larger than `limit` are refused before a byte is read.
+    // Reads an input file opened after its checks.
+    explicit ZKMidiFileReader(const files::InputFile& file);
+    // Opens the file as files::InputFile does: files larger than `limit`
+    // are refused before a byte is read.
     ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit);
+    // Reads a file that is open for reading from its start, through a
+    // duplicate of `descriptor` (a save reads its temporary file back so).
+    explicit ZKMidiFileReader(int descriptor);
     // Reads a file that is already in memory (standard input, for one).
     explicit ZKMidiFileReader(std::vector<std::uint8_t> bytes);
     ~ZKMidiFileReader() override;
@@ -46,6 +55,10 @@ public:
     // inside a SysEx message stored as packets, or once the track header
     // declared more bytes than the file holds.
     bool incomplete() const { return m_incomplete; }
+    // Where the events ended before the end of the track: "at a text
+    // event", "at running status", "in a SysEx message that is never
+    // continued"; empty when they ended at the end of the track or the file.
+    const std::string& stopPlace() const { return m_stopPlace; }
 
     // True when the next four bytes are "MTrk"; steps over the track length.
     bool readTrackHeader();
@@ -72,16 +85,27 @@ public:
 
 private:
     void readStart();
+    // readStart for a file read through the stream: its size first.
+    void readStartOfStream();
     bool readHeader();
     bool readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause);
     // At `position`: a continuation event (a delta time, F7, a length);
     // leaves the position behind its length. False, with
     // the end of the file not met, when the bytes there are something else.
     bool continuationAt(std::uint64_t position, std::uint32_t& length);
+    // Reads an F0 event whose declared data ends in its first F7 from
+    // `searchStart` on; false, with the position anywhere, for any other.
+    bool readWholeSysex(midi::event& event, std::uint32_t declared, std::uint64_t searchStart);
+    // At `position`: a delta time and a status byte, the start of an event.
+    bool eventStatusAt(std::uint64_t position, std::uint8_t& status);
+    // A variable-length quantity where the file has its bytes; false otherwise.
+    bool lookedAtQuantity(std::uint32_t& value);
     // Appends the continuations that follow the F0 packet in `event` until
     // one ends in F7; `lastSize` is the last packet's size.
     bool readPackets(midi::event& event, std::uint32_t firstLength, std::uint64_t& lastSize);
     void markCutIfInside(std::uint64_t start);
+    // Ends the events early, at `place`, with the track's data not all read.
+    bool stopAt(std::string place);
     std::uint64_t bytesLeft() const;
     // Loads the window with the bytes that follow it; false at the end of the file.
     bool refill();
@@ -97,6 +121,7 @@ private:
     bool m_endMet = false;
     bool m_inMemory = false; // the window holds the whole file
     bool m_incomplete = false;
+    std::string m_stopPlace;
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_windowStart = 0; // file position of m_window[0]
     std::size_t m_windowLength = 0;  // valid bytes in m_window

@@ -1,6 +1,7 @@
 #include "smf/ZKMidiFileWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -49,6 +50,41 @@ std::uint32_t varLenValue(std::uint64_t value)
 }
 
 } // namespace
+
+std::string ZKMidiFileWriter::storingProblem(const midi::event& event)
+{
+    const std::size_t size = event.size();
+    if (size == 0)
+        return "it is empty";
+    const std::uint8_t status = event[0];
+    const auto hex = [](std::uint8_t value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02X", value);
+        return std::string(text);
+    };
+    if (status < 0x80)
+        return "it begins with the data byte " + hex(status) + " instead of a status byte";
+    if (status == 0xFF)
+        return "it begins with 0xFF, which a MIDI file reads as a meta event";
+    if (status == kSysexStatus) {
+        const auto inner = std::find(event.begin() + 1, event.end() - 1, std::uint8_t{0xF7});
+        if (inner != event.end() - 1)
+            return "it holds an F7 (the end of a SysEx message) at byte " + std::to_string(inner - event.begin()) +
+                   " of its " + std::to_string(size) + ", before its last byte";
+        if (size < 2 || event[size - 1] != 0xF7)
+            return "it does not end with F7, so a MIDI file reads it as the first packet of a longer message";
+        return {};
+    }
+    const std::size_t expected = midi::lengthTakingUnknownAsOne(status);
+    if (size != expected)
+        return "it is " + std::to_string(size) + " bytes long, and a message with status " + hex(status) + " is " +
+               std::to_string(expected);
+    for (std::size_t i = 1; i < size; ++i) {
+        if (event[i] >= 0x80)
+            return "its byte " + std::to_string(i) + " (" + hex(event[i]) + ") is a status byte, not a data byte";
+    }
+    return {};
+}
 
 ZKMidiFileWriter::ZKMidiFileWriter(const std::string& path, std::uint16_t division)
     : ZKofstream(path.c_str()), m_division(division)

@@ -36,6 +36,11 @@ public:
         trackTooLong, // the track outgrew largestTrackLength
     };
 
+    // Why `event` would not read back from a MIDI file as it is, in words
+    // that follow "message N cannot be stored as it is: "; empty when no
+    // reason is known. A save that reads its file back names it.
+    static std::string storingProblem(const midi::event& event);
+
     // `division`: ticks per quarter note, 1 to 1562. Any other value leaves
     // the writer failed: it writes the chunk heads and no events.
     ZKMidiFileWriter(const std::string& path, std::uint16_t division);

@@ -4,57 +4,13 @@
 #include <cerrno>
 #include <cstdint>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-#include <sys/stat.h>
-#endif
-
-#include "files/FileNames.h"
+#include "files/descriptors.h"
 
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
-// One write call's most: Windows' write takes an unsigned int.
-constexpr std::size_t kLongestWrite = std::size_t{1} << 30;
-
-// The calls that differ between the systems: Windows names files in UTF-16,
-// translates line ends unless told not to, and seeks beyond 2 GiB only with
-// _lseeki64.
-#ifdef _WIN32
-int createForWriting(const char* path)
-{
-    return ::_wopen(files::pathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                    _S_IREAD | _S_IWRITE);
-}
-
-int duplicate(int descriptor)
-{
-    return ::_dup(descriptor);
-}
-
-std::int64_t seekTo(int descriptor, std::int64_t offset, int whence)
-{
-    return ::_lseeki64(descriptor, offset, whence);
-}
-#else
-int createForWriting(const char* path)
-{
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
-int duplicate(int descriptor)
-{
-    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-}
-
-std::int64_t seekTo(int descriptor, std::int64_t offset, int whence)
-{
-    return ::lseek(descriptor, static_cast<off_t>(offset), whence);
-}
-#endif
 
 } // namespace
 
@@ -82,9 +38,7 @@ bool ZKofstream::DescriptorBuffer::writeAll(const char* bytes, std::size_t count
     if (m_descriptor < 0)
         return failed(EBADF);
     while (count > 0) {
-        const auto written = ::write(m_descriptor, bytes, static_cast<unsigned>(std::min(count, kLongestWrite)));
-        if (written < 0 && errno == EINTR)
-            continue;
+        const std::int64_t written = files::writeTo(m_descriptor, bytes, count);
         if (written <= 0)
             return failed(written < 0 ? errno : EIO);
         bytes += written;
@@ -140,7 +94,7 @@ ZKofstream::DescriptorBuffer::seekoff(off_type offset, std::ios_base::seekdir di
     const int whence = direction == std::ios_base::beg   ? SEEK_SET
                        : direction == std::ios_base::cur ? SEEK_CUR
                                                          : SEEK_END;
-    const std::int64_t position = seekTo(m_descriptor, static_cast<std::int64_t>(offset), whence);
+    const std::int64_t position = files::seekTo(m_descriptor, static_cast<std::int64_t>(offset), whence);
     if (position < 0) {
         failed(errno);
         return pos_type(off_type(-1));
@@ -161,7 +115,7 @@ bool ZKofstream::DescriptorBuffer::close()
     const bool flushed = flushBlock();
     const int descriptor = m_descriptor;
     m_descriptor = -1;
-    if (::close(descriptor) != 0)
+    if (files::closeDescriptor(descriptor) != 0)
         return failed(errno);
     return flushed;
 }
@@ -169,7 +123,7 @@ bool ZKofstream::DescriptorBuffer::close()
 ZKofstream::ZKofstream(const char* path) : std::ostream(nullptr)
 {
     errno = 0;
-    const int descriptor = createForWriting(path);
+    const int descriptor = files::createForWriting(path);
     m_buffer.open(descriptor, errno);
     rdbuf(&m_buffer);
     if (descriptor < 0)
@@ -179,7 +133,7 @@ ZKofstream::ZKofstream(const char* path) : std::ostream(nullptr)
 ZKofstream::ZKofstream(int descriptor) : std::ostream(nullptr)
 {
     errno = 0;
-    const int copy = descriptor >= 0 ? duplicate(descriptor) : -1;
+    const int copy = descriptor >= 0 ? files::duplicate(descriptor) : -1;
     m_buffer.open(copy, descriptor >= 0 ? errno : EBADF);
     rdbuf(&m_buffer);
     if (copy < 0)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "companion/CommandLine.h"
+#include "companion/DiagnosticLines.h"
 #include "companion/TerminalLine.h"
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/cli/CompanionDumpView.h"
@@ -18,6 +19,7 @@ namespace ferrowick::cli {
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
+constexpr int kTrouble = 2; // compare, as cmp: neither "same" nor "differ"
 
 struct Terminal {
     std::istream& in;
@@ -26,6 +28,18 @@ struct Terminal {
     bool interactive;
     // --backend given before the command, if any.
     std::optional<std::string> backend;
+    // The MIDI classes' lines, which --verbose shows; none in tests.
+    companion::DiagnosticLines* diagnostics = nullptr;
+    // --verbose, given before or after the command: the diagnostic lines
+    // and the procedures' steps show. Set while the command line is read.
+    mutable bool verbose = false;
+
+    void beVerbose() const
+    {
+        verbose = true;
+        if (diagnostics != nullptr)
+            diagnostics->show();
+    }
 };
 
 // What the dialog holds while a command runs: the terminal's lines, the view

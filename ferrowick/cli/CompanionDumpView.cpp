@@ -1,15 +1,17 @@
 #include "ferrowick/cli/CompanionDumpView.h"
 
+#include "companion/printable_text.h"
 #include <istream>
 #include <ostream>
 
+#include "companion/Confirmation.h"
 #include "ferrowick/cli/FerrowickCli.h"
 
 namespace ferrowick {
 
 CompanionDumpView::CompanionDumpView(companion::TerminalLine& line, std::ostream& out, std::ostream& err,
-                                     std::istream& in, bool confirm)
-    : TerminalDumpView(out, err), m_line(line), m_err(err), m_in(in), m_confirm(confirm)
+                                     std::istream& in, bool confirm, bool verbose)
+    : TerminalDumpView(out, err), m_line(line), m_err(err), m_answers(&in), m_confirm(confirm), m_verbose(verbose)
 {}
 
 void CompanionDumpView::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
@@ -17,15 +19,20 @@ void CompanionDumpView::showMessage(const std::string& caption, const std::strin
     if (icon != MessageIcon::Information) {
         ++m_problems;
         m_line.clearProgress();
-        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "") << text << std::endl;
+        m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "")
+              << companion::printableText(text, companion::LineFeeds::Kept) << std::endl;
         return;
     }
     m_line.print(caption + "\n" + text);
+}
+
+bool CompanionDumpView::askReady(const std::string& prompt)
+{
+    m_line.print("Ready?\n" + prompt);
     if (!m_confirm)
-        return;
-    m_line.print("Press Enter when the instrument is ready.");
-    std::string answer;
-    std::getline(m_in, answer);
+        return true;
+    m_line.print("Press Enter or y when the instrument is ready; anything else does not send.");
+    return companion::readYes(*m_answers);
 }
 
 void CompanionDumpView::setStatus(const std::string& text)
@@ -34,7 +41,7 @@ void CompanionDumpView::setStatus(const std::string& text)
         m_line.print(m_cueLine);
         m_cueStatus.clear();
     }
-    if (!text.empty())
+    if (m_verbose && !text.empty())
         m_line.print(text);
 }
 

@@ -10,19 +10,24 @@ namespace ferrowick {
 
 // The view of ferrowick-cli: the terminal view, with the procedures' status
 // texts as lines, error and warning boxes on the error stream under the
-// program's name, and an information box (the "Ready?" box before a
-// transmission) printed with a wait for Enter.
+// program's name, information boxes as lines, and the "Ready?" box before a
+// transmission as a question: Enter or y sends, anything else does not.
 //
 // Threads: like its base, every call runs under runOnUi's lock; read
 // problemsShown once the procedure has ended.
 class CompanionDumpView : public TerminalDumpView {
 public:
-    // `confirm`: whether an information box waits for Enter on `in` (the end
-    // of the input counts as Enter).
+    // `confirm`: whether the "Ready?" box waits for an answer on `in` (the
+    // end of the input does not send).
+    // `verbose`: whether the procedures' status texts (their step names)
+    // are printed as lines.
     CompanionDumpView(companion::TerminalLine& line, std::ostream& out, std::ostream& err, std::istream& in,
-                      bool confirm);
+                      bool confirm, bool verbose);
 
     void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) override;
+    bool askReady(const std::string& prompt) override;
+    // Where the answer to "Ready?" comes from, when not from `in`.
+    void answerFrom(std::istream& answers) { m_answers = &answers; }
     void setStatus(const std::string& text) override;
     void showProgress(bool visible) override { m_progressShown = visible; }
     void setTimerPeriod(int milliseconds) override { m_timerPeriod = milliseconds; }
@@ -43,8 +48,9 @@ public:
 private:
     companion::TerminalLine& m_line;
     std::ostream& m_err;
-    std::istream& m_in;
+    std::istream* m_answers;
     const bool m_confirm;
+    const bool m_verbose;
     bool m_progressShown = false;
     int m_timerPeriod = 40;
     int m_problems = 0;

@@ -4,8 +4,11 @@
 #include <ostream>
 
 #include "companion/PortChoice.h"
+#include "companion/program_info.h"
+#include "companion/printable_text.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/cli/Commands.h"
+#include "ferrowick/window_texts.h"
 #include "ferrowick/DumpFiles.h"
 #include "ports/port_lists.h"
 
@@ -22,7 +25,7 @@ constexpr const char* kHelp =
     "them back to the instrument.\n"
     "\n"
     "Commands:\n"
-    "  ports      list the MIDI ports with the numbers that --in and --out take\n"
+    "  ports      list the MIDI ports that --in and --out take\n"
     "  info       show what a dump file holds\n"
     "  receive    record the dump an instrument sends and save it\n"
     "  send       play a dump file to an instrument\n"
@@ -30,11 +33,13 @@ constexpr const char* kHelp =
     "  compare    tell whether two dump files hold the same messages\n"
     "\n"
     "  -h, --help            this help; 'ferrowick-cli COMMAND --help' for a command\n"
+    "      --version         the program's version\n"
     "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
     " (the default) or simulated: a Korvel inside the\n"
     "                        program, for trying it out; it sends a sample dump\n"
     "                        2 s after receive starts and checks what send sends\n"
-    "      --verbose         also show the MIDI classes' diagnostic lines\n"
+    "      --verbose         also show each step and the MIDI classes' diagnostic\n"
+    "                        lines (before or after the command)\n"
     "\n"
     "A file name '-' stands for standard input or output. A MIDI file that is cut\n"
     "off is incomplete: info says how many messages could be read and exits 1,\n"
@@ -45,8 +50,8 @@ constexpr const char* kHelp =
     "\n"
     "Examples:\n"
     "  ferrowick-cli ports\n"
-    "  ferrowick-cli receive --in 1 -o korvel-presets.mid\n"
-    "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
+    "  ferrowick-cli receive --in UM-ONE -o korvel-presets.mid\n"
+    "  ferrowick-cli send korvel-presets.mid --out UM-ONE --channel 10\n";
 
 struct Command {
     const char* name;
@@ -64,8 +69,8 @@ constexpr std::array kCommands{
 namespace cli {
 
 Window::Window(const Terminal& terminal, bool confirm, bool countPorts)
-    : lines(terminal.out, terminal.interactive), view(lines, terminal.out, terminal.err, terminal.in, confirm),
-      document(view)
+    : lines(terminal.out, terminal.interactive),
+      view(lines, terminal.out, terminal.err, terminal.in, confirm, terminal.verbose), document(view)
 {
     if (countPorts) {
         document.setPortCounts(inputPortCount(), outputPortCount());
@@ -75,18 +80,19 @@ Window::Window(const Terminal& terminal, bool confirm, bool countPorts)
 
 int fail(const Terminal& terminal, const std::string& text)
 {
-    terminal.err << kFerrowickCli << ": " << text << std::endl;
+    terminal.err << kFerrowickCli << ": " << companion::printableText(text, companion::LineFeeds::Kept) << std::endl;
     return kFailure;
 }
 
 void note(const Terminal& terminal, const std::string& text)
 {
-    terminal.err << kFerrowickCli << ": note: " << text << std::endl;
+    terminal.err << kFerrowickCli << ": note: " << companion::printableText(text, companion::LineFeeds::Kept)
+                 << std::endl;
 }
 
 int usageError(const Terminal& terminal, const std::string& command, const std::string& text)
 {
-    terminal.err << kFerrowickCli << ": " << text << "\n"
+    terminal.err << kFerrowickCli << ": " << companion::printableText(text, companion::LineFeeds::Kept) << "\n"
                  << "Try '" << kFerrowickCli << (command.empty() ? "" : " " + command)
                  << " --help' for more information." << std::endl;
     return kUsageError;
@@ -96,9 +102,13 @@ std::optional<int> readCommandLine(const Terminal& terminal, const char* command
                                    std::span<const std::string> arguments, std::span<const companion::Option> options,
                                    std::initializer_list<const char*> operandNames, companion::CommandLine& line)
 {
+    std::vector<companion::Option> withVerbose(options.begin(), options.end());
+    withVerbose.push_back(companion::kVerboseOption);
     std::string error;
-    if (!line.parse(arguments, options, error))
+    if (!line.parse(arguments, withVerbose, error))
         return usageError(terminal, command, error);
+    if (line.has("verbose"))
+        terminal.beVerbose();
     if (line.has("help")) {
         terminal.out << help;
         return kSuccess;
@@ -134,19 +144,22 @@ bool selectBackend(const Terminal& terminal, const char* command, const companio
         installSimulatedKorvel();
         return true;
     }
-    if (companion::selectBackend(name, kFerrowickCli, error))
-        return true;
-    status = usageError(terminal, command, error);
+    switch (companion::selectBackend(name, kFerrowickCli, error)) {
+    case companion::BackendChoice::Selected: return true;
+    case companion::BackendChoice::UnknownName: status = usageError(terminal, command, error); break;
+    case companion::BackendChoice::NotAvailable: status = fail(terminal, error); break;
+    }
     return false;
 }
 
 } // namespace cli
 
 int runFerrowickCli(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,
-                    bool interactive)
+                    bool interactive, companion::DiagnosticLines* diagnostics)
 {
-    cli::Terminal terminal{in, out, err, interactive, std::nullopt};
-    constexpr std::array kOptions{companion::Option{"help", 'h', false}, cli::kBackendOption};
+    cli::Terminal terminal{in, out, err, interactive, std::nullopt, diagnostics};
+    constexpr std::array kOptions{companion::Option{"help", 'h', false}, companion::Option{"version", 0, false},
+                                  cli::kBackendOption, companion::kVerboseOption};
     companion::CommandLine line;
     std::string error;
     if (!line.parse(arguments, kOptions, error, true))
@@ -155,9 +168,15 @@ int runFerrowickCli(std::span<const std::string> arguments, std::istream& in, st
         out << kHelp;
         return cli::kSuccess;
     }
+    if (line.has("version")) {
+        out << companion::versionText(kFerrowickCli, "Ferrowick", kVersionString);
+        return cli::kSuccess;
+    }
     if (line.operands().empty())
         return cli::usageError(terminal, "", "missing COMMAND");
     terminal.backend = line.value("backend");
+    if (line.has("verbose"))
+        terminal.beVerbose();
 
     const std::string& name = line.operands().front();
     for (const Command& command : kCommands) {

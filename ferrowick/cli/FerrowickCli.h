@@ -4,6 +4,10 @@
 #include <span>
 #include <string>
 
+namespace companion {
+class DiagnosticLines;
+}
+
 namespace ferrowick {
 
 constexpr const char* kFerrowickCli = "ferrowick-cli";
@@ -12,7 +16,8 @@ constexpr const char* kFerrowickCli = "ferrowick-cli";
 // `arguments` come without the program's name; `interactive` says whether
 // `out` is a terminal (for progress lines). Returns the exit status: 0 on
 // success, 1 when the command failed, 2 for a mistake on the command line.
+// --verbose shows `diagnostics` (where there are any) and the status lines.
 int runFerrowickCli(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,
-                    bool interactive);
+                    bool interactive, companion::DiagnosticLines* diagnostics = nullptr);
 
 } // namespace ferrowick

@@ -1,11 +1,15 @@
 // ferrowick-cli info, convert and compare: the document's file operations, no MIDI.
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <ostream>
 
+#include "companion/printable_text.h"
 #include "ferrowick/ByteRows.h"
 #include "ferrowick/DumpComparison.h"
+#include "ferrowick/count_texts.h"
 #include "smf/SysexFile.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/DumpFiles.h"
@@ -49,8 +53,9 @@ constexpr const char* kCompareHelp =
     "\n"
     "  -h, --help    this help\n"
     "\n"
-    "Exit status: 0 when they hold the same messages, 1 when they differ or a\n"
-    "file cannot be read, 2 for a mistake on the command line.\n"
+    "Exit status, as cmp's: 0 when they hold the same messages, 1 when they\n"
+    "differ, 2 for trouble: a file cannot be read, or a mistake on the command\n"
+    "line.\n"
     "\n"
     "Example:\n"
     "  ferrowick-cli compare korvel-presets.mid backup.syx\n";
@@ -66,7 +71,9 @@ constexpr const char* kConvertHelp =
     "with channel 1, and 'send' puts the chosen one back. A .syx file holds no\n"
     "pauses: a MIDI file made from one waits 2 seconds before its first message\n"
     "and not at all between messages. Track name, instrument and pauses are not\n"
-    "kept in a .syx file.\n"
+    "kept in a .syx file, nor events that are no SysEx (the channel messages a\n"
+    "recording may begin with): a note says how many were left out. A file that\n"
+    "holds no SysEx message at all is refused.\n"
     "OUT is replaced only by a complete file: after a failure, or Ctrl-C during\n"
     "the save, OUT is as it was and no temporary file is left. Through a symbolic\n"
     "link the file it points to is replaced; a link to no file is refused.\n"
@@ -92,6 +99,28 @@ bool losesSomethingAsSysex(const DumpDocument& document)
             return true;
     }
     return !document.trackName().empty() || !document.instrument().empty() || !document.sequencerData().empty();
+}
+
+// A .syx file holds SysEx messages only. The events that are no SysEx at
+// all (the channel messages that a recording of a transmission begins with)
+// are taken out of the document; answers how many. An event that begins as
+// SysEx but is not a whole one stays, so that the save refuses it by name
+// instead of dropping part of the dump.
+std::size_t leaveOutAllButSysex(DumpDocument& document)
+{
+    const auto isOther = [](const midi::event& event) {
+        return event.empty() || event[0] != 0xF0;
+    }; // not even the start of a SysEx
+    const EventList& events = document.events();
+    const auto others = static_cast<std::size_t>(std::count_if(events.begin(), events.end(), isOther));
+    if (others == 0)
+        return 0;
+    EventList sysex;
+    sysex.reserve(events.size() - others);
+    std::copy_if(events.begin(), events.end(), std::back_inserter(sysex),
+                 [&](const midi::event& event) { return !isOther(event); });
+    document.replaceEvents(std::move(sysex));
+    return others;
 }
 
 } // namespace
@@ -140,19 +169,22 @@ int compareCommand(std::span<const std::string> arguments, const Terminal& termi
     const std::string& pathB = line.operands()[1];
     Window windowA(terminal, false, false);
     Window windowB(terminal, false, false);
+    // As cmp: 1 means "they differ", so a file that cannot be read is trouble.
     if (!openDump(terminal, windowA, pathA) || !openDump(terminal, windowB, pathB))
-        return kFailure; // the view has said why
+        return kTrouble; // the view has said why
     const EventList& a = windowA.document.events();
     const EventList& b = windowB.document.events();
     const auto difference = firstDifference(a, b);
+    const std::string both = "'" + pathA + "' and '" + pathB + "'";
     if (!difference) {
-        terminal.out << "'" << pathA << "' and '" << pathB << "' hold the same messages (" << messagesAndBytes(a)
-                     << ").\n";
+        terminal.out << companion::printableText(both + " hold the same messages (" + messagesAndBytes(a) + ").")
+                     << "\n";
         return kSuccess;
     }
-    terminal.out << "'" << pathA << "' and '" << pathB
-                 << "' differ: " << describeDifference(*difference, a, b, "'" + pathA + "'", "'" + pathB + "'")
-                 << ".\n";
+    terminal.out << companion::printableText(
+                        both +
+                        " differ: " + describeDifference(*difference, a, b, "'" + pathA + "'", "'" + pathB + "'") + ".")
+                 << "\n";
     return kFailure;
 }
 
@@ -192,11 +224,21 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
         return fail(terminal, "'" + in + "' holds no messages to convert");
     if (*asSysex && losesSomethingAsSysex(document))
         note(terminal, "'" + out + "' keeps the messages only, without track name, instrument and pauses");
+    if (*asSysex) {
+        const std::size_t others = leaveOutAllButSysex(document);
+        if (document.events().empty())
+            return fail(terminal, "'" + in + "' holds no SysEx message, and a .syx file holds nothing else");
+        if (others > 0)
+            note(terminal,
+                 "'" + out + "' holds the SysEx messages only: " +
+                     (others == 1 ? std::string("1 other event was") : std::to_string(others) + " other events were") +
+                     " left out (channel messages and the like)");
+    }
     if (toStandardOutput)
         return saveToStandardOutput(document, view, terminal.out, *asSysex) ? kSuccess : kFailure;
     if (!saveAnyDumpFile(document, view, out))
         return kFailure;
-    output.print("Wrote " + std::to_string(document.events().size()) + " messages to '" + out + "'.");
+    output.print("Wrote " + messageCountText(document.events().size()) + " to '" + out + "'.");
     return kSuccess;
 }
 

@@ -9,12 +9,16 @@
 #include <numeric>
 #include <ostream>
 
+#include "companion/Confirmation.h"
+#include "companion/InterruptWatch.h"
 #include "companion/PortChoice.h"
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ReceptionLosses.h"
 #include "files/ReplacingFile.h"
 #include "smf/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
+#include "ferrowick/TransmitSchedule.h"
+#include "ferrowick/count_texts.h"
 #include "ferrowick/cli/Commands.h"
 #include "ferrowick/DumpFiles.h"
 #include "ferrowick/cli/ProcedureRunner.h"
@@ -26,8 +30,13 @@ namespace {
 constexpr const char* kPortsHelp =
     "Usage: ferrowick-cli ports\n"
     "\n"
-    "Lists the MIDI input and output ports with the numbers that the --in and\n"
-    "--out options of the other commands take.\n"
+    "Lists the MIDI input and output ports with their numbers, their ALSA\n"
+    "client:port where there is one, and their names. The --in and --out\n"
+    "options of the other commands take any of the three; of a name, any part\n"
+    "that no other port's name holds, in any case.\n"
+    "\n"
+    "Exit status: 0 when the ports are listed, 1 when there is no MIDI system\n"
+    "(without the ALSA sequencer: load it with 'sudo modprobe snd-seq').\n"
     "\n"
     "  -h, --help            this help\n"
     "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
@@ -37,9 +46,9 @@ constexpr const char* kPortsHelp =
     "  ferrowick-cli ports\n";
 
 constexpr const char* kReceiveHelp =
-    "Usage: ferrowick-cli receive --in N -o FILE [OPTION]...\n"
+    "Usage: ferrowick-cli receive --in PORT -o FILE [OPTION]...\n"
     "\n"
-    "Records the SysEx dump that an instrument sends to input port N and saves\n"
+    "Records the SysEx dump that an instrument sends to input PORT and saves\n"
     "it as FILE: a MIDI file, or raw SysEx messages when FILE ends in .syx.\n"
     "Start the dump on the instrument within 10 seconds of the line that asks\n"
     "for it; the recording ends when no data has come for 0.3 seconds (see\n"
@@ -48,7 +57,8 @@ constexpr const char* kReceiveHelp =
     "complete file, as 'convert' replaces OUT.\n"
     "\n"
     "  -h, --help              this help\n"
-    "  -i, --in=N              input port number (see 'ferrowick-cli ports')\n"
+    "  -i, --in=PORT           input port: its number, a unique part of its name\n"
+    "                          or its ALSA client:port (see 'ferrowick-cli ports')\n"
     "  -o, --output=FILE       the file to write, .mid or .syx; '-' for standard\n"
     "                          output, in the format --format names\n"
     "  -f, --format=FORMAT     mid or syx: the format of -o -\n"
@@ -75,34 +85,38 @@ constexpr const char* kReceiveHelp =
     "mistake on the command line.\n"
     "\n"
     "Examples:\n"
-    "  ferrowick-cli receive --in 1 -o korvel-presets.mid --instrument Korvel\n"
-    "  ferrowick-cli receive --in 1 -o soundbank.mid --silence 2\n";
+    "  ferrowick-cli receive --in UM-ONE -o korvel-presets.mid --instrument Korvel\n"
+    "  ferrowick-cli receive --in 20:0 -o soundbank.mid --silence 2\n";
 
 constexpr const char* kSendHelp =
-    "Usage: ferrowick-cli send FILE --out N [OPTION]...\n"
+    "Usage: ferrowick-cli send FILE --out PORT [OPTION]...\n"
     "\n"
-    "Plays the dump in FILE (.mid or .syx) to output port N. It first shows what\n"
-    "to do on the instrument so that it accepts the dump, and waits for Enter.\n"
-    "FILE '-' reads the dump from standard input (then nothing waits for Enter).\n"
+    "Plays the dump in FILE (.mid or .syx) to output PORT. It first shows what\n"
+    "to do on the instrument so that it accepts the dump, and asks: Enter or y\n"
+    "sends, anything else (or the end of the input) does not. FILE '-' reads the\n"
+    "dump from standard input; the answer then comes from the terminal itself\n"
+    "(without one, give -y). Ctrl-C stops the send after the message on its way\n"
+    "and says how many messages went out; a second Ctrl-C ends it at once.\n"
     "An incomplete file (cut off, or a message without its end) is not sent.\n"
     "Dumps whose messages carry a MIDI channel are sent on the chosen channel.\n"
     "\n"
     "  -h, --help            this help\n"
-    "      --out=N           output port number (see 'ferrowick-cli ports')\n"
+    "      --out=PORT        output port: its number, a unique part of its name\n"
+    "                        or its ALSA client:port (see 'ferrowick-cli ports')\n"
     "  -c, --channel=C       MIDI channel 1 to 16 (default 1)\n"
-    "  -y, --yes             send without waiting for Enter\n"
+    "  -y, --yes             send without asking\n"
     "      --backend=NAME    " COMPANION_SYSTEM_BACKEND
     " (the default) or simulated\n"
     "\n"
     "With --backend simulated, the simulated instrument says whether it received\n"
     "every byte.\n"
     "\n"
-    "Exit status: 0 when the dump was sent, 1 when FILE cannot be read, is\n"
-    "incomplete, the port could not be opened or the simulated instrument\n"
-    "missed a byte, 2 for a mistake on the command line.\n"
+    "Exit status: 0 when the dump was sent, 1 when it was not sent or stopped,\n"
+    "FILE cannot be read, is incomplete, the port could not be opened or the\n"
+    "simulated instrument missed a byte, 2 for a mistake on the command line.\n"
     "\n"
     "Example:\n"
-    "  ferrowick-cli send korvel-presets.mid --out 1 --channel 10\n";
+    "  ferrowick-cli send korvel-presets.mid --out UM-ONE --channel 10\n";
 
 constexpr const char* kPortsCommand = "ferrowick-cli ports";
 constexpr int kChannelCount = 16;
@@ -136,8 +150,7 @@ std::string dumpSummary(const DumpDocument& document)
 {
     const std::size_t count = document.events().size();
     const std::string_view name = document.dumptype().name();
-    return std::to_string(count) + (count == 1 ? " message" : " messages") + " (" +
-           std::to_string(byteCount(document.events())) + " bytes) of " +
+    return messageCountText(count) + " (" + byteCountText(byteCount(document.events())) + ") of " +
            (name.empty() ? std::string("an unknown dump") : quoted(std::string(name)));
 }
 
@@ -155,14 +168,27 @@ bool choosePort(const Terminal& terminal, const char* command, const companion::
 }
 
 // What the terminal shows below the status lines while receiving.
-std::string receiveProgress(const DumpProcedures& procedures, CompanionDumpView& view)
+ProgressLine receiveProgress(const DumpProcedures& procedures, CompanionDumpView& view)
 {
     if (procedures.progressMode() == kBlinkProgress)
-        return "recording: " + std::to_string(procedures.bytesReceived()) + " bytes received";
+        return {"Recording: " + byteCountText(procedures.bytesReceived()) + " received", ""};
     if (procedures.progressMode() == kAdvanceProgress)
-        return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh()) +
-               "  waiting for the instrument";
-    return "";
+        return {companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh()) +
+                    "  waiting for the instrument",
+                ""};
+    return {};
+}
+
+// The transmission's line; in a log, one at every tenth of it.
+ProgressLine transmitProgress(const DumpProcedures& procedures)
+{
+    const TransmitProgress progress = procedures.transmitProgress();
+    if (progress.messageCount == 0) // the port opens
+        return {companion::TerminalLine::bar(0, 0, 1), ""};
+    const std::string counts = std::to_string(progress.messagesSent) + " of " +
+                               messageCountText(progress.messageCount) + ", " + timeLeftText(progress);
+    return {companion::TerminalLine::bar(progress.percent, 0, 100) + "  " + counts,
+            std::to_string(progress.percent / 10)};
 }
 
 } // namespace
@@ -218,7 +244,8 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
         if (const files::ReplacingFile probe(*target); !probe.isOpen())
             return fail(terminal, "cannot write '" + *target + "': " + probe.reason());
 
-    const Terminal linesOnError{terminal.in, terminal.err, terminal.err, terminal.interactive, terminal.backend};
+    const Terminal linesOnError{terminal.in,      terminal.err,         terminal.err,    terminal.interactive,
+                                terminal.backend, terminal.diagnostics, terminal.verbose};
     Window window(toStandardOutput ? linesOnError : terminal, false, true);
     auto& [output, view, document] = window;
     view.setSelectedInputPort(port);
@@ -292,17 +319,35 @@ int sendCommand(std::span<const std::string> arguments, const Terminal& terminal
         note(terminal, "the messages of this dump carry no MIDI channel; --channel is not used");
     view.setSelectedOutputPort(port);
     view.setSelectedChannel(channel - 1);
+    // Standard input holds the dump: the answer to "Ready?" can only come
+    // from the terminal. Without one nothing is sent unasked.
+    std::unique_ptr<std::istream> terminalInput;
+    const bool asks = !line.has("yes") && !document.dumptype().receptionPrompt().empty();
+    if (asks && path == kStandardStream) {
+        terminalInput = companion::openTerminalInput();
+        if (!terminalInput)
+            return usageError(terminal, "send",
+                              "the dump comes from standard input and there is no terminal to answer 'Ready?' on; "
+                              "give -y to send without asking");
+        view.answerFrom(*terminalInput);
+    }
     SystemTonePlayer tones;
     DumpProcedures procedures(document, view, tones);
 
-    const auto seconds = static_cast<long>(std::ceil(estimateDurationMs(document.events()) / 1000));
+    const std::uint32_t bytesPerSecond = portlayer::midiOutBytesPerSecond(port);
+    const auto seconds = static_cast<long>(std::ceil(estimateDurationMs(document.events(), bytesPerSecond) / 1000));
     output.print("Sending " + dumpSummary(document) + " to output port " + std::to_string(port) + " " +
                  quoted(companion::portName(companion::PortDirection::Output, port)) +
                  (carriesChannel ? " on MIDI channel " + std::to_string(channel) : std::string()) + ", about " +
                  std::to_string(seconds) + " s.");
-    runProcedure(procedures, &DumpProcedures::transmitProcedure, view, output, [&] {
-        return companion::TerminalLine::bar(view.progressPosition(), view.progressLow(), view.progressHigh());
-    });
+    const companion::InterruptWatch interrupts;
+    runProcedure(
+        procedures, &DumpProcedures::transmitProcedure, view, output, [&] { return transmitProgress(procedures); },
+        &interrupts);
+    if (procedures.lastTransmit().end == TransmitResult::End::NotSent) {
+        output.print("Not sent.");
+        return kFailure;
+    }
     if (view.problemsShown() > 0)
         return kFailure; // the view has said why
     output.print("Sent.");

@@ -7,8 +7,10 @@
 namespace ferrowick {
 
 void runProcedure(DumpProcedures& procedures, void (DumpProcedures::*procedure)(), CompanionDumpView& view,
-                  companion::TerminalLine& line, const std::function<std::string()>& progressText)
+                  companion::TerminalLine& line, const std::function<ProgressLine()>& progressText,
+                  const companion::InterruptWatch* interrupts)
 {
+    bool stopAsked = false;
     std::atomic<bool> ended{false};
     std::thread worker([&] {
         (procedures.*procedure)();
@@ -21,11 +23,18 @@ void runProcedure(DumpProcedures& procedures, void (DumpProcedures::*procedure)(
     view.runOnUi([&] { period = view.timerPeriod(); });
     while (!ended) {
         std::this_thread::sleep_for(std::chrono::milliseconds(period));
+        if (interrupts != nullptr && interrupts->interrupted() && !stopAsked) {
+            stopAsked = true;
+            line.print("Stopping after the message on its way (Ctrl-C again ends the program at once).");
+            procedures.OnStop();
+        }
         view.runOnUi([&] {
             procedures.OnTimer();
             period = view.timerPeriod();
-            if (view.progressShown())
-                line.progress(progressText());
+            if (view.progressShown()) {
+                const ProgressLine progress = progressText();
+                line.progress(progress.text, progress.milestone);
+            }
         });
     }
     worker.join();

@@ -7,6 +7,7 @@
 
 #include "companion/Console.h"
 #include "companion/DiagnosticLines.h"
+#include "companion/standard_output.h"
 #include "files/ReplacingFile.h"
 
 #include "ferrowick/cli/FerrowickCli.h"
@@ -19,11 +20,12 @@ int runProgram(int argc, char** argv)
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
     companion::standardStreamsCarryBytes();
-    companion::DiagnosticLines diagnostics(arguments);
+    companion::DiagnosticLines diagnostics;
     std::ostream& errors = diagnostics.errors();
     try {
-        return ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors,
-                                          companion::standardOutputIsTerminal());
+        const int status = ferrowick::runFerrowickCli(arguments, std::cin, std::cout, errors,
+                                                      companion::standardOutputIsTerminal(), &diagnostics);
+        return companion::finishStandardOutput(status, std::cout, errors, ferrowick::kFerrowickCli);
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
         errors << ferrowick::kFerrowickCli << ": " << failure.what() << std::endl;
@@ -35,7 +37,5 @@ int runProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const int status = runProgram(argc, argv);
-    std::cout.flush();
-    return companion::endProgram(status);
+    return companion::endProgram(runProgram(argc, argv));
 }

@@ -32,6 +32,7 @@
 #include "qt/PortList.h"
 #include "ferrowick/qt/EventsTableModel.h"
 #include "ferrowick/qt/Pictures.h"
+#include "midi/text_encoding.h"
 #include "ports/port_lists.h"
 
 using namespace ferrowick;
@@ -41,15 +42,17 @@ namespace {
 constexpr int kNumberColumnWidth = kEventsColumnWidths[EventsTableModel::NumberColumn]; // pixels
 constexpr int kRowsThatFitTheNumberColumn = 1000;
 
-// Texts of the document fields are 8-bit; Latin-1 keeps every byte as it is.
+// The document's texts are bytes: UTF-8, or shown as Latin-1 where they are
+// not valid UTF-8 (the document keeps those bytes until the user edits the
+// text). What the user types is stored as UTF-8, so no character is lost.
 QString fromBytes(const std::string& text)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromStdString(midi::utf8FromStoredText(text));
 }
 
 std::string toBytes(const QString& text)
 {
-    return text.toLatin1().toStdString();
+    return text.toStdString();
 }
 
 QMessageBox::Icon boxIcon(MessageIcon icon)
@@ -250,7 +253,7 @@ void Controller::contextMenuEvent(QContextMenuEvent* event)
 
 void Controller::showCaption(const std::string& title)
 {
-    QString caption = QString::fromLocal8Bit(title.data(), static_cast<qsizetype>(title.size()));
+    QString caption = fromBytes(title);
     // Nobody is to take the simulated ports for real ones.
     if (simulatedKorvelInstalled())
         caption += QString::fromLatin1(kSimulatedCaptionSuffix);
@@ -296,9 +299,18 @@ void Controller::showEvents(BrelkinDumptype& rows)
 
 void Controller::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
 {
-    QMessageBox box(boxIcon(icon), QString::fromLocal8Bit(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, this);
+    QMessageBox box(boxIcon(icon), fromBytes(caption), fromBytes(text), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText); // a file name with "<b>" in it is a name, not markup
     box.exec();
+}
+
+bool Controller::askQuestion(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Warning, fromBytes(caption), fromBytes(text), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No); // Enter alone never says yes
+    return box.exec() == QMessageBox::Yes;
 }
 
 void Controller::setStatus(const std::string& text)

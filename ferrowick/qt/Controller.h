@@ -54,6 +54,7 @@ public:
     void setControlEnabled(int controlId, bool enabled) override;
     void showEvents(BrelkinDumptype& rows) override;
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
+    bool askQuestion(const std::string& caption, const std::string& text) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;
     void setProgressPosition(int position) override;

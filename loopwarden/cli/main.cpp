@@ -7,6 +7,7 @@
 
 #include "companion/Console.h"
 #include "companion/DiagnosticLines.h"
+#include "companion/standard_output.h"
 
 #include "loopwarden/cli/LoopwardenCli.h"
 
@@ -16,10 +17,12 @@ int runProgram(int argc, char** argv)
 {
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
-    companion::DiagnosticLines diagnostics(arguments);
+    companion::DiagnosticLines diagnostics;
     std::ostream& errors = diagnostics.errors();
     try {
-        return loopwarden::runLoopwardenCli(arguments, std::cout, errors, companion::standardOutputIsTerminal());
+        const int status = loopwarden::runLoopwardenCli(arguments, std::cout, errors,
+                                                        companion::standardOutputIsTerminal(), &diagnostics);
+        return companion::finishStandardOutput(status, std::cout, errors, "loopwarden-cli");
     } catch (const std::exception& failure) {
         // Only the standard library throws (memory, for one): say it plainly.
         errors << "loopwarden-cli: " << failure.what() << std::endl;
@@ -31,7 +34,5 @@ int runProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const int status = runProgram(argc, argv);
-    std::cout.flush();
-    return companion::endProgram(status);
+    return companion::endProgram(runProgram(argc, argv));
 }

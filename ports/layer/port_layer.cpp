@@ -131,6 +131,11 @@ Backend& activeBackend()
     return *g_active.load(std::memory_order_relaxed);
 }
 
+bool backendChosen()
+{
+    return g_active.load(std::memory_order_acquire) != nullptr;
+}
+
 bool installBackend(std::unique_ptr<Backend> backend)
 {
     if (!backend)
@@ -203,6 +208,16 @@ std::uint32_t midiOutBytesPerSecond(UINT deviceId)
     return activeBackend().outBytesPerSecond(deviceId);
 }
 
+std::string midiOutGetAddress(UINT deviceId)
+{
+    return activeBackend().outAddress(deviceId);
+}
+
+std::string midiInGetAddress(UINT deviceId)
+{
+    return activeBackend().inAddress(deviceId);
+}
+
 // --- Input ---
 
 UINT midiInGetNumDevs()
@@ -254,6 +269,11 @@ MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT headerSize)
 MMRESULT midiInClose(HMIDIIN handle)
 {
     return onPort(handle, [&](Backend& backend) { return backend.inClose(handle); });
+}
+
+std::string midiInGetNote(HMIDIIN handle)
+{
+    return handle ? activeBackend().inGetNote(handle) : std::string();
 }
 
 MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT textSize)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "midi/byte_rules.h"
 
@@ -125,6 +126,11 @@ MMRESULT midiOutGetErrorText(MMRESULT error, char* text, UINT textSize);
 // `deviceId` takes, for estimates of how long a send lasts; 0 when the port
 // takes bytes as fast as they come. A real port runs at the MIDI wire rate.
 std::uint32_t midiOutBytesPerSecond(UINT deviceId);
+// Not classic calls either: the port's address in the system's own terms,
+// as its tools show and take it ("20:0", an ALSA client and port); empty
+// where the system has none.
+std::string midiOutGetAddress(UINT deviceId);
+std::string midiInGetAddress(UINT deviceId);
 
 // --- Input ---
 UINT midiInGetNumDevs();
@@ -141,6 +147,12 @@ MMRESULT midiInGetErrorText(MMRESULT error, char* text, UINT textSize);
 // The layer's own text for one of the results above, cut to fit and
 // zero-terminated; MMSYSERR_BADERRNUM (and an empty text) for any other.
 MMRESULT copyErrorText(MMRESULT error, char* text, UINT textSize);
+
+// What the user should know about how an open input port records, in one
+// sentence; empty when there is nothing to say. (The ALSA backend records a
+// hardware port from its raw MIDI device; when another program holds that,
+// it says so here, for the input then goes through the sequencer.)
+std::string midiInGetNote(HMIDIIN handle);
 
 // A backend carries out the operations above for one kind of MIDI system.
 // The layer checks null handles and the header contract before it calls
@@ -182,6 +194,8 @@ public:
     virtual MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) = 0;
     virtual MMRESULT outClose(HMIDIOUT handle) = 0;
     virtual std::uint32_t outBytesPerSecond(UINT) { return midi::kWireBytesPerSecond; }
+    virtual std::string outAddress(UINT) { return {}; }
+    virtual std::string inAddress(UINT) { return {}; }
 
     virtual UINT inGetNumDevs() = 0;
     virtual MMRESULT inGetDevCaps(UINT deviceId, MIDIINCAPSA& caps) = 0;
@@ -192,6 +206,7 @@ public:
     virtual MMRESULT inReset(HMIDIIN handle) = 0;
     virtual MMRESULT inUnprepareHeader(HMIDIIN handle, MIDIHDR* header) = 0;
     virtual MMRESULT inClose(HMIDIIN handle) = 0;
+    virtual std::string inGetNote(HMIDIIN) { return {}; }
 
     // What an error of this backend's calls means, for the user (UTF-8),
     // as midiOutGetErrorText and midiInGetErrorText give it: the layer's own
@@ -217,5 +232,7 @@ Backend& activeBackend();
 // Returns false, and keeps the current one, for a null backend or once a
 // backend has been chosen.
 bool installBackend(std::unique_ptr<Backend> backend);
+// True once a backend has been installed or chosen.
+bool backendChosen();
 
 } // namespace portlayer

@@ -32,6 +32,10 @@ struct Outcome {
 // What a child gets besides its arguments and input.
 struct ChildSetup {
     rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
+    // When set, standard output is this file (for example /dev/full), not one the outcome collects.
+    std::string standardOutput;
+    bool withoutTerminal = false;   // a session of its own: no /dev/tty, as under cron
+    std::vector<std::string> unset; // environment variables the child does not get
     // When set, the child runs traced and stops before and after every system
     // call; this is called at each stop, with the child's process id, until it
     // answers true. Then the child runs on untraced. What the function did
@@ -120,10 +124,19 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
     if (child == 0) {
         ::dup2(::fileno(in), STDIN_FILENO);
         ::dup2(::fileno(out), STDOUT_FILENO);
+        if (!setup.standardOutput.empty()) {
+            const int file = ::open(setup.standardOutput.c_str(), O_WRONLY);
+            if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0)
+                ::_exit(127);
+        }
         ::dup2(::fileno(err), STDERR_FILENO);
         // As in a terminal, whatever the test runner ignores.
         for (const int signal : {SIGINT, SIGTERM, SIGHUP})
             std::signal(signal, SIG_DFL);
+        if (setup.withoutTerminal)
+            ::setsid();
+        for (const std::string& name : setup.unset)
+            ::unsetenv(name.c_str());
         if (setup.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -132,11 +132,34 @@ INSTANTIATE_TEST_SUITE_P(
                     kConvert, "", 1, "is incomplete", "cut.mid"},
         HostileCase{"CutMidSend", [](HostileFiles& f) { return f.make("cut.mid", cut(presetsMid(), 36)); }, kSend,
                     "", 1, "is incomplete", "cut.mid"},
+        // A text event between two messages, and a packet that a channel
+        // event follows in place of its continuation: read in part, refused
+        // as a cut file is.
+        HostileCase{"TextBetweenMessagesInfo",
+                    [](HostileFiles& f) {
+                        return f.make("text.mid", midiFile(0, 1, concat({sysexEvent(0, kPresetFirst), textMeta(1, "x"),
+                                                                         sysexEvent(0, kPresetFirst), kEndOfTrack})));
+                    },
+                    kInfo, "", 1, "the reading stopped after message 1, at a text event", "text.mid"},
+        HostileCase{"TextBetweenMessagesConvert",
+                    [](HostileFiles& f) {
+                        return f.make("text.mid", midiFile(0, 1, concat({sysexEvent(0, kPresetFirst), textMeta(1, "x"),
+                                                                         sysexEvent(0, kPresetFirst), kEndOfTrack})));
+                    },
+                    kConvert, "", 1, "is incomplete", "text.mid"},
+        HostileCase{"OpenPacketSend",
+                    [](HostileFiles& f) {
+                        return f.make("open.mid", midiFile(0, 1, concat({Bytes{0x00, 0xF0, 0x03, 0x31, 0x00, 0x59},
+                                                                         Bytes{0x00, 0xB0, 0x07, 0x64, 0x00, 0xF7, 0x01,
+                                                                               0xF7},
+                                                                         kEndOfTrack})));
+                    },
+                    kSend, "", 1, "in a SysEx message still open where the next event begins", "open.mid"},
         HostileCase{"HeaderOnly", [](HostileFiles& f) { return f.make("head.mid", cut(presetsMid(), 14)); },
                     kConvert, "", 1, "is incomplete: no message could be read", "head.mid"},
         HostileCase{"NoEvents",
                     [](HostileFiles& f) { return f.make("none.mid", midiFile(0, 1, kEndOfTrack)); }, kInfo, "", 1,
-                    "is incomplete: no message could be read", "none.mid"},
+                    "\"none.mid\" holds no SysEx message.", "none.mid"},
         HostileCase{"CutMidOnStandardInput", [](HostileFiles&) { return std::string("-"); }, kConvert,
                     [] { const Bytes b = cut(presetsMid(), 36); return std::string(b.begin(), b.end()); }(), 1,
                     "is incomplete", "standard input"},
@@ -168,6 +191,26 @@ TEST_F(StandardStreams, DumpGoesThroughStandardInputAndOutputInBothFormats)
     const auto noFormat = runFerrowick({"convert", "-", "-"}, syx);
     EXPECT_EQ(noFormat.status, 2);
     EXPECT_NE(noFormat.err.find("--format"), std::string::npos);
+}
+
+// A message with an F7 inside it, read from a file whose declared length
+// runs past that F7: written as it is, it would read back shorter. convert
+// says so and writes nothing, to a file or to standard output.
+TEST_F(StandardStreams, ConvertOfAMessageThatWouldNotReadBackFails)
+{
+    const Bytes data{1, 2, 3, 4, 5, 6, 7, 0xF7, 0x00, 0xF8, 0x11, 0x12, 0x13, 0xF7, 0xF7};
+    const Bytes track = concat({Bytes{0x00, 0xF0, 16}, data, kEndOfTrack});
+    const std::string in = writeFile("inner.mid", midiFile(0, 1, track));
+    const std::string out = writeFile("out.mid", {0x01});
+
+    for (const std::string& target : {out, std::string("-")}) {
+        const auto outcome = runFerrowick({"convert", in, target, "--format", "mid"});
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("message 0 cannot be stored as it is: it holds an F7"), std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.out.find("MThd"), std::string::npos);
+    }
+    EXPECT_EQ(readFile(out), Bytes{0x01});
 }
 
 TEST_F(StandardStreams, EmptySyxShowsItsOwnName)

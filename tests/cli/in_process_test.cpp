@@ -95,7 +95,7 @@ protected:
     // (watchedErr), as with -o -.
     int receive(std::vector<std::string> arguments, const Bytes& bytes, bool linesOnError = false)
     {
-        arguments.insert(arguments.begin(), "receive");
+        arguments.insert(arguments.begin(), {"receive", "--verbose"}); // the steps, to wait for
         int status = -1;
         std::ostream& errors = linesOnError ? static_cast<std::ostream&>(watchedErr) : err;
         std::thread command([&] { status = runFerrowickCli(arguments, in, out, errors, false); });
@@ -202,8 +202,9 @@ TEST_F(InProcess, ReceiveOfDataAfterTheSilenceFailsAndSaysWhatToDo)
     const std::string path = pathOf("presets.mid");
     int status = -1;
     std::thread command([&] {
-        status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", path, "--silence", "1"}, in,
-                                 out, err, false);
+        status =
+            runFerrowickCli(std::vector<std::string>{"receive", "--verbose", "--in", "0", "-o", path, "--silence", "1"},
+                            in, out, err, false);
     });
     if (out.waitFor("waiting for sysex data...\n"))
         backend.inject(0, kPreset0);
@@ -226,8 +227,8 @@ TEST_F(InProcess, ReceiveOfDataAfterTheSilenceFailsAndSaysWhatToDo)
 // The one slow case of receive: the procedure waits its 10 s.
 TEST_F(InProcess, ReceiveOfNothingFailsAndWritesNoFile)
 {
-    const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in,
-                                       out, err, false);
+    const int status = runFerrowickCli(
+        std::vector<std::string>{"receive", "--verbose", "--in", "0", "-o", pathOf("dump.mid")}, in, out, err, false);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.text().find("waiting for sysex data...\nrecord off\nrelease receiver\n"), std::string::npos)
         << out.text();
@@ -243,8 +244,8 @@ TEST_F(InProcess, ReceiveFromAPortThatDoesNotOpenSaysSo)
     portlayer::simulated::Setup setup = portlayer::simulated::loopbackSetup(portlayer::simulated::kInstant);
     setup.inputs[0].opens = false;
     backend.configure(setup);
-    const int status = runFerrowickCli(std::vector<std::string>{"receive", "--in", "0", "-o", pathOf("dump.mid")}, in,
-                                       out, err, false);
+    const int status = runFerrowickCli(
+        std::vector<std::string>{"receive", "--verbose", "--in", "0", "-o", pathOf("dump.mid")}, in, out, err, false);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(),
               "ferrowick-cli: The MIDI input port \"Simulated MIDI In\" could not be opened. The MIDI port is already "

@@ -83,13 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{kFerrowick, "ReceiveWithoutFile", {"receive", "--backend", "simulated", "--in", "0"},
                   "missing -o FILE, the file to save the dump in"},
         UsageCase{kFerrowick, "ReceiveWithoutPort", {"receive", "--backend", "simulated", "-o", "x.mid"},
-                  "missing --in, the input port number (see 'ferrowick-cli ports')"},
+                  "missing --in, the input port (see 'ferrowick-cli ports')"},
         UsageCase{kFerrowick, "ReceiveFromAbsentPort",
                   {"--backend=simulated", "receive", "--in", "1", "-o", "x.mid"},
                   "there is no input port 1: the only input port is 0 (see 'ferrowick-cli ports')"},
         UsageCase{kFerrowick, "ReceiveFromNoPortNumber",
                   {"receive", "--backend", "simulated", "-i", "first", "-o", "x.mid"},
-                  "bad input port number 'first'"},
+                  "no input port's name holds 'first' (see 'ferrowick-cli ports')"},
         UsageCase{kFerrowick, "ReceiveWithTooShortASilence",
                   {"receive", "--backend", "simulated", "--in", "0", "-o", "x.mid", "--silence", "0.1"},
                   "bad silence '0.1' (use 0.3 to 60 seconds)"},
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"receive", "--backend", "simulated", "--in", "0", "-o", "x.mid", "-s", "long"},
                   "bad silence 'long' (use 0.3 to 60 seconds)"},
         UsageCase{kFerrowick, "SendWithoutPort", {"send", "--backend", "simulated", "x.mid"},
-                  "missing --out, the output port number (see 'ferrowick-cli ports')"},
+                  "missing --out, the output port (see 'ferrowick-cli ports')"},
         UsageCase{kFerrowick, "SendToAbsentPort", {"send", "--backend", "simulated", "x.mid", "--out=7"},
                   "there is no output port 7: the only output port is 0 (see 'ferrowick-cli ports')"},
         UsageCase{kFerrowick, "SendOnChannelZero", {"send", "x.mid", "--out", "0", "--channel", "0"},
@@ -105,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{kFerrowick, "SendOnChannelSeventeen", {"send", "x.mid", "--out", "0", "-c", "17"},
                   "bad MIDI channel '17' (use 1 to 16)"},
         UsageCase{kLoopwarden, "NoPorts", {"--backend", "simulated"},
-                  "missing --out, the output port number (see 'loopwarden-cli --list')"},
+                  "missing --out, the output port (see 'loopwarden-cli --list')"},
         UsageCase{kLoopwarden, "NoInput", {"--backend", "simulated", "--out", "0"},
-                  "missing --in, the input port number (see 'loopwarden-cli --list')"},
+                  "missing --in, the input port (see 'loopwarden-cli --list')"},
         UsageCase{kLoopwarden, "AbsentInput", {"--backend", "simulated", "--out", "0", "--in", "2"},
                   "there is no input port 2: the only input port is 0 (see 'loopwarden-cli --list')"},
         UsageCase{kLoopwarden, "NegativeOutput", {"--backend", "simulated", "--out", "-1", "--in", "0"},
-                  "bad output port number '-1'"},
+                  "no output port's name holds '-1' (see 'loopwarden-cli --list')"},
         UsageCase{kLoopwarden, "Operand", {"--backend", "simulated", "now"}, "unexpected argument 'now'"},
         UsageCase{kLoopwarden, "ValueOnAFlag", {"--random=yes"}, "option '--random' takes no value"},
         UsageCase{kLoopwarden, "MissingValue", {"--out"}, "option '--out' needs a value"}),
@@ -126,8 +126,8 @@ TEST_F(Programs, EveryCommandHasAHelpWithItsUsageAndAnExample)
         {{"--help"}, "Usage: ferrowick-cli [--backend=NAME] COMMAND"},
         {{"ports", "--help"}, "Usage: ferrowick-cli ports"},
         {{"info", "-h"}, "Usage: ferrowick-cli info FILE"},
-        {{"receive", "--help"}, "Usage: ferrowick-cli receive --in N -o FILE"},
-        {{"send", "--help"}, "Usage: ferrowick-cli send FILE --out N"},
+        {{"receive", "--help"}, "Usage: ferrowick-cli receive --in PORT -o FILE"},
+        {{"send", "--help"}, "Usage: ferrowick-cli send FILE --out PORT"},
         {{"convert", "--help"}, "Usage: ferrowick-cli convert IN OUT"},
     };
     for (const auto& [arguments, usage] : helps) {
@@ -138,14 +138,14 @@ TEST_F(Programs, EveryCommandHasAHelpWithItsUsageAndAnExample)
     }
     const Outcome outcome = loopwarden({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out.rfind("Usage: loopwarden-cli [OPTION]... --out N --in M\n", 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.out.rfind("Usage: loopwarden-cli [OPTION]... --out PORT --in PORT\n", 0), 0u) << outcome.out;
 }
 
 TEST_F(Programs, PortsListsTheSimulatedCableWithItsNumbers)
 {
     const std::string listing =
-        "Input ports (--in N):\n  0  Simulated MIDI In\n"
-        "Output ports (--out N):\n  0  Simulated MIDI Out\n";
+        "Input ports (--in PORT):\n  0  Simulated MIDI In\n"
+        "Output ports (--out PORT):\n  0  Simulated MIDI Out\n";
     Outcome outcome = ferrowick({"ports", "--backend", "simulated"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, listing);
@@ -249,15 +249,17 @@ TEST_F(Programs, ConvertToSyxSaysWhatIsLeftBehind)
                                "' keeps the messages only, without track name, instrument and pauses\n");
 }
 
+// A .syx file holds SysEx only: a file without any is refused, and the old file stays.
 TEST_F(Programs, ConvertRefusesWhatASyxCannotHoldAndKeepsTheOldFile)
 {
     const std::string mid = writeFile(
-        "notes.mid", midiFile(0, 1, concat({sysexEvent(0, kPreset0), {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})));
+        "notes.mid", midiFile(0, 1, concat({{0x00, 0x90, 0x3C, 0x40}, {0x00, 0x80, 0x3C, 0x00}, kEndOfTrack})));
     const std::string old = writeFile("notes.syx", kPreset1);
     const Outcome outcome = ferrowick({"convert", mid, old});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("ferrowick-cli: Cannot save \"notes.syx\": event 1 is not a SysEx message"),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.err.find("ferrowick-cli: '" + mid + "' holds no SysEx message, and a .syx file holds nothing else"),
+        std::string::npos)
         << outcome.err;
     EXPECT_EQ(readFile(old), kPreset1);
 }
@@ -273,14 +275,15 @@ TEST_F(Programs, ConvertOfAFileWithoutMessagesWritesNothing)
 
 TEST_F(Programs, SendShowsThePromptAndWaitsForEnter)
 {
-    const Outcome outcome = ferrowick({"send", presetsSyx(), "--backend", "simulated", "--out", "0", "-c", "10"}, "\n");
+    const Outcome outcome =
+        ferrowick({"send", presetsSyx(), "--backend", "simulated", "--out", "0", "-c", "10", "--verbose"}, "\n");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Sending 2 messages (17 bytes) of \"Korvel Presets\" to output port 0 \"Simulated MIDI "
                                "Out\" on MIDI channel 10"),
               std::string::npos)
         << outcome.out;
     const std::size_t ready = outcome.out.find("Ready?\nOn your Korvel please press\n");
-    const std::size_t enter = outcome.out.find("Press Enter when the instrument is ready.\n");
+    const std::size_t enter = outcome.out.find("Press Enter or y when the instrument is ready");
     const std::size_t transmitting = outcome.out.find("transmitting...\n");
     EXPECT_NE(ready, std::string::npos) << outcome.out;
     EXPECT_LT(ready, enter);
@@ -403,10 +406,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST_F(Programs, CompareOfAFileItCannotReadFails)
+// As cmp: 1 is "they differ", 2 is trouble.
+TEST_F(Programs, CompareOfAFileItCannotReadIsTrouble)
 {
     const Outcome outcome = ferrowick({"compare", presetsSyx(), pathOf("absent.mid")});
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(outcome.err.find("ferrowick-cli: Cannot open \"absent.mid\": No such file or directory.\n"),
               std::string::npos)
         << outcome.err;
@@ -419,8 +423,9 @@ TEST_F(Programs, ReceiveRefusesATargetItCannotWriteBeforeItListens)
     const Outcome outcome =
         ferrowick({"receive", "--backend", "simulated", "--in", "0", "-o", pathOf("no-folder/dump.syx")});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind(
-                  "ferrowick-cli: cannot write '" + pathOf("no-folder/dump.syx") + "': No such file or directory\n", 0),
+    EXPECT_EQ(outcome.err.rfind("ferrowick-cli: cannot write '" + pathOf("no-folder/dump.syx") + "': the folder \"" +
+                                    pathOf("no-folder") + "\" does not exist\n",
+                                0),
               0u)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");

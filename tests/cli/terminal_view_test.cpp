@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "ferrowick/DumpDocument.h"
 
 namespace ferrowick {
 namespace {
+
+std::string byteText(unsigned byte)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02x", byte);
+    return text;
+}
 
 midi::event eventOf(std::initializer_list<std::uint8_t> bytes)
 {
@@ -50,6 +58,28 @@ TEST_F(TerminalView, RowsFollowTheListUntilTheNextRefresh)
     document.replaceEvents({eventOf({0xF8})});
     view.printWindow();
     EXPECT_NE(out.str().find("\n0      f8              1\n"), std::string::npos) << out.str();
+}
+
+// A long list goes out in many blocks; every row arrives whole and in order.
+TEST_F(TerminalView, LongListPrintsEveryRow)
+{
+    EventList events;
+    std::string rows;
+    for (std::uint32_t i = 0; i < 100'000; ++i) {
+        events.push_back(eventOf({0xF0, 0x31, static_cast<std::uint8_t>(i & 0x7F), 0xF7}));
+        char row[64];
+        std::snprintf(row, sizeof row, "%-7u%-16s4\n", i, ("f0 31 " + byteText(i & 0x7F) + " f7").c_str());
+        rows += row;
+    }
+    document.replaceEvents(std::move(events));
+    document.updateView(DocumentState::Loaded);
+
+    view.printWindow();
+
+    const std::string printed = out.str();
+    const std::size_t first = printed.find("\n0      ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(printed.substr(first + 1), rows);
 }
 
 TEST_F(TerminalView, MessagesGoToTheErrorStream)

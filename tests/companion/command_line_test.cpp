@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 #include <string>
@@ -39,10 +40,8 @@ TEST(CommandLine, CanStopAtTheFirstOperandForACommandsOwnOptions)
 TEST(CommandLine, SaysWhatIsWrong)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-        {{"--bogus"}, "unknown option '--bogus'"},
-        {{"-x"}, "unknown option '-x'"},
-        {{"-oy"}, "unknown option '-oy'"},
-        {{"-o"}, "option '-o' needs a value"},
+        {{"--bogus"}, "unknown option '--bogus'"},      {{"-x"}, "unknown option '-x'"},
+        {{"-yx"}, "unknown option '-x' in '-yx'"},      {{"-o"}, "option '-o' needs a value"},
         {{"--yes=1"}, "option '--yes' takes no value"},
     };
     for (const auto& [arguments, message] : cases) {
@@ -50,6 +49,41 @@ TEST(CommandLine, SaysWhatIsWrong)
         std::string error;
         EXPECT_FALSE(line.parse(arguments, kOptions, error)) << arguments.front();
         EXPECT_EQ(error, message);
+    }
+}
+
+// The GNU short forms: a value attached or next, flags together, the last
+// of them the one that takes a value.
+TEST(CommandLine, TakesShortOptionsTogetherAndWithTheirValuesAttached)
+{
+    constexpr std::array options{Option{"out", 'o', true}, Option{"yes", 'y', false}, Option{"channel", 'c', true},
+                                 Option{"list", 'l', false}};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> given; // "name=value" in order of the names below
+    };
+    const Case cases[] = {
+        {{"-c10"}, {"channel=10"}},
+        {{"-yc10"}, {"yes=", "channel=10"}},
+        {{"-yc", "10"}, {"yes=", "channel=10"}},
+        {{"-yl"}, {"yes=", "list="}},
+        {{"-ofile.syx"}, {"out=file.syx"}},
+        {{"-oy"}, {"out=y"}}, // after an option that takes a value, the rest is its value
+        {{"-c", "-1"}, {"channel=-1"}},
+    };
+    for (const Case& c : cases) {
+        CommandLine line;
+        std::string error;
+        ASSERT_TRUE(line.parse(c.arguments, options, error)) << c.arguments.front() << ": " << error;
+        std::vector<std::string> given;
+        for (const char* name : {"out", "yes", "channel", "list"})
+            if (const auto value = line.value(name))
+                given.push_back(std::string(name) + "=" + *value);
+        std::sort(given.begin(), given.end());
+        std::vector<std::string> expected = c.given;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(given, expected) << c.arguments.front();
+        EXPECT_TRUE(line.operands().empty()) << c.arguments.front();
     }
 }
 

@@ -64,6 +64,12 @@ public:
         log("showMessage");
         messages.push_back({caption, text, icon});
     }
+    bool askQuestion(const std::string& caption, const std::string& text) override
+    {
+        log("askQuestion");
+        questions.push_back({caption, text, MessageIcon::Warning});
+        return answer;
+    }
 
     void setStatus(const std::string& text) override
     {
@@ -109,6 +115,8 @@ public:
     std::map<int, bool> enabled;
     std::vector<Row> rows;
     std::vector<Message> messages;
+    std::vector<Message> questions;
+    bool answer = false; // what the user answers every question
     std::vector<std::string> statuses;
     int progressLow = 0;
     int progressHigh = 0;

@@ -55,8 +55,8 @@ TEST_F(DocumentOpen, LastTextWinsAndForeignSequencerBlockIsDropped)
     EXPECT_EQ(document.state(), DocumentState::Loaded); // format 1 with one track is read like format 0
 }
 
-// A file with no readable message is refused like a cut one: a backup that
-// holds nothing must not pass for one.
+// A file with no message is refused: a backup that holds nothing must not
+// pass for one. It is whole, though, not cut off.
 TEST_F(DocumentOpen, FileOfMetaEventsOnlyLeavesTheDocumentEmptyWithAWarning)
 {
     const std::string path = writeFile("names-only.mid", midiFile(0, 1, concat({textMeta(3, "Bass"), kEndOfTrack})));
@@ -66,7 +66,7 @@ TEST_F(DocumentOpen, FileOfMetaEventsOnlyLeavesTheDocumentEmptyWithAWarning)
     expectEmptyDocumentShown();
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(view.messages[0].text, incompleteFileWarning("names-only.mid", 0));
+    EXPECT_EQ(view.messages[0].text, "\"names-only.mid\" holds no SysEx message.");
 }
 
 TEST_F(DocumentOpen, CutFileKeepsWhatCouldBeReadAndWarns)
@@ -82,7 +82,7 @@ TEST_F(DocumentOpen, CutFileKeepsWhatCouldBeReadAndWarns)
     EXPECT_EQ(document.title(), "cut.mid");
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(view.messages[0].text, incompleteFileWarning("cut.mid", 1));
+    EXPECT_EQ(view.messages[0].text, incompleteFileWarning("cut.mid", 1, ""));
     EXPECT_NE(view.messages[0].text.find("only 1 message could be read"), std::string::npos);
     EXPECT_NE(view.messages[0].text.find("is incomplete"), std::string::npos);
 }

@@ -19,7 +19,11 @@ namespace {
 class DocumentSave : public DocumentFixture {
 protected:
     // Reopens a saved file in a document of its own.
-    void reopen(const std::string& path) { ASSERT_TRUE(reopened.openDumpFile(path)); }
+    void reopen(const std::string& path)
+    {
+        ASSERT_TRUE(reopened.openDumpFile(path))
+            << (reopenedView.messages.empty() ? "" : reopenedView.messages[0].text);
+    }
 
     RecordingDumpView reopenedView;
     DumpDocument reopened{reopenedView};
@@ -215,7 +219,8 @@ protected:
 TEST_F(FailedSave, FolderThatVanished)
 {
     loadKorvelDump();
-    expectFailureReported(pathOf("gone/dump.mid"), ENOENT);
+    // The message says which part of the path is missing.
+    expectFailureReported(pathOf("gone/dump.mid"), "the folder \"" + pathOf("gone") + "\" does not exist");
     EXPECT_TRUE(folderEntries().empty());
 }
 

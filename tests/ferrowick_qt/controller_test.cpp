@@ -30,6 +30,7 @@
 #include "ferrowick/qt/CAboutDlg.h"
 #include "ferrowick/qt/Controller.h"
 #include "Controls.h"
+#include "NextBox.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "qt/MainDialog.h"
 
@@ -44,48 +45,6 @@ std::vector<std::uint8_t> bytesOf(const EventList& events)
     for (const midi::event& e : events)
         bytes.insert(bytes.end(), e.begin(), e.end());
     return bytes;
-}
-
-// Answers the next window that opens over the dialog (a message box, the
-// about box, a menu): `handle` gets it and closes it.
-class NextWindow : public QObject {
-public:
-    explicit NextWindow(std::function<void(QWidget*)> handle) : m_handle(std::move(handle))
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            QWidget* window = QApplication::activePopupWidget();
-            if (!window)
-                window = QApplication::activeModalWidget();
-            if (window && !qobject_cast<Controller*>(window)) {
-                m_poll.stop();
-                seen = true;
-                m_handle(window);
-            }
-        });
-        m_poll.start(20);
-    }
-    bool seen = false;
-
-private:
-    std::function<void(QWidget*)> m_handle;
-    QTimer m_poll;
-};
-
-struct BoxSeen {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Closes the next message box and remembers what it said.
-std::unique_ptr<NextWindow> closeNextBox(BoxSeen& seen)
-{
-    return std::make_unique<NextWindow>([&seen](QWidget* window) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        QVERIFY(box);
-        seen = {box->windowTitle(), box->text(), box->icon()};
-        box->accept();
-    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Shows Ferrowick's windows for the screenshot script: the main dialog empty
 // ("empty"), with a loaded dump ("loaded"), waiting for data after Receive
-// ("receiving"), with the about box ("about", "about2x" when the script
+// ("receiving"), warning of a cut file ("incomplete") and asking before it is
+// saved ("incompletesave"), with the about box ("about", "about2x" when the script
 // scales the screen), the application icon at four sizes ("icon"), the
 // bytes of a message ("bytes"), a list of 12,345 messages scrolled to its
 // end ("longlist"), on the simulated MIDI ports; or, on the simulated
@@ -45,7 +46,7 @@ void load(Controller& dialog, const EventList& events, const char* title)
 {
     ferrowick::DumpDocument& doc = dialog.document();
     doc.replaceEvents(EventList(events));
-    doc.setTrackName("Factory presets");
+    doc.setTrackName("Factory presets, Café Ωmega"); // UTF-8, as the fields store it
     doc.setInstrument("Korvel");
     doc.setTitle(title);
     doc.updateView(ferrowick::DocumentState::Loaded);
@@ -80,9 +81,10 @@ void runSimulatedRound(Controller& dialog, const QString& file)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr,
-                     "usage: %s empty|loaded|receiving|incomplete|about|about2x|icon|bytes|longlist|simulated\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s empty|loaded|receiving|incomplete|incompletesave|about|about2x|icon|bytes|longlist|simulated\n",
+            argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -129,6 +131,23 @@ int main(int argc, char** argv)
         std::filesystem::resize_file(cutFile, std::filesystem::file_size(cutFile) / 2);
         doc.clearDump();
         QTimer::singleShot(0, &dialog, [&dialog, cutFile] { dialog.document().openDumpFile(cutFile); });
+    }
+    // The same file after Open, and the question that Save As asks then.
+    if (std::strcmp(mode, "incompletesave") == 0) {
+        ferrowick::DumpDocument& doc = dialog.document();
+        doc.replaceEvents(korvelPresetDump(24));
+        doc.saveDumpFile(cutFile);
+        std::filesystem::resize_file(cutFile, std::filesystem::file_size(cutFile) / 2);
+        doc.clearDump();
+        QTimer::singleShot(0, &dialog, [&dialog, cutFile] { dialog.document().openDumpFile(cutFile); });
+        whenUp(
+            &dialog, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+            [&dialog] {
+                QApplication::activeModalWidget()->close(); // the warning of Open
+                QTimer::singleShot(0, &dialog, [&dialog] { dialog.saveDumpFile(QStringLiteral("/tmp/copy.mid")); });
+                sayReadySoon(&dialog);
+            });
+        return app.exec();
     }
     CAboutDlg about(&dialog);
     if (std::strcmp(mode, "about") == 0) {

@@ -69,11 +69,11 @@ cd "$scratch" && mkdir folder && touch presets.mid os.syx notes.txt
 # Commands and options, from the programs' help.
 expect_all "ferrowick-cli " ports info receive send convert
 expect "ferrowick-cli rec" "receive"
-expect_all "ferrowick-cli -" --help --backend= --verbose
+expect_all "ferrowick-cli -" --help --version --backend= --verbose
 expect_all "ferrowick-cli receive --" --help --in= --output= --track-name= --instrument= --backend=
 expect_all "ferrowick-cli --backend simulated send presets.mid -" --out= --channel= --yes
 expect_all "loopwarden-cli " --list --out= --in= --random --backend= --verbose
-expect "ferrowick -" "--backend"
+expect "ferrowick -" "--backend --help --version"
 
 # Option values.
 expect "ferrowick-cli --backend " "alsa simulated"

@@ -123,6 +123,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A status byte inside a SysEx ends the message there, as on the wire: the
+// buffer comes back without F7 before the short message is reported, and
+// the bytes of that message that come after are a tail without its start.
+// A real-time byte (F8-FF) does not cut. With no buffer queued the cut
+// waits among the held bytes and takes effect when one is.
+struct CutCase {
+    const char* name;
+    bool bufferQueuedAtFirst;
+};
+
+class StatusByteCuts : public InputBufferQueueTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(StatusByteCuts, EndTheMessageWithoutF7)
+{
+    if (GetParam().bufferQueuedAtFirst)
+        addBuffers(4, 64);
+    queue.start();
+    receive({0xF0, 1, 2});
+    queue.receiveShort(0xF8); // a clock
+    receive({3});
+    queue.receiveShort(0x403C90); // note on, cuts the message
+    receive({4, 5, 0xF7});
+    receive({0xF0, 6, 0xF7});
+    if (!GetParam().bufferQueuedAtFirst) {
+        addBuffers(4, 64);
+        queue.service();
+    }
+    std::vector<Bytes> got;
+    for (const Returned& r : returned)
+        got.push_back(r.bytes);
+    EXPECT_EQ(got, (std::vector<Bytes>{{0xF0, 1, 2, 3}, {4, 5, 0xF7}, {0xF0, 6, 0xF7}}));
+    EXPECT_EQ(shortMessages, (std::vector<DWORD>{0xF8, 0x403C90}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusByteCuts,
+                         ::testing::Values(CutCase{"WithABufferQueued", true}, CutCase{"WhileBytesAreHeld", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputBufferQueueTest, AShortMessageBetweenWholeMessagesCutsNothing)
+{
+    addBuffers(2, 64);
+    queue.start();
+    receive({0xF0, 1, 0xF7});
+    queue.receiveShort(0x403C90);
+    receive({0xF0, 2, 0xF7});
+    ASSERT_EQ(returned.size(), 2u);
+    EXPECT_EQ(returned[1].bytes, (Bytes{0xF0, 2, 0xF7}));
+}
+
 TEST_F(InputBufferQueueTest, BytesWithNoBufferQueuedWaitForOneInOrder)
 {
     queue.start();
@@ -155,8 +204,8 @@ TEST_F(InputBufferQueueTest, AStatusByteEndsTheMessageWhereItCame)
             addBuffers(3, 64);
         queue.start();
         receive({0xF0, 1, 2});
-        queue.endSysex();
-        queue.endSysex(); // a second status byte has nothing more to end
+        queue.receiveCut();
+        queue.receiveCut(); // a second status byte has nothing more to end
         receive({0xF7, 0xF0, 3, 0xF7});
         if (waiting) {
             EXPECT_TRUE(returned.empty());

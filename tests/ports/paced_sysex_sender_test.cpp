@@ -25,18 +25,27 @@ public:
     // The one write (by its number, from 0) that stalls for stallTime.
     std::size_t stallAt = SIZE_MAX;
     std::chrono::milliseconds stallTime{0};
+    // The first write (by its number) that the system refuses, as when the port has gone.
+    std::size_t failFrom = SIZE_MAX;
 
     struct Chunk {
         Clock::time_point when;
         std::vector<std::uint8_t> bytes;
     };
-    void sendChunk(const std::uint8_t* data, std::size_t size) override
+    bool sendChunk(const std::uint8_t* data, std::size_t size) override
     {
+        std::size_t number;
         {
             std::lock_guard lock(m_mutex);
+            number = m_chunks.size() + m_refused;
+            if (number >= failFrom) {
+                ++m_refused;
+                return false;
+            }
             m_chunks.push_back({Clock::now(), {data, data + size}});
         }
-        std::this_thread::sleep_for(m_chunks.size() - 1 == stallAt ? writeTime + stallTime : writeTime);
+        std::this_thread::sleep_for(number == stallAt ? writeTime + stallTime : writeTime);
+        return true;
     }
 
     void flush() override
@@ -57,6 +66,7 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::size_t m_refused = 0;
     std::vector<Chunk> m_chunks;
     std::vector<std::size_t> m_flushedAfter;
 };
@@ -244,6 +254,70 @@ TEST_F(PacedSysexSenderTest, StopGivesBackAMessageNotYetSentAndEndsSoon)
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().message, MOM_CLOSE);
     EXPECT_EQ(sender->queue(&prepared(message)), MMSYSERR_ERROR);
+}
+
+// A port that goes away, told by the system or by a refused write: the
+// message in flight comes back with the bytes that went out, those queued
+// behind it with none, then MOM_CLOSE, once; later messages are refused.
+struct GoneCase {
+    const char* name;
+    bool refusedWrite; // else the system tells (portGone)
+};
+
+class PortGone : public PacedSysexSenderTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(PortGone, GivesBackTheMessagesWithTheBytesThatLeftThenClosesOnce)
+{
+    auto sender = makeSender(31250); // ten times the wire: a chunk takes 8.2 ms
+    std::vector<std::uint8_t> message = sysex(100 * 256);
+    std::vector<std::uint8_t> next = sysex(300);
+    MIDIHDR nextHeader;
+    nextHeader.lpData = next.data();
+    nextHeader.dwBufferLength = static_cast<DWORD>(next.size());
+    nextHeader.dwFlags = MHDR_PREPARED;
+    if (GetParam().refusedWrite)
+        sink.failFrom = 5;
+    ASSERT_EQ(sender->queue(&prepared(message)), MMSYSERR_NOERROR);
+    ASSERT_EQ(sender->queue(&nextHeader), MMSYSERR_NOERROR);
+    if (!GetParam().refusedWrite) {
+        const auto giveUp = Clock::now() + 5s;
+        while (sink.chunks().size() < 5 && Clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_GE(sink.chunks().size(), 5u);
+        sender->portGone();
+    }
+    waitUntilReleased();
+    const auto giveUp = Clock::now() + 5s;
+    while ((nextHeader.dwFlags & MHDR_INQUEUE) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(1ms);
+
+    const std::size_t written = sink.chunks().size() * 256;
+    EXPECT_LT(written, message.size());
+    EXPECT_GT(header.dwBytesRecorded.load(), 0u);
+    EXPECT_LE(header.dwBytesRecorded.load(), written);
+    EXPECT_EQ(nextHeader.dwBytesRecorded.load(), 0u);
+    EXPECT_EQ(nextHeader.dwFlags & (MHDR_DONE | MHDR_INQUEUE), MHDR_DONE);
+    EXPECT_TRUE(sender->gone());
+    EXPECT_EQ(sender->queue(&nextHeader), MMSYSERR_NODRIVER);
+    sender->stop();
+
+    std::vector<UINT> messages;
+    for (const Report& report : reportsCopy())
+        messages.push_back(report.message);
+    EXPECT_EQ(messages, (std::vector<UINT>{MOM_OPEN, MOM_DONE, MOM_DONE, MOM_CLOSE}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PortGone,
+                         ::testing::Values(GoneCase{"RefusedWrite", true}, GoneCase{"SystemTells", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PacedSysexSenderTest, AMessageSentWholeComesBackWithEveryByteRecorded)
+{
+    auto sender = makeSender(100000);
+    std::vector<std::uint8_t> message = sysex(600);
+    sender->queue(&prepared(message));
+    waitUntilReleased();
+    EXPECT_EQ(header.dwBytesRecorded.load(), message.size());
 }
 
 } // namespace

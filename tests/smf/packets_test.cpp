@@ -103,12 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         PacketCase{"WholeMessageThenF7Event",
                    Bytes{0x00, 0xF0, 0x02, 0x01, 0xF7, 0x00, 0xF7, 0x00, 0xF8} + endOfTrack,
                    EventList{eventOf({0xF0, 0x01, 0xF7}), eventOf({0xF7}), eventOf({0xF8})}, false},
-        // An F7 in the declared data before the search start: the old search, not packets.
+        // An F7 in the declared data before the search start, and an event
+        // right behind that data: the search for F7 would take the event's
+        // delta time and status into the message. The reading stops instead.
         PacketCase{"F7EarlyInDeclaredData",
                    Bytes{0x00, 0xF0, 0x08, 0x01, 0xF7, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0xF7, 0x01, 0xF7} +
                        endOfTrack,
-                   EventList{eventOf({0xF0, 0x01, 0xF7, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0xF7}), eventOf({0xF7})},
-                   false}),
+                   EventList{}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

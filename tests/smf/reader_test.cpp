@@ -185,6 +185,8 @@ struct StopCase {
     const char* name;
     Bytes track;
     EventList expected;
+    bool incomplete;        // the file's events could not all be read
+    const char* place = ""; // where the reading stopped early, when it did
 };
 
 class ReadingStopsTest : public TempDirTest, public ::testing::WithParamInterface<StopCase> {};
@@ -194,6 +196,8 @@ TEST_P(ReadingStopsTest, EventsBeforeTheStopAreKept)
     const StopCase& c = GetParam();
     const FileContents contents = readWholeFile(writeFile("f.mid", fileHead(24) + c.track));
     EXPECT_EQ(contents.events, c.expected);
+    EXPECT_EQ(contents.incomplete, c.incomplete);
+    EXPECT_EQ(contents.stopPlace, c.place);
 }
 
 // clang-format off
@@ -204,17 +208,38 @@ INSTANTIATE_TEST_SUITE_P(
                  Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
                        0x00, 0xF8} +
                      endOfTrack,
-                 EventList{eventOf({0x90, 0x3C, 0x40}), eventOf({0x80, 0x3C, 0x00})}},
+                 EventList{eventOf({0x90, 0x3C, 0x40}), eventOf({0x80, 0x3C, 0x00})}, true, "at a tempo event"},
+        StopCase{"TextBetweenTwoMessages",
+                 Bytes{0x00, 0xF0, 0x02, 0x01, 0xF7, 0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0xF0, 0x02, 0x02, 0xF7} +
+                     endOfTrack,
+                 EventList{eventOf({0xF0, 0x01, 0xF7})}, true, "at a text event"},
         StopCase{"RunningStatus",
                  Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x3E, 0x40, 0x00, 0x90, 0x40, 0x40} + endOfTrack,
-                 EventList{eventOf({0x90, 0x3C, 0x40})}},
+                 EventList{eventOf({0x90, 0x3C, 0x40})}, true, "at running status"},
+        // A packet that a channel event, a meta event or another packet
+        // follows in place of its continuation: the message is open, and the
+        // bytes of the file behind it are never taken into it.
+        StopCase{"PacketThenChannelEvent",
+                 Bytes{0x00, 0xF8, 0x00, 0xF0, 0x03, 0x43, 0x10, 0x11, 0x00, 0xB0, 0x07, 0x64, 0x00, 0xF7, 0x01, 0xF7} +
+                     endOfTrack,
+                 EventList{eventOf({0xF8})}, true, "in a SysEx message still open where the next event begins"},
+        StopCase{"PacketThenMetaEvent",
+                 Bytes{0x00, 0xF0, 0x03, 0x43, 0x10, 0x11, 0x00, 0xFF, 0x01, 0x01, 'x', 0x00, 0xF7, 0x01, 0xF7} +
+                     endOfTrack,
+                 EventList{}, true, "in a SysEx message still open where the next event begins"},
+        StopCase{"PacketThenPacket",
+                 Bytes{0x00, 0xF0, 0x03, 0x43, 0x10, 0x11, 0x00, 0xF0, 0x02, 0x12, 0x13, 0x00, 0xF7, 0x01, 0xF7} +
+                     endOfTrack,
+                 EventList{}, true, "in a SysEx message still open where the next event begins"},
+        StopCase{"EndOfTrack", Bytes{0x00, 0xF8} + endOfTrack, EventList{eventOf({0xF8})}, false},
+        StopCase{"MetaEventsOnly", Bytes{0x00, 0xFF, 0x03, 0x01, 'a'} + endOfTrack, EventList{}, false},
         // The escape event is the single byte F7; its length byte (3) is then the next delta time.
         StopCase{"EscapeEvent", Bytes{0x00, 0xF7, 0x03, 0x90, 0x3C, 0x40} + endOfTrack,
-                 EventList{eventOf({0xF7}), eventOf({0x90, 0x3C, 0x40})}},
-        StopCase{"EventCutByEndOfFile", Bytes{0x00, 0xF8, 0x00, 0x90, 0x3C}, EventList{eventOf({0xF8})}},
-        StopCase{"DeltaCutByEndOfFile", Bytes{0x00, 0xF8, 0x81, 0x81}, EventList{eventOf({0xF8})}},
+                 EventList{eventOf({0xF7}), eventOf({0x90, 0x3C, 0x40})}, false},
+        StopCase{"EventCutByEndOfFile", Bytes{0x00, 0xF8, 0x00, 0x90, 0x3C}, EventList{eventOf({0xF8})}, true},
+        StopCase{"DeltaCutByEndOfFile", Bytes{0x00, 0xF8, 0x81, 0x81}, EventList{eventOf({0xF8})}, true},
         StopCase{"HugeDeclaredSysexLength", Bytes{0x00, 0xF8, 0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0xF7},
-                 EventList{eventOf({0xF8})}}),
+                 EventList{eventOf({0xF8})}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

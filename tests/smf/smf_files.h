@@ -52,6 +52,8 @@ struct FileContents {
     bool trackHeader = false;
     std::vector<MetaEvent> metas;
     EventList events;
+    bool incomplete = false;
+    std::string stopPlace;
 };
 
 inline FileContents readWholeFile(const std::string& path)
@@ -67,6 +69,8 @@ inline FileContents readWholeFile(const std::string& path)
     while (reader.readMetaEvent(type, data))
         contents.metas.push_back({type, Bytes(data.begin(), data.end())});
     reader.readEvents(contents.events);
+    contents.incomplete = reader.incomplete();
+    contents.stopPlace = reader.stopPlace();
     return contents;
 }
 

@@ -124,7 +124,7 @@ TEST_F(SysexFileTest, SaysWhyAFileCannotBeWrittenOrRead)
 {
     std::string error;
     EXPECT_FALSE(writeSysexFile(pathOf("missing-folder/dump.syx"), {eventOf({0xF0, 0xF7})}, error));
-    EXPECT_EQ(error, "Cannot save \"dump.syx\": No such file or directory.");
+    EXPECT_EQ(error, "Cannot save \"dump.syx\": the folder \"" + pathOf("missing-folder") + "\" does not exist.");
 
     EventList events;
     EXPECT_FALSE(readSysexFile(pathOf("absent.syx"), kTestLimit, events, error));

@@ -14,6 +14,7 @@
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/layer/port_layer.h"
 #include "tests/ports/header_contract.h"
+#include "tests/vm/port_layer_probe.h"
 #include "tests/vm/vm_helpers.h"
 
 using namespace portlayer;
@@ -199,6 +200,36 @@ TEST(VmRawInput, SysexWrittenIntoAVirmidiRawDeviceArrivesWhole)
         for (std::size_t i = 0; i < received.size(); ++i)
             EXPECT_TRUE(sameBytes(received[i], c.messages[i])) << "message " << i;
     }
+}
+
+// A status byte inside a SysEx ends it on the wire; the sequencer's parser
+// of the VirMIDI device ends the event there, without F7 (and drops the
+// bytes it had not handed on yet). The note passes, and no buffer that
+// comes back holds a whole message made of the pieces.
+TEST(VmRawInput, AStatusByteInsideASysexLeavesNoWholeMessage)
+{
+    const std::string device = vmtest::rawDeviceOf(vmtest::kVirmidi1);
+    ASSERT_FALSE(device.empty());
+    const std::vector<std::uint8_t> sent = vmtest::sysexWithANoteAt(200, 100);
+    vmtest::writeFile(vmtest::tempPath("cut.syx"), sent);
+    vmtest::PortLayerProbe probe;
+    probe.openInput(inputPort(vmtest::kVirmidi1));
+    vmtest::runCommand("raw-midi-cable " + device + " --send " + vmtest::tempPath("cut.syx"));
+    ASSERT_TRUE(probe.waitForReports(MIM_DATA, 1, 5000ms));
+    EXPECT_EQ(probe.reportsOf(MIM_DATA)[0].param1, 0x90u | sent[101] << 8 | sent[102] << 16);
+    // The closing F7 comes after every other byte: when it has been and
+    // gone, so has all the rest.
+    std::this_thread::sleep_for(300ms);
+    for (const auto& buffer : probe.reportsOf(MIM_LONGDATA))
+        EXPECT_FALSE(!buffer.recorded.empty() && buffer.recorded.front() == 0xF0 && buffer.recorded.back() == 0xF7)
+            << "a whole message of " << buffer.recorded.size() << " bytes";
+    EventList received;
+    ZKMidiInterfaceReceiver receiver(inputPort(vmtest::kVirmidi1));
+    receiver.recordOn(received);
+    vmtest::runCommand("raw-midi-cable " + device + " --send " + vmtest::tempPath("cut.syx"));
+    receiver.waitRecordOff(2); // false: no complete message came
+    EXPECT_TRUE(received.empty()) << received.size() << " messages kept, the first of " << received.front().size()
+                                  << " bytes";
 }
 
 // snd-serial-u16550 on qemu's looped-back second UART is a hardware-style

@@ -151,7 +151,7 @@ TEST(CompanionsVm, ASyxRecordedByAmidiConvertsToAMidiFileWithTheSameMessages)
     const std::string mid = vmtest::tempPath("recorded.mid");
 
     vmtest::BackgroundCommand record("amidi -p " + device + " -r " + recorded + " -t 2", "amidi-record.txt");
-    std::this_thread::sleep_for(500ms); // amidi opens the device
+    ASSERT_TRUE(vmtest::waitForRawDeviceOpen(device, record.pid())) << "amidi did not open " << device;
     vmtest::SequencerSender sender(address);
     ASSERT_TRUE(sender.isConnected());
     const std::vector<std::uint8_t> bytes = bytesOf(dump);

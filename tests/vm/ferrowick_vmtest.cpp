@@ -109,7 +109,7 @@ TEST_F(FerrowickVm, ATransmittedDumpReachesAVirmidiPortWithTheChosenChannel)
     view.channel = 9; // "10"
 
     vmtest::BackgroundCommand capture("amidi -p " + device + " -d -t 3", "ferrowick-sent.txt");
-    std::this_thread::sleep_for(500ms); // amidi opens the device
+    ASSERT_TRUE(vmtest::waitForRawDeviceOpen(device, capture.pid())) << "amidi did not open " << device;
     click(&DumpProcedures::OnTransmit);
     waitForEnd();
     const std::vector<std::uint8_t> captured = vmtest::hexBytes(capture.finish(10s));

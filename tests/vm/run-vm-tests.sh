@@ -87,13 +87,11 @@ if [ "$usb" = yes ]; then
   modules=(usb-common usbcore udc-core dummy_hcd "${modules[@]}"
            configfs libcomposite usb_f_midi mc snd-pcm snd-usbmidi-lib snd-hwdep snd-usb-audio)
 fi
+# Every module with the kernel's default parameters, as on users' machines:
 # snd-seq-midi reads a hardware port's input through a raw MIDI buffer of
-# input_buffer_size bytes (4 KiB by default), which a worker empties: at USB
-# speed it overflows, silently, and no sequencer client can tell. The USB
-# VM gives it the raw MIDI layer's largest buffer, as a user must.
-seq_midi="snd-seq-midi"
-[ "$usb" = yes ] && seq_midi="snd-seq-midi input_buffer_size=1048576"
-modules+=(snd-seq-midi-event "$seq_midi" snd-seq-virmidi "snd-virmidi midi_devs=2")
+# 4 KiB, which USB overruns unseen; the backend records hardware ports from
+# their raw MIDI devices instead.
+modules+=(snd-seq-midi-event snd-seq-midi snd-seq-virmidi "snd-virmidi midi_devs=2")
 : > "$root/modules/order"
 for entry in "${modules[@]}"; do
   name=${entry%% *}
@@ -179,11 +177,11 @@ initramfs=$work/initramfs.gz
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1 > "$initramfs")
 echo "initramfs: $(du -h "$initramfs" | cut -f1), kernel $version"
 
-# One emulated CPU, but two with USB: snd-seq-midi hands a hardware port's
-# input on from a kernel worker that does not yield, so on one CPU a burst
-# at USB speed overflows any sequencer client's input pool before its
-# reader thread can run; user machines have several cores. With
-# thread=single the two still take turns, never in parallel.
+# One emulated CPU, but two with USB, as user machines have several cores:
+# USB delivers a burst from kernel workers that do not yield. With
+# thread=single the two still take turns, never in parallel. The kernel
+# skips its check of the timer interrupt (no_timer_check), which a starved
+# emulated CPU fails at boot ("IO-APIC + timer doesn't work").
 cpus=1
 [ "$usb" = yes ] && cpus=2
 log=$work/console.log
@@ -207,7 +205,7 @@ set +e
 timeout 900 qemu-system-x86_64 -accel tcg,thread=single -smp $cpus -m 1024 -nographic -no-reboot -nodefaults \
   -serial stdio -chardev socket,id=cable,path=$cable_socket,server=on,wait=off \
   -serial chardev:cable -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
-  -kernel "$kernel" -initrd "$initramfs" -append 'console=ttyS0 quiet panic=-1' < /dev/null | tee "$log"
+  -kernel "$kernel" -initrd "$initramfs" -append 'console=ttyS0 quiet panic=-1 no_timer_check' < /dev/null | tee "$log"
 qemu_status=${PIPESTATUS[0]}
 kill "$cable_pid" 2>/dev/null
 wait "$cable_pid" 2>/dev/null

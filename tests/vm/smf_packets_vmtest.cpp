@@ -82,7 +82,7 @@ TEST(SmfPacketsVm, FilesRecordedByArecordmidiOpenWithTheMessagesSent)
 
     {
         vmtest::BackgroundCommand recorder("arecordmidi -p " + address + " " + recorded, "arecordmidi.txt");
-        std::this_thread::sleep_for(500ms); // arecordmidi subscribes to the port
+        ASSERT_TRUE(vmtest::waitForSubscription("arecordmidi")) << "arecordmidi did not subscribe";
         ASSERT_TRUE(writeMessages(device, messages));
         std::this_thread::sleep_for(500ms);
         recorder.finish(); // SIGTERM: arecordmidi writes its file and ends

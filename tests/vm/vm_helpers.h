@@ -143,6 +143,8 @@ public:
     // After finish(): the exit status (-1 when it did not exit by itself)
     // and the seconds it ran, to within the 20 ms of the polling.
     int status() const { return m_status; }
+    // The command's process id (the shell execs it); -1 once it has ended.
+    pid_t pid() const { return m_pid; }
     double wallSeconds() const { return m_seconds; }
 
 private:
@@ -197,6 +199,46 @@ inline std::vector<std::uint8_t> hexBytes(const std::string& text)
     return bytes;
 }
 
+// Waits until `done` holds, for at most `limit`; false when it never did.
+template <typename Condition>
+bool waitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Waits until process `pid` has the raw MIDI device ("hw:C,D" or
+// "hw:C,D,S") open: the kernel names each open substream's owner in
+// /proc/asound/cardC/midiD.
+inline bool waitForRawDeviceOpen(const std::string& device, pid_t pid)
+{
+    std::smatch match;
+    if (!std::regex_search(device, match, std::regex(R"(^hw:(\d+),(\d+))")))
+        return false;
+    const std::string info = "/proc/asound/card" + match[1].str() + "/midi" + match[2].str();
+    const std::regex owner("Owner PID *: *" + std::to_string(pid) + "\\b");
+    return waitUntil([&] { return std::regex_search(readFile(info), owner); });
+}
+
+// Waits until the sequencer client named `client` (aseqdump, arecordmidi)
+// has a port that another port is connected to: it has subscribed.
+inline bool waitForSubscription(const std::string& client)
+{
+    return waitUntil([&] {
+        const std::string clients = readFile("/proc/asound/seq/clients");
+        const std::size_t start = clients.find(": \"" + client + "\"");
+        if (start == std::string::npos)
+            return false;
+        const std::size_t end = clients.find("\nClient ", start);
+        return clients.substr(start, end - start).find("Connected From") != std::string::npos;
+    });
+}
+
 // The bytes that reach the raw device behind a VirMIDI port while `action`
 // runs (amidi -d reads them, clock and active sensing included; it ends 2 s
 // after the last byte).
@@ -207,7 +249,8 @@ std::vector<std::uint8_t> rawBytesDuring(const std::string& portName, Action act
     if (device.empty())
         return {};
     BackgroundCommand dump("amidi -p " + device + " -d -a -c -t 2", "raw-dump.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // amidi opens the device
+    if (!waitForRawDeviceOpen(device, dump.pid()))
+        return {};
     action();
     return hexBytes(dump.finish(std::chrono::seconds(5)));
 }

@@ -3,23 +3,19 @@
 // The table of the wire: every exchange at the MIDI wire rate prints one
 // line in the VM's log,
 //   wire: PORTKIND EXCHANGE BYTES bytes DATA_S s data WALL_S s wall
-// and fails on a wall time beyond 1.5 times the wire time plus the fixed
-// pauses of the exchange. That catches a cliff (a second release retry
-// doubles an exchange), not the noise.
+// The figures depend on how much CPU the emulated machine gets, so they are
+// for reading (the README's table), not for asserting; what the design
+// promises is the floor: the bytes never cross faster than the wire, apart
+// from the sender's catching up after a late wake-up.
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
+#include "ports/layer/buffers/PacedSysexSender.h"
 #include "vm_helpers.h"
 
 namespace vmtest {
-
-// The fixed pauses around the bytes: the transmitter opens for 1.2 s; the
-// tester also starts input (0.6 s), watches up to 0.9 s for the end of the
-// data and resets input twice (0.6 s each).
-inline constexpr double kSendPauses = 1.2;
-inline constexpr double kLoopwardenPauses = 1.2 + 0.6 + 0.9 + 0.6 + 0.6;
 
 struct WireFigures {
     std::string portKind; // through, virmidi, serial, usb
@@ -34,9 +30,12 @@ inline double wireSeconds(std::size_t bytes)
     return static_cast<double>(bytes) / kWireBytesPerSecond;
 }
 
-inline double wallLimit(std::size_t bytes, double pauses)
+// The shortest time in which `bytes` may cross: the sender may run ahead of
+// its schedule by the bytes it catches up, and a chunk.
+inline double fastestDataSeconds(std::size_t bytes)
 {
-    return 1.5 * wireSeconds(bytes) + pauses;
+    using portlayer::PacedSysexSender;
+    return wireSeconds(bytes - PacedSysexSender::kCatchUpBytes - PacedSysexSender::kMaxChunkBytes);
 }
 
 inline std::string wireLine(const WireFigures& figures)

@@ -52,7 +52,11 @@ std::vector<Outcome> runSideBySide(const std::vector<Exchange>& exchanges, Comma
         if (!exchanges[i].farEnd.empty())
             farEnds.push_back(std::make_unique<BackgroundCommand>("raw-midi-cable " + exchanges[i].farEnd,
                                                                   "far-end-" + std::to_string(i) + ".txt"));
-    std::this_thread::sleep_for(500ms); // the far ends open their devices
+    for (std::size_t i = 0, farEnd = 0; i < exchanges.size(); ++i)
+        if (!exchanges[i].farEnd.empty()) {
+            const std::string device = exchanges[i].farEnd.substr(0, exchanges[i].farEnd.find(' '));
+            EXPECT_TRUE(waitForRawDeviceOpen(device, farEnds[farEnd++]->pid())) << "no far end on " << device;
+        }
     std::vector<std::unique_ptr<SequencerWatch>> watches;
     std::vector<std::unique_ptr<BackgroundCommand>> runs;
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
@@ -79,15 +83,16 @@ std::vector<Outcome> runSideBySide(const std::vector<Exchange>& exchanges, Comma
     return outcomes;
 }
 
-// Prints the exchange's line of the wire table and checks its wall time.
-void tabulate(const Exchange& exchange, const std::string& name, const Outcome& outcome, double pauses)
+// Prints the exchange's line of the wire table and checks that the bytes
+// did not cross faster than the wire.
+void tabulate(const Exchange& exchange, const std::string& name, const Outcome& outcome)
 {
     if (exchange.portKind.empty())
         return;
     std::printf("%s\n",
                 wireLine({exchange.portKind, name, kMessageBytes, outcome.dataSeconds, outcome.wallSeconds}).c_str());
-    EXPECT_LE(outcome.wallSeconds, wallLimit(kMessageBytes, pauses)) << exchange.portKind << " " << name;
-    EXPECT_GT(outcome.dataSeconds, 0.99 * wireSeconds(kMessageBytes)) << "faster than the wire?";
+    EXPECT_GE(outcome.dataSeconds, fastestDataSeconds(kMessageBytes))
+        << exchange.portKind << " " << name << ": faster than the wire";
 }
 
 class WireVm : public ::testing::Test {
@@ -134,7 +139,7 @@ TEST_F(WireVm, LoopwardenCliOnEveryPortKindAndItsVerdictsOverUsb)
         const char* caption = exchange.expectedStatus == 0 ? "\nNo Problems with Brelkin SysEx Dumps\n"
                                                            : "\nProblems with Brelkin SysEx Dumps\n";
         EXPECT_NE(outcome.result.output.find(caption), std::string::npos) << outcome.result.output;
-        tabulate(exchange, "loopwarden-cli", outcome, kLoopwardenPauses);
+        tabulate(exchange, "loopwarden-cli", outcome);
     }
 }
 
@@ -162,7 +167,7 @@ TEST_F(WireVm, FerrowickCliSendOnEveryPortKindArrivesWhole)
         EXPECT_EQ(outcomes[i].result.status, 0) << outcomes[i].result.output;
         EXPECT_NE(outcomes[i].result.output.find("Sent.\n"), std::string::npos) << outcomes[i].result.output;
         EXPECT_EQ(outcomes[i].watchedBytes, kMessageBytes);
-        tabulate(exchanges[i], "send", outcomes[i], kSendPauses);
+        tabulate(exchanges[i], "send", outcomes[i]);
     }
     // At the gadget, byte for byte: opening the port silences all channels first.
     std::vector<std::uint8_t> expected;

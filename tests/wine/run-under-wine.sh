@@ -4,6 +4,9 @@
 # in the temporary folder, made on first use.
 set -euo pipefail
 export WINEDEBUG=${WINEDEBUG:--all}
+# winedbg off: a program that crashes ends, instead of waiting for ever on
+# the crash dialog (a test's stand-in DLL that lacks an export aborts so).
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d"
 wine=${WINE:-/usr/lib/wine/wine64}
 if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=${TMPDIR:-/tmp}/ferrowick-wine-$(id -u)

@@ -63,13 +63,17 @@ std::vector<PortAddress> SequencerClient::listPorts(Direction direction)
         const int clientId = snd_seq_client_info_get_client(client);
         if (clientId == SND_SEQ_CLIENT_SYSTEM || clientId == m_ownClient)
             continue;
+        const int card = snd_seq_client_info_get_card(client);
         snd_seq_port_info_set_client(port, clientId);
         snd_seq_port_info_set_port(port, -1);
         while (snd_seq_query_next_port(m_seq, port) >= 0) {
             const unsigned caps = snd_seq_port_info_get_capability(port);
             if ((caps & wanted) != wanted || (caps & SND_SEQ_PORT_CAP_NO_EXPORT))
                 continue;
-            ports.push_back({clientId, snd_seq_port_info_get_port(port), snd_seq_port_info_get_name(port)});
+            // VirMIDI ports belong to a card too, but they are software.
+            const bool hardware = card >= 0 && (snd_seq_port_info_get_type(port) & SND_SEQ_PORT_TYPE_HARDWARE);
+            ports.push_back(
+                {clientId, snd_seq_port_info_get_port(port), snd_seq_port_info_get_name(port), hardware ? card : -1});
         }
     }
     // The kernel answers in this order already; sorting keeps it so for sure.
@@ -135,6 +139,22 @@ bool SequencerClient::sendShort(int ownPort, const std::uint8_t* bytes, std::siz
     snd_seq_ev_set_subs(&event);
     snd_seq_ev_set_direct(&event);
     return writeEvent(event);
+}
+
+int SequencerClient::subscribeAnnouncements()
+{
+    std::lock_guard lock(m_writeMutex);
+    const int own =
+        snd_seq_create_simple_port(m_seq, "announcements", SND_SEQ_PORT_CAP_WRITE, SND_SEQ_PORT_TYPE_APPLICATION);
+    if (own < 0)
+        return -1;
+    const int subscribed = snd_seq_connect_from(m_seq, own, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+    if (subscribed < 0) {
+        std::fprintf(stderr, "ALSA: cannot follow the system announcements: %s\n", snd_strerror(subscribed));
+        snd_seq_delete_simple_port(m_seq, own);
+        return -1;
+    }
+    return own;
 }
 
 void SequencerClient::drainOutput()

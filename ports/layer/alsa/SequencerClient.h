@@ -22,6 +22,9 @@ struct PortAddress {
     int client = 0;
     int port = 0;
     std::string name;
+    // A port of a sound card's MIDI interface (not a program's, not Midi
+    // Through): the card's number, else -1.
+    int hardwareCard = -1;
 };
 
 enum class Direction { input, output };
@@ -49,6 +52,10 @@ public:
     bool sendSysex(int ownPort, const std::uint8_t* data, std::size_t size);
     bool sendShort(int ownPort, const std::uint8_t* bytes, std::size_t size);
     void drainOutput();
+
+    // Creates a port of ours that the system announce port (0:1) tells of
+    // every client and port that comes and goes. Returns the port, or -1.
+    int subscribeAnnouncements();
 
     // For the reader thread only: the handle to poll and read.
     snd_seq_t* inputHandle() const { return m_seq; }

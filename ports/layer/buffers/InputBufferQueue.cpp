@@ -3,6 +3,7 @@
 #include "diagnostics/DebugChannel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace portlayer {
@@ -11,6 +12,10 @@ namespace {
 
 constexpr std::uint8_t kSysexStart = 0xF0;
 constexpr std::uint8_t kSysexEnd = 0xF7;
+// Among the held SysEx bytes, where a status byte cut a message: a byte
+// that no SysEx holds (an undefined status), and that no buffer receives.
+constexpr std::uint8_t kCutMark = 0xF4;
+constexpr std::uint8_t kFirstRealTime = 0xF8;
 
 } // namespace
 
@@ -48,7 +53,9 @@ std::uint64_t InputBufferQueue::requestReset()
         std::lock_guard lock(m_mutex);
         m_started = false;
         m_skipToNextF0 = false;
-        clearHeld();
+        m_sysexOpen = false;
+        m_held.clear();
+        m_heldStart = 0;
         // The buffers queued now are the ones this reset returns; buffers
         // added after it stay queued for the next start.
         m_resetting.insert(m_resetting.end(), m_queued.begin(), m_queued.end());
@@ -82,6 +89,9 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
             data = start;
             m_skipToNextF0 = false;
         }
+        if (size == 0)
+            return;
+        m_sysexOpen = data[size - 1] != kSysexEnd;
         // Keep the arrival order: while older bytes wait, new ones wait behind them.
         const std::size_t taken = m_heldStart < m_held.size() ? 0 : fill(data, size, returns);
         overflowed = !hold(data + taken, size - taken);
@@ -94,7 +104,7 @@ void InputBufferQueue::receiveSysex(const std::uint8_t* data, std::size_t size)
         m_notify(MIM_ERROR, 0, time); // the port says that input was lost
 }
 
-void InputBufferQueue::endSysex()
+void InputBufferQueue::receiveShort(DWORD packed)
 {
     Returns returns;
     DWORD time;
@@ -102,54 +112,35 @@ void InputBufferQueue::endSysex()
         std::lock_guard lock(m_mutex);
         if (!m_started)
             return;
-        // Behind held bytes the end waits its turn; else it is now.
-        if (m_heldStart < m_held.size())
-            m_heldEnds.push_back(m_held.size());
-        else
-            returnUnfinished(returns);
+        if (m_sysexOpen && static_cast<std::uint8_t>(packed) < kFirstRealTime)
+            cutSysex(returns);
+        time = millisecondsSinceStart();
+    }
+    notifyReturns(returns, time);
+    m_notify(MIM_DATA, packed, time);
+}
+
+void InputBufferQueue::receiveCut()
+{
+    Returns returns;
+    DWORD time;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started || !m_sysexOpen)
+            return;
+        cutSysex(returns);
         time = millisecondsSinceStart();
     }
     notifyReturns(returns, time);
 }
 
-void InputBufferQueue::returnUnfinished(Returns& returns)
+void InputBufferQueue::cutSysex(Returns& returns)
 {
-    if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
+    m_sysexOpen = false;
+    if (m_heldStart < m_held.size())
+        m_held.push_back(kCutMark); // the buffer that takes those bytes comes back there
+    else if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
         returnFront(MIM_LONGDATA, returns);
-}
-
-void InputBufferQueue::fillFromHeld(Returns& returns)
-{
-    while (m_heldStart < m_held.size() || !m_heldEnds.empty()) {
-        const std::size_t end = m_heldEnds.empty() ? m_held.size() : m_heldEnds.front();
-        m_heldStart += fill(m_held.data() + m_heldStart, end - m_heldStart, returns);
-        if (m_heldStart < end)
-            return; // no buffer for the rest yet
-        if (m_heldEnds.empty())
-            break;
-        returnUnfinished(returns);
-        m_heldEnds.pop_front();
-    }
-    clearHeld();
-}
-
-void InputBufferQueue::clearHeld()
-{
-    m_held.clear();
-    m_heldStart = 0;
-    m_heldEnds.clear();
-}
-
-void InputBufferQueue::receiveShort(DWORD packed)
-{
-    DWORD time;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_started)
-            return;
-        time = millisecondsSinceStart();
-    }
-    m_notify(MIM_DATA, packed, time);
 }
 
 void InputBufferQueue::inputLost()
@@ -161,7 +152,9 @@ void InputBufferQueue::inputLost()
         if (!m_started)
             return;
         diagnostics::debug("MIDI input overflow, SysEx bytes lost\n");
-        clearHeld();
+        m_sysexOpen = false;
+        m_held.clear();
+        m_heldStart = 0;
         if (!m_queued.empty() && m_queued.front()->dwBytesRecorded.load() > 0)
             returnFront(MIM_LONGERROR, returns);
         m_skipToNextF0 = true;
@@ -185,8 +178,12 @@ void InputBufferQueue::service()
                 returns.push_back({markReturned(header), MIM_LONGDATA});
             m_resetting.clear();
             resetTicket = m_resetsRequested;
-        } else {
-            fillFromHeld(returns);
+        } else if (m_heldStart < m_held.size()) {
+            m_heldStart += fill(m_held.data() + m_heldStart, m_held.size() - m_heldStart, returns);
+            if (m_heldStart == m_held.size()) {
+                m_held.clear();
+                m_heldStart = 0;
+            }
         }
         time = millisecondsSinceStart();
     }
@@ -205,7 +202,9 @@ void InputBufferQueue::returnAll()
     {
         std::lock_guard lock(m_mutex);
         m_started = false;
-        clearHeld();
+        m_sysexOpen = false;
+        m_held.clear();
+        m_heldStart = 0;
         for (MIDIHDR* header : m_resetting)
             returns.push_back({markReturned(header), MIM_LONGDATA});
         m_resetting.clear();
@@ -233,6 +232,12 @@ std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, R
     while (taken < size && !m_queued.empty()) {
         MIDIHDR* header = m_queued.front();
         const DWORD used = header->dwBytesRecorded.load();
+        if (data[taken] == kCutMark) {
+            ++taken;
+            if (used > 0)
+                returnFront(MIM_LONGDATA, returns);
+            continue;
+        }
         if (data[taken] == kSysexStart && used > 0) {
             // A new message begins while the buffer holds an unfinished one.
             returnFront(MIM_LONGDATA, returns);
@@ -243,7 +248,7 @@ std::size_t InputBufferQueue::fill(const std::uint8_t* data, std::size_t size, R
         bool ended = false;
         while (run < room) {
             const std::uint8_t byte = data[taken + run];
-            if (byte == kSysexStart && (run > 0 || used > 0))
+            if ((byte == kSysexStart && (run > 0 || used > 0)) || byte == kCutMark)
                 break;
             ++run;
             if (byte == kSysexEnd) {
@@ -279,8 +284,6 @@ bool InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
         return true;
     if (m_heldStart > 0 && m_heldStart >= m_held.size() / 2) {
         m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldStart));
-        for (std::size_t& end : m_heldEnds)
-            end -= m_heldStart;
         m_heldStart = 0;
     }
     const std::size_t room = m_maxHeld - std::min(m_maxHeld, m_held.size() - m_heldStart);

@@ -3,8 +3,9 @@
 // The record buffers of one open input port, kept the way a MIDI driver
 // keeps them: SysEx bytes go into the first queued buffer as they arrive
 // (its recorded count grows visibly), and the buffer goes back to its owner
-// on F7, when it is full, when a new F0 starts, when a status byte ends the
-// message (endSysex), and on reset. Bytes that
+// on F7, when it is full, when a new F0 starts, when a status byte other
+// than a real-time one cuts the message short (without F7: the bytes of
+// that message that follow are bytes without a start), and on reset. Bytes that
 // arrive while no buffer is queued wait here, as in a driver's FIFO, until
 // one is. Knows nothing of the MIDI system below, so that every backend can
 // use it and it can be tested on its own.
@@ -56,11 +57,10 @@ public:
 
     // --- the reader thread ---
     void receiveSysex(const std::uint8_t* data, std::size_t size);
+    // A short message; one with a status below F8 ends a SysEx in progress.
     void receiveShort(DWORD packed);
-    // A status byte other than a real-time byte ended the SysEx on the wire:
-    // the buffer that holds the message comes back at this point, without
-    // F7, after the bytes that came before it.
-    void endSysex();
+    // A status byte that starts no message (F4, F5) ended the SysEx in progress.
+    void receiveCut();
     // The sequencer dropped events: the message in progress is broken.
     void inputLost();
     // Carries out a requested reset and moves held bytes into buffers.
@@ -80,13 +80,10 @@ private:
 
     // These run with m_mutex held.
     std::size_t fill(const std::uint8_t* data, std::size_t size, Returns& returns);
-    // Moves held bytes into buffers, up to each end of a message in turn.
-    void fillFromHeld(Returns& returns);
-    // Gives back the buffer that holds an unfinished message, if any.
-    void returnUnfinished(Returns& returns);
-    void clearHeld();
     void returnFront(UINT message, Returns& returns);
     static MIDIHDR* markReturned(MIDIHDR* header);
+    // Ends the SysEx in progress where a status byte cut it.
+    void cutSysex(Returns& returns);
     // Keeps bytes until a buffer is queued; false when some did not fit.
     bool hold(const std::uint8_t* data, std::size_t size);
     DWORD millisecondsSinceStart() const;
@@ -102,9 +99,9 @@ private:
     std::vector<MIDIHDR*> m_resetting; // taken out by a reset, not yet returned
     std::vector<std::uint8_t> m_held;  // bytes waiting for a buffer, from m_heldStart on
     std::size_t m_heldStart = 0;
-    std::deque<std::size_t> m_heldEnds; // where in m_held a status byte ended a SysEx
     bool m_started = false;
     bool m_skipToNextF0 = false; // after lost input, until a new message begins
+    bool m_sysexOpen = false;    // the last SysEx bytes received did not end with F7
     std::chrono::steady_clock::time_point m_startTime;
     std::uint64_t m_resetsRequested = 0;
     std::uint64_t m_resetsDone = 0;

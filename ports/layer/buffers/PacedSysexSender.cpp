@@ -22,6 +22,8 @@ MMRESULT PacedSysexSender::queue(MIDIHDR* header)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (m_gone)
+            return MMSYSERR_NODRIVER;
         if (m_stopping)
             return MMSYSERR_ERROR;
         header->dwBytesRecorded.store(0);
@@ -53,6 +55,22 @@ void PacedSysexSender::stop()
         m_thread.join();
 }
 
+void PacedSysexSender::portGone()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_gone = true;
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+}
+
+bool PacedSysexSender::gone() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_gone;
+}
+
 void PacedSysexSender::run()
 {
     m_notify(MOM_OPEN, 0);
@@ -64,7 +82,7 @@ void PacedSysexSender::run()
         sendMessage(m_queue.front(), lock);
     }
     while (!m_queue.empty())
-        giveBack(m_queue.front(), lock);
+        giveBack(m_queue.front(), 0, lock);
     lock.unlock();
     m_notify(MOM_CLOSE, 0);
 }
@@ -81,8 +99,13 @@ void PacedSysexSender::sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>
         const std::size_t size = std::min(kMaxChunkBytes, total - sent);
         limitLag(Clock::now());
         lock.unlock();
-        m_sink.sendChunk(header->lpData + sent, size);
+        const bool written = m_sink.sendChunk(header->lpData + sent, size);
         lock.lock();
+        if (!written) {
+            m_gone = true;
+            m_stopping = true;
+            break;
+        }
         // Counted from the schedule, not from the end of the write.
         m_wireFreeAt += m_byteTime * static_cast<long>(size);
         sent += size;
@@ -95,7 +118,16 @@ void PacedSysexSender::sendMessage(MIDIHDR* header, std::unique_lock<std::mutex>
         lock.lock();
         waitForWire(lock); // the last chunk's own wire time
     }
-    giveBack(header, lock);
+    giveBack(header, bytesOnTheWire(sent), lock);
+}
+
+std::size_t PacedSysexSender::bytesOnTheWire(std::size_t sent) const
+{
+    const auto stillToGo = m_wireFreeAt - Clock::now();
+    if (stillToGo <= Clock::duration::zero())
+        return sent;
+    const auto waiting = static_cast<std::size_t>((stillToGo + m_byteTime - std::chrono::nanoseconds(1)) / m_byteTime);
+    return sent > waiting ? sent - waiting : 0;
 }
 
 void PacedSysexSender::limitLag(Clock::time_point now)
@@ -111,9 +143,10 @@ bool PacedSysexSender::waitForWire(std::unique_lock<std::mutex>& lock)
     return !m_stopping;
 }
 
-void PacedSysexSender::giveBack(MIDIHDR* header, std::unique_lock<std::mutex>& lock)
+void PacedSysexSender::giveBack(MIDIHDR* header, std::size_t bytesLeft, std::unique_lock<std::mutex>& lock)
 {
     m_queue.pop_front();
+    header->dwBytesRecorded.store(static_cast<DWORD>(bytesLeft));
     header->dwFlags.store((header->dwFlags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
     lock.unlock();
     m_notify(MOM_DONE, reinterpret_cast<DWORD_PTR>(header));

@@ -12,8 +12,10 @@
 // only within a lag of catchUpBytes, so that the catching up can never
 // overfill the bridge's buffer; beyond that the schedule starts afresh.
 // A message is done (MOM_DONE, no longer in the queue) once its last chunk
-// is out and its wire time has passed; its dwBytesRecorded counts the bytes
-// handed to the sink, all of them unless the sender was stopped. (The sequencer delivers our events
+// is out and its wire time has passed. While it goes, its dwBytesRecorded
+// counts the bytes handed to the sink; when it comes back, the bytes whose
+// wire time has passed: all of them unless the sender was stopped or the
+// port went away. (The sequencer delivers our events
 // at once and shows no client the bytes still buffered for a hardware port,
 // so the schedule is all there is to go by.)
 // Knows nothing of the MIDI system below, so that every backend can use it
@@ -37,7 +39,8 @@ namespace portlayer {
 class SysexSink {
 public:
     virtual ~SysexSink() = default;
-    virtual void sendChunk(const std::uint8_t* data, std::size_t size) = 0;
+    // False when the system refused the chunk: the port is taken as gone.
+    virtual bool sendChunk(const std::uint8_t* data, std::size_t size) = 0;
     // Called after the last chunk of a message.
     virtual void flush() = 0;
 };
@@ -61,7 +64,8 @@ public:
     PacedSysexSender& operator=(const PacedSysexSender&) = delete;
 
     // Queues a header that the layer has checked (prepared, not queued); the
-    // call returns at once. MMSYSERR_ERROR once stopped.
+    // call returns at once. MMSYSERR_ERROR once stopped, MMSYSERR_NODRIVER
+    // once the port has gone.
     MMRESULT queue(MIDIHDR* header);
     // Bytes that went out on the side (short messages) take wire time too.
     void wireUsed(std::size_t bytes);
@@ -69,6 +73,13 @@ public:
     // given back done, then MOM_CLOSE is reported. Waits for the thread.
     void stop();
     bool isSenderThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    // The port went away (the system said so): as a failed write does, this
+    // ends the message in flight, gives it back with dwBytesRecorded set to
+    // the bytes whose wire time has passed, gives the queued ones back with
+    // none, and reports MOM_CLOSE. Returns at once; stop() still ends the
+    // thread, without a second MOM_CLOSE.
+    void portGone();
+    bool gone() const;
 
 private:
     void run();
@@ -77,16 +88,19 @@ private:
     bool waitForWire(std::unique_lock<std::mutex>& lock);
     // Moves a schedule that has fallen too far behind up to the catch-up limit.
     void limitLag(std::chrono::steady_clock::time_point now);
-    void giveBack(MIDIHDR* header, std::unique_lock<std::mutex>& lock);
+    void giveBack(MIDIHDR* header, std::size_t bytesLeft, std::unique_lock<std::mutex>& lock);
+    // Of `sent` bytes handed over, those whose wire time has passed.
+    std::size_t bytesOnTheWire(std::size_t sent) const;
 
     SysexSink& m_sink;
     const Notify m_notify;
     const std::chrono::nanoseconds m_byteTime;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<MIDIHDR*> m_queue;
     bool m_stopping = false;
+    bool m_gone = false;
     const std::chrono::nanoseconds m_catchUpTime;
     // When the bytes handed over so far will have left on the wire: the
     // schedule's next due time.

@@ -90,6 +90,7 @@ struct PortSetup {
     // MOM_CLOSE or MIM_CLOSE; every later call on the handle but unprepare
     // and close answers MMSYSERR_NODRIVER, and so does opening it again.
     std::uint64_t removedAfter = kNeverRemoved;
+    std::string address; // as a system shows it ("20:0"), or none
     // For an input: SysEx bytes kept while no record buffer is queued; the
     // rest is lost and reported (MIM_ERROR). 0: a driver without a FIFO.
     std::size_t fifoBytes = InputBufferQueue::kMaxHeldBytes;
@@ -161,6 +162,8 @@ public:
     MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) override;
     // The rate of the output's cable; an output without one sends at once.
     std::uint32_t outBytesPerSecond(UINT deviceId) override;
+    std::string outAddress(UINT deviceId) override;
+    std::string inAddress(UINT deviceId) override;
     MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) override;
     MMRESULT outLongMsg(HMIDIOUT handle, MIDIHDR* header) override;
     MMRESULT outUnprepareHeader(HMIDIOUT handle, MIDIHDR* header) override;

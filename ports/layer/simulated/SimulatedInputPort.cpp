@@ -54,7 +54,7 @@ std::size_t SimulatedInputPort::receive(const std::uint8_t* bytes, std::size_t c
             // Another status byte ends the SysEx early: its buffer comes
             // back here, without F7, as a driver hands it back.
             endRun(i);
-            m_buffers.endSysex();
+            m_buffers.receiveCut();
             runStart = i;
             m_inSysex = false;
         }

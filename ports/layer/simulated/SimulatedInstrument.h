@@ -46,6 +46,8 @@ public:
     }
     MMRESULT outShortMsg(HMIDIOUT handle, DWORD message) override { return m_ports.outShortMsg(handle, message); }
     std::uint32_t outBytesPerSecond(UINT deviceId) override { return m_ports.outBytesPerSecond(deviceId); }
+    std::string outAddress(UINT deviceId) override { return m_ports.outAddress(deviceId); }
+    std::string inAddress(UINT deviceId) override { return m_ports.inAddress(deviceId); }
     MMRESULT outPrepareHeader(HMIDIOUT handle, MIDIHDR* header) override
     {
         return m_ports.outPrepareHeader(handle, header);

@@ -68,6 +68,18 @@ std::uint32_t SimulatedBackend::outBytesPerSecond(UINT deviceId)
     return side.cable != nullptr ? side.cable->bytesPerSecond : kInstant;
 }
 
+std::string SimulatedBackend::outAddress(UINT deviceId)
+{
+    std::lock_guard lock(m_state->mutex);
+    return deviceId < m_state->outputs.size() ? m_state->outputs[deviceId].setup.address : std::string();
+}
+
+std::string SimulatedBackend::inAddress(UINT deviceId)
+{
+    std::lock_guard lock(m_state->mutex);
+    return deviceId < m_state->inputs.size() ? m_state->inputs[deviceId].setup.address : std::string();
+}
+
 MMRESULT SimulatedBackend::outGetDevCaps(UINT deviceId, MIDIOUTCAPSA& caps)
 {
     std::lock_guard lock(m_state->mutex);

@@ -1,0 +1,15 @@
+#pragma once
+
+// Counts as the user reads them, with the noun in the right number.
+
+#include <cstdint>
+#include <string>
+
+namespace ferrowick {
+
+// "1 message", "3 messages".
+std::string messageCountText(std::uint64_t count);
+// "1 byte", "131078 bytes".
+std::string byteCountText(std::uint64_t count);
+
+} // namespace ferrowick

@@ -1,0 +1,34 @@
+// Ferrowick on Windows: the native main dialog, over the system's MIDI
+// services or, with --backend simulated, over a simulated Korvel.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/win32/Controller.h"
+#include "ferrowick/window_texts.h"
+#include "ports/layer/system_backend.h"
+#include "win32/program_options.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    const ProgramOptions options = readProgramOptions();
+    if (options.version) {
+        printToStandardOutput(std::string("Ferrowick ") + kVersionString + "\n");
+        return 0;
+    }
+    if (!options.error.empty()) {
+        printToStandardOutput("ferrowick: " + options.error + "\n");
+        messageBox(nullptr, "Ferrowick", options.error, MB_OK | MB_ICONERROR);
+        return 2;
+    }
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    if (options.backend == ProgramOptions::Backend::Simulated)
+        ferrowick::installSimulatedKorvel();
+    else
+        portlayer::installSystemBackend("Ferrowick");
+    Controller dialog;
+    dialog.run();
+    return 0;
+}

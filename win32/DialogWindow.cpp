@@ -1,0 +1,125 @@
+#include "win32/DialogWindow.h"
+
+#include <vector>
+
+#include "win32/wide_text.h"
+
+namespace {
+
+// The message that carries work from another thread; its lParam points to
+// the std::function to run.
+constexpr UINT kRunWorkMessage = WM_APP;
+constexpr int kProgramIconId = 128;
+
+// Group boxes go behind the controls they frame, or their background would
+// cover the edges of controls that overlap them.
+void lowerFrames(HWND dialog)
+{
+    std::vector<HWND> frames; // found first: a frame moved to the bottom ends the walk
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        GetClassNameW(child, className, 16);
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+        if (lstrcmpiW(className, L"Button") == 0 && (style & BS_TYPEMASK) == BS_GROUPBOX)
+            frames.push_back(child);
+    }
+    for (HWND frame : frames)
+        SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+INT_PTR DialogWindow::run(HINSTANCE instance, HWND owner, const layout::DialogLayout& layout, DialogRole role)
+{
+    const DialogTemplate dialogTemplate(layout, role);
+    m_threadId = GetCurrentThreadId();
+    const INT_PTR result = DialogBoxIndirectParamW(instance, dialogTemplate.get(), owner, &DialogWindow::procedure,
+                                                   reinterpret_cast<LPARAM>(this));
+    m_window = nullptr;
+    return result;
+}
+
+INT_PTR CALLBACK DialogWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        reinterpret_cast<DialogWindow*>(lParam)->m_window = window;
+        lowerFrames(window);
+    }
+    auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (!self)
+        return FALSE;
+    if (message == kRunWorkMessage) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return TRUE;
+    }
+    INT_PTR result = TRUE;
+    if (!self->handle(message, wParam, lParam, result))
+        return FALSE;
+    if (message == WM_NOTIFY || message == WM_INITDIALOG)
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+    return message == WM_INITDIALOG ? result : TRUE;
+}
+
+void DialogWindow::runOnDialogThread(const std::function<void()>& work)
+{
+    if (GetCurrentThreadId() == m_threadId) {
+        work();
+        return;
+    }
+    const HWND window = m_window;
+    if (window)
+        SendMessageW(window, kRunWorkMessage, 0, reinterpret_cast<LPARAM>(&work));
+}
+
+std::string DialogWindow::text(int id) const
+{
+    const HWND item = control(id);
+    std::wstring buffer(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
+    const int length = GetWindowTextW(item, buffer.data(), static_cast<int>(buffer.size()));
+    buffer.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    return utf8(buffer);
+}
+
+void addAboutItem(HWND dialog, const char* text)
+{
+    const HMENU menu = GetSystemMenu(dialog, FALSE);
+    if (!menu || *text == '\0')
+        return;
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kAboutCommand, wide(text).c_str());
+}
+
+void setProgramIcon(HWND dialog)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto load = [&](int metric) {
+        return LoadImageW(instance, MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON, GetSystemMetrics(metric),
+                          GetSystemMetrics(metric + 1), LR_DEFAULTCOLOR);
+    };
+    SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(load(SM_CXICON)));
+    SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(load(SM_CXSMICON)));
+}
+
+void showBitmap(HWND dialog, int bitmapId)
+{
+    const HANDLE bitmap =
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    SendDlgItemMessageW(dialog, kPictureId, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+}
+
+int messageBox(HWND owner, const std::string& caption, const std::string& text, UINT flags)
+{
+    return MessageBoxW(owner, wide(text).c_str(), wide(caption).c_str(), flags);
+}
+
+std::uint16_t fillPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText)
+{
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    for (std::uint16_t i = 0; i < count; ++i)
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(portName(i)).c_str()));
+    if (count == 0)
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(noneText).c_str()));
+    SendMessageW(list, CB_SETCURSEL, 0, 0);
+    return count;
+}
