@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "diagnostics/DebugChannel.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/win32/Controller.h"
 #include "ferrowick/window_texts.h"
@@ -12,6 +13,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    diagnostics::enableFromEnvironment("FERROWICK_DEBUG");
     const ProgramOptions options = readProgramOptions();
     if (options.version) {
         printToStandardOutput(std::string("Ferrowick ") + kVersionString + "\n");
@@ -30,5 +32,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         portlayer::installSystemBackend("Ferrowick");
     Controller dialog;
     dialog.run();
+    diagnostics::flushDebug();
     return 0;
 }
