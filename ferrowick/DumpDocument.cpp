@@ -207,8 +207,13 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     if (!mayUse(IncompleteUse::Save))
         return false; // the user said no: nothing is written
     files::ReplacingFile file(path);
+    return saveDumpFile(file);
+}
+
+bool DumpDocument::saveDumpFile(files::ReplacingFile& file)
+{
     if (!file.isOpen())
-        return reportSaveFailure(path, file.reason());
+        return reportSaveFailure(file, file.reason());
     const std::vector<SavedMeta> metas = savedMetas();
     {
         ZKMidiFileWriter writer(file.descriptor(), kDivision);
@@ -225,15 +230,15 @@ bool DumpDocument::saveDumpFile(const std::string& path)
         }
         writer.endTrack();
         if (!writer.close())
-            return reportSaveFailure(path, writerFailureReason(writer, index));
+            return reportSaveFailure(file, writerFailureReason(writer, index));
     }
     // A file that does not read back as it was meant never replaces the old one.
     if (const std::string difference = readBackDifference(file.descriptor(), metas); !difference.empty())
-        return reportSaveFailure(path, difference + "; nothing was replaced");
+        return reportSaveFailure(file, difference + "; nothing was replaced");
     if (!file.commit())
-        return reportSaveFailure(path, file.reason());
+        return reportSaveFailure(file, file.reason());
 
-    m_title = files::fileNameOf(path);
+    m_title = file.targetName();
     m_view->showCaption(captionText());
     return true;
 }
@@ -317,9 +322,9 @@ std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, st
     }
 }
 
-bool DumpDocument::reportSaveFailure(const std::string& path, const std::string& reason)
+bool DumpDocument::reportSaveFailure(const files::ReplacingFile& file, const std::string& reason)
 {
-    showError(files::saveFailureText(path, reason));
+    showError(file.failureText(reason));
     return false;
 }
 

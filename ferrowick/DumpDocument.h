@@ -15,7 +15,8 @@
 class ZKMidiFileReader;
 namespace files {
 class InputFile;
-}
+class ReplacingFile;
+} // namespace files
 class ZKMidiFileWriter;
 
 namespace ferrowick {
@@ -78,6 +79,9 @@ public:
     // the view shows why. The caption takes the new name on success. A
     // document from an incomplete file is saved only after the user's yes.
     bool saveDumpFile(const std::string& path);
+    // The same into a file that replaces its target only when it is
+    // committed; it asks nothing, the caller has asked (mayUse).
+    bool saveDumpFile(files::ReplacingFile& file);
 
     // True when the document may go on to `use`: it came from a complete
     // file (or a reception), or the user said yes to the view's question.
@@ -148,7 +152,7 @@ private:
     std::string readBackDifference(int descriptor, const std::vector<SavedMeta>& metas) const;
     // Why the writer failed; names event `failedAt` when it is the one too long.
     std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
-    bool reportSaveFailure(const std::string& path, const std::string& reason);
+    bool reportSaveFailure(const files::ReplacingFile& file, const std::string& reason);
     void showError(const std::string& text);
     void enableTransferButtons();
 

@@ -33,7 +33,7 @@ const ControlRow kAboutBoxRows[] = {
     {ControlKind::Label, 0, kAlignCentre, "Loopwarden", 7, 54, 146, 8},
     {ControlKind::Label, kVersionText, kAlignCentre, "", 7, 66, 146, 8},
     {ControlKind::Label, 0, kAlignCentre,
-     "Checks a MIDI interface with a loopback cable\nbefore Brelkin instruments are updated.", 7, 78, 146, 18},
+     "Tests a MIDI interface over a cable\nbefore Brelkin instruments are updated.", 7, 78, 146, 18},
     {ControlKind::Button, 1, kDefault | kHidden, "OK", 7, 7, 48, 16},
 };
 // clang-format on

@@ -20,7 +20,7 @@ packages=(
 )
 # The Windows build and its tests under Wine belong to the test command only.
 if [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis)
 fi
 missing=()
 for p in "${packages[@]}"; do

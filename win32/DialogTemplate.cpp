@@ -128,7 +128,14 @@ DialogTemplate::DialogTemplate(const DialogLayout& layout, DialogRole role)
         alignToDword();
         const ControlClass c = controlClass(row);
         dword(0); // helpID
-        dword(row.kind == ControlKind::ListView ? WS_EX_CLIENTEDGE : 0);
+        // Labels paint after what lies beneath them and hide none of it: a
+        // frame's edge under a label's empty part stays visible.
+        DWORD itemExStyle = 0;
+        if (row.kind == ControlKind::ListView)
+            itemExStyle = WS_EX_CLIENTEDGE;
+        else if (row.kind == ControlKind::Label)
+            itemExStyle = WS_EX_TRANSPARENT;
+        dword(itemExStyle);
         dword(c.style);
         word(static_cast<WORD>(row.x));
         word(static_cast<WORD>(row.y));

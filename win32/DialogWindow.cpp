@@ -1,5 +1,6 @@
 #include "win32/DialogWindow.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "win32/wide_text.h"
@@ -12,7 +13,8 @@ constexpr UINT kRunWorkMessage = WM_APP;
 constexpr int kProgramIconId = 128;
 
 // Group boxes go behind the controls they frame, or their background would
-// cover the edges of controls that overlap them.
+// cover the edges of controls that overlap them; the larger ones lowest, so
+// that a frame inside another stays in front of it.
 void lowerFrames(HWND dialog)
 {
     std::vector<HWND> frames; // found first: a frame moved to the bottom ends the walk
@@ -23,8 +25,42 @@ void lowerFrames(HWND dialog)
         if (lstrcmpiW(className, L"Button") == 0 && (style & BS_TYPEMASK) == BS_GROUPBOX)
             frames.push_back(child);
     }
+    const auto area = [](HWND frame) {
+        RECT r;
+        GetWindowRect(frame, &r);
+        return static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+    };
+    std::sort(frames.begin(), frames.end(), [&](HWND a, HWND b) { return area(a) < area(b); });
     for (HWND frame : frames)
         SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool isSeeThrough(HWND control)
+{
+    return (GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
+}
+
+// The bitmaps are drawn on Windows' usual face colour; where the system's
+// differs (a theme), the background takes the system's.
+void matchFaceColour(HBITMAP bitmap)
+{
+    DIBSECTION section{};
+    if (!bitmap || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) || section.dsBm.bmBitsPixel != 24 ||
+        !section.dsBm.bmBits)
+        return;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const BYTE drawnOn = 240;
+    auto* row = static_cast<BYTE*>(section.dsBm.bmBits);
+    for (LONG y = 0; y < section.dsBm.bmHeight; ++y, row += section.dsBm.bmWidthBytes) {
+        for (LONG x = 0; x < section.dsBm.bmWidth; ++x) {
+            BYTE* pixel = row + 3 * x; // blue, green, red
+            if (pixel[0] == drawnOn && pixel[1] == drawnOn && pixel[2] == drawnOn) {
+                pixel[0] = GetBValue(face);
+                pixel[1] = GetGValue(face);
+                pixel[2] = GetRValue(face);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -49,6 +85,10 @@ INT_PTR CALLBACK DialogWindow::procedure(HWND window, UINT message, WPARAM wPara
     auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
     if (!self)
         return FALSE;
+    if (message == WM_CTLCOLORSTATIC && isSeeThrough(reinterpret_cast<HWND>(lParam))) {
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<INT_PTR>(GetStockObject(HOLLOW_BRUSH));
+    }
     if (message == kRunWorkMessage) {
         (*reinterpret_cast<const std::function<void()>*>(lParam))();
         return TRUE;
@@ -70,6 +110,18 @@ void DialogWindow::runOnDialogThread(const std::function<void()>& work)
     const HWND window = m_window;
     if (window)
         SendMessageW(window, kRunWorkMessage, 0, reinterpret_cast<LPARAM>(&work));
+}
+
+void DialogWindow::setText(int id, const std::string& text)
+{
+    const HWND item = control(id);
+    SetWindowTextW(item, wide(text).c_str());
+    if (item && isSeeThrough(item)) {
+        RECT area;
+        GetWindowRect(item, &area);
+        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&area), 2);
+        RedrawWindow(m_window, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
 }
 
 std::string DialogWindow::text(int id) const
@@ -103,8 +155,9 @@ void setProgramIcon(HWND dialog)
 
 void showBitmap(HWND dialog, int bitmapId)
 {
-    const HANDLE bitmap =
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    const auto bitmap = static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    matchFaceColour(bitmap);
     SendDlgItemMessageW(dialog, kPictureId, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
 }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -27,7 +28,8 @@ public:
     // there. Nothing once the dialog has gone.
     void runOnDialogThread(const std::function<void()>& work);
 
-    void setText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, wide(text).c_str()); }
+    // A see-through label is repainted with what lies beneath it.
+    void setText(int id, const std::string& text);
     std::string text(int id) const;
 
 protected:
@@ -38,8 +40,9 @@ protected:
 private:
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND m_window = nullptr;
-    DWORD m_threadId = 0;
+    // Read from other threads (runOnDialogThread, tests).
+    std::atomic<HWND> m_window{nullptr};
+    std::atomic<DWORD> m_threadId{0};
 };
 
 // Appends a separator and the about item (command 0x10, compared with its

@@ -278,6 +278,7 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     output.print(endOfDataText(silence));
     if (toStandardOutput)
         return saveToStandardOutput(document, view, terminal.out, asSysex) ? kSuccess : kFailure;
+    view.nameFileAsGiven(*target);
     if (!saveAnyDumpFile(document, view, *target))
         return kFailure;
     output.print("Saved '" + *target + "'.");

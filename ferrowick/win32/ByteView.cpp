@@ -8,8 +8,8 @@ constexpr int kBytesId = 100;
 
 // clang-format off
 const layout::ControlRow kByteViewRows[] = {
-    {layout::ControlKind::Edit, kBytesId, layout::kMultiLine | layout::kReadOnly | layout::kTabStop, "", 7, 7, 366, 186},
-    {layout::ControlKind::Button, IDCANCEL, layout::kTabStop, "Close", 323, 199, 50, 14},
+    {layout::ControlKind::Edit, kBytesId, layout::kMultiLine | layout::kReadOnly | layout::kTabStop, "", 7, 7, 406, 186},
+    {layout::ControlKind::Button, IDCANCEL, layout::kTabStop, "Close", 363, 199, 50, 14},
 };
 // clang-format on
 
@@ -35,7 +35,7 @@ ByteView::ByteView(const midi::event& message, std::size_t number)
 
 void ByteView::show(HWND owner)
 {
-    const layout::DialogLayout layout{m_caption.c_str(), "MS Shell Dlg", 8, 380, 220, kByteViewRows};
+    const layout::DialogLayout layout{m_caption.c_str(), "MS Shell Dlg", 8, 420, 220, kByteViewRows};
     run(GetModuleHandleW(nullptr), owner, layout, DialogRole::Child);
     if (m_font)
         DeleteObject(m_font);
@@ -56,7 +56,10 @@ bool ByteView::handle(UINT message, WPARAM wParam, LPARAM, INT_PTR& result)
         std::string rows = ferrowick::byteRows(m_message);
         rows.pop_back(); // no empty row after the last
         SetWindowTextW(bytes, editText(rows).c_str());
-        result = TRUE;
+        // The focus in the bytes, nothing selected.
+        SetFocus(bytes);
+        SendMessageW(bytes, EM_SETSEL, 0, 0);
+        result = FALSE;
         return true;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK)) {

@@ -281,7 +281,7 @@ bool Controller::askReady(const std::string& prompt)
 void Controller::setStatus(const std::string& text)
 {
     setText(kStatusText, text);
-    UpdateWindow(control(kStatusText));
+    UpdateWindow(window()); // painted now, though a worker keeps this thread busy next
 }
 
 void Controller::setProgressRange(int low, int high)

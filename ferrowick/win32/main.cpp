@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "companion/program_info.h"
 #include "diagnostics/DebugChannel.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/win32/Controller.h"
@@ -16,7 +17,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     diagnostics::enableFromEnvironment("FERROWICK_DEBUG");
     const ProgramOptions options = readProgramOptions();
     if (options.version) {
-        printToStandardOutput(std::string("Ferrowick ") + kVersionString + "\n");
+        printToStandardOutput(companion::versionText("ferrowick", "Ferrowick", kVersionString));
         return 0;
     }
     if (!options.error.empty()) {

@@ -329,4 +329,26 @@ TEST_F(UsbUnplugged, FerrowickCliSendSaysHowManyBytesWentOut)
     EXPECT_EQ(said.find("Sent."), std::string::npos) << said;
 }
 
+TEST_F(UsbUnplugged, LoopwardenCliSaysTheOutputPortWentAway)
+{
+    const std::string ports = runCommand("loopwarden-cli --list");
+    const auto output = listedPort(ports, "Output", usbMidiPort(1));
+    const auto input = listedPort(ports, "Input", usbMidiPort(1));
+    ASSERT_TRUE(output && input) << ports;
+    const std::string capture = tempPath("unplugged-loop-capture.bin");
+    std::remove(capture.c_str());
+    BackgroundCommand farEnd("raw-midi-cable " + usbGadgetRawDevice(1) + " --capture " + capture,
+                             "unplugged-loop-far-end.txt");
+    ASSERT_TRUE(waitForRawDeviceOpen(usbGadgetRawDevice(1), farEnd.pid()));
+    BackgroundCommand test("loopwarden-cli --out " + *output + " --in " + *input, "unplugged-loop.txt");
+    ASSERT_TRUE(waitUntil([&] { return readFile(capture).size() > 3000; }, 30s))
+        << readFile(tempPath("unplugged-loop.txt"));
+    unplug();
+    const std::string said = test.finish(60s);
+    farEnd.finish();
+    EXPECT_EQ(test.status(), 1) << said;
+    EXPECT_NE(said.find("went away"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Sent 131,078 bytes"), std::string::npos) << said;
+}
+
 } // namespace

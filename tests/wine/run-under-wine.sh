@@ -5,8 +5,9 @@
 set -euo pipefail
 export WINEDEBUG=${WINEDEBUG:--all}
 # winedbg off: a program that crashes ends, instead of waiting for ever on
-# the crash dialog (a test's stand-in DLL that lacks an export aborts so).
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d"
+# the crash dialog (a test's stand-in DLL that lacks an export aborts so);
+# and no menu files for what runs here, in the real home folder or anywhere.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d;winemenubuilder.exe=d"
 wine=${WINE:-/usr/lib/wine/wine64}
 if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=${TMPDIR:-/tmp}/ferrowick-wine-$(id -u)
@@ -17,8 +18,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
-    /usr/lib/wine/wineserver -w 2>/dev/null || true
+    bash "$(dirname "$0")/make-prefix.sh" || true
   fi
   flock -u 9
   exec 9>&-

@@ -35,6 +35,16 @@
 //   characters (the ANSI names would lose what the code page lacks).
 // - MOM_OPEN/MOM_CLOSE and MIM_OPEN/MIM_CLOSE are reported by this backend
 //   once each, on its own thread; winmm's are not passed on.
+// - A device that goes away (unplugged): winmm answers MMSYSERR_NODRIVER,
+//   and its driver hands back what it held as if it were done. So whenever
+//   winmm gives a header back, the backend asks for the device's
+//   capabilities by handle; MMSYSERR_NODRIVER there, from any call, or a
+//   close report of winmm's before ours, gives the layer's vanished-port
+//   reports: the message in flight back with no bytes known to have left,
+//   every input buffer back, then MOM_CLOSE / MIM_CLOSE.
+// - No winmm call is made with the backend's lock held where a driver may
+//   take its time (midiOutLongMsg may send the whole message before it
+//   returns): input and the other ports' reports go on meanwhile.
 
 #include <memory>
 

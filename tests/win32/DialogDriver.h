@@ -1,0 +1,160 @@
+#pragma once
+
+// Drives a program's native dialog from a test: the dialog runs on a thread
+// of its own, as it would on the program's main thread, while the test
+// clicks its buttons and reads its controls back through messages.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "layout/DialogLayout.h"
+#include "win32/wide_text.h"
+
+namespace win32test {
+
+// Polls `done` until it holds; false after `timeout`.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(30))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A dialog box of this process with the caption given, once it is up.
+inline HWND waitForBox(const std::string& caption)
+{
+    HWND box = nullptr;
+    waitUntil([&] {
+        box = FindWindowW(L"#32770", wide(caption).c_str());
+        return box != nullptr && IsWindowVisible(box);
+    });
+    return box;
+}
+
+inline std::string windowText(HWND window)
+{
+    wchar_t text[4096] = {};
+    SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    return utf8(text);
+}
+
+inline std::string itemText(HWND dialog, int id)
+{
+    return windowText(GetDlgItem(dialog, id));
+}
+
+inline void click(HWND dialog, int id)
+{
+    SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// The texts of a message box's static controls, joined by line breaks.
+inline std::string boxText(HWND box)
+{
+    std::string text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        GetClassNameW(child, className, 16);
+        if (lstrcmpiW(className, L"Static") == 0)
+            text += windowText(child) + "\n";
+    }
+    return text;
+}
+
+// The last item of the dialog's system menu.
+inline std::string lastSystemMenuItem(HWND dialog, UINT* command = nullptr)
+{
+    const HMENU menu = GetSystemMenu(dialog, FALSE);
+    const int last = GetMenuItemCount(menu) - 1;
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(last), text, 128, MF_BYPOSITION);
+    if (command)
+        *command = GetMenuItemID(menu, last);
+    return utf8(text);
+}
+
+// Under Wine the windows need an X display; without one, the test is skipped.
+inline bool windowsCanShow()
+{
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return !wine || GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0;
+}
+
+// Each row's control where the template puts it, within one dialog unit:
+// the window's rectangle in the dialog's client area against the row's
+// rectangle through MapDialogRect. A drop-down list's height is its closed
+// one, which the system takes from the font, so only its top, left and width
+// are compared.
+void expectControlsWhereTheTemplatePutsThem(HWND dialog, const layout::DialogLayout& layout, int pictureId);
+
+// With WIN32_SCREENSHOTS set to a folder, writes the whole screen there as
+// NAME.bmp (tests/wine/screenshots.sh turns them into PNG files); else
+// nothing.
+void screenshot(const std::string& name);
+
+// Runs `dialog.run(arguments...)` on a thread of its own until the test ends.
+template <typename Dialog>
+class RunningDialog {
+public:
+    template <typename... Arguments>
+    explicit RunningDialog(Dialog& dialog, Arguments... arguments) : m_dialog(dialog)
+    {
+        m_thread = std::thread([this, arguments...] {
+            m_threadId = GetCurrentThreadId();
+            m_dialog.run(arguments...);
+        });
+        up = waitUntil([&] { return m_dialog.window() != nullptr && IsWindowVisible(m_dialog.window()); });
+    }
+    ~RunningDialog() { close(); }
+
+    HWND window() const { return m_dialog.window(); }
+    // Escape, as often as needed while a worker ends, to the dialog and to
+    // any box it shows; then the thread ends. A dialog that does not close
+    // ends the test program rather than hang the suite.
+    void close()
+    {
+        if (!m_thread.joinable())
+            return;
+        const DWORD thread = m_threadId;
+        const bool closed = waitUntil(
+            [&] {
+                EnumThreadWindows(
+                    thread,
+                    [](HWND box, LPARAM) {
+                        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                        return TRUE;
+                    },
+                    0);
+                return m_dialog.window() == nullptr;
+            },
+            std::chrono::seconds(60));
+        if (!closed) {
+            ADD_FAILURE() << "the dialog did not close";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        m_thread.join();
+    }
+
+    bool up = false;
+
+private:
+    Dialog& m_dialog;
+    std::atomic<DWORD> m_threadId{0};
+    std::thread m_thread;
+};
+
+} // namespace win32test

@@ -1,0 +1,187 @@
+// Ferrowick's native dialog under Wine (or Windows), on the simulated Korvel:
+// the controls where the template puts them, the state after start, and the
+// whole round of Receive, Save As, Clear, Open and Transmit, clicked through
+// the dialog's own messages and read back from its controls.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+#include <fstream>
+
+#include "dumps/SampleDump.h"
+#include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/dialog_layout.h"
+#include "ferrowick/win32/Controller.h"
+#include "files/FileNames.h"
+#include "tests/win32/DialogDriver.h"
+#include "win32/DialogTemplate.h"
+
+using namespace ferrowick;
+using namespace win32test;
+
+namespace {
+
+class FerrowickDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { installSimulatedKorvel(); }
+    void SetUp() override
+    {
+        if (!windowsCanShow())
+            GTEST_SKIP() << "no X display for Wine's windows";
+        running = std::make_unique<RunningDialog<Controller>>(dialog);
+        ASSERT_TRUE(running->up) << "the dialog did not come up";
+        window = running->window();
+    }
+    void TearDown() override { running.reset(); }
+
+    bool enabled(int id) const { return IsWindowEnabled(GetDlgItem(window, id)) != FALSE; }
+    int rowCount() const { return static_cast<int>(SendDlgItemMessageW(window, kEventsList, LVM_GETITEMCOUNT, 0, 0)); }
+    std::string cell(int row, int column) const
+    {
+        wchar_t text[64] = {};
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendDlgItemMessageW(window, kEventsList, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                            reinterpret_cast<LPARAM>(&item));
+        return utf8(text);
+    }
+    bool resting()
+    {
+        bool busy = true;
+        dialog.runOnUi([&] { busy = dialog.document().state() == DocumentState::Busy; });
+        return !busy;
+    }
+    // Receive on the simulated Korvel, which sends its dump 2 s after input starts.
+    void receive()
+    {
+        click(window, kReceiveButton);
+        ASSERT_TRUE(waitUntil([&] { return rowCount() == 4 && resting(); })) << "no dump arrived";
+    }
+
+    Controller dialog;
+    std::unique_ptr<RunningDialog<Controller>> running;
+    HWND window = nullptr;
+};
+
+TEST_F(FerrowickDialog, ControlsSitWhereTheTemplatePutsThem)
+{
+    expectControlsWhereTheTemplatePutsThem(window, mainDialogLayout(), kPictureId);
+
+    // The about box, from the system menu's last item.
+    UINT command = 0;
+    EXPECT_EQ(lastSystemMenuItem(window, &command), "&About Ferrowick...");
+    PostMessageW(window, WM_SYSCOMMAND, command, 0);
+    const HWND about = waitForBox("About Ferrowick");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(itemText(about, kVersionText), "Version 3.5");
+    screenshot("ferrowick-about");
+    expectControlsWhereTheTemplatePutsThem(about, aboutBoxLayout(), kPictureId);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(about, IDOK))); // the default button is hidden
+    // Enter ends it, though its button is hidden.
+    PostMessageW(about, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(about); }));
+}
+
+TEST_F(FerrowickDialog, StartsWithAnEmptyDocument)
+{
+    screenshot("ferrowick-empty");
+    EXPECT_EQ(windowText(window), "empty.mid - simulated MIDI, no hardware");
+    for (int field : {kTrackNameField, kInstrumentField, kDumpTypeField, kStatusText})
+        EXPECT_EQ(itemText(window, field), "") << field;
+    EXPECT_EQ(itemText(window, kVersionText), "Version 3.5");
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_TRUE(enabled(kOpenButton));
+    EXPECT_TRUE(enabled(kReceiveButton));
+    for (int id : {kSaveAsButton, kClearButton, kTransmitButton, kChannelChoice})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_EQ(itemText(window, kChannelChoice), "1");
+    EXPECT_EQ(itemText(window, kInputPortChoice), "Simulated MIDI In");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kProgressBar)));
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()) == kTrackNameField || GetFocus() == nullptr, true);
+
+    // Enter in the Trackname field does nothing; the dialog stays.
+    SendMessageW(window, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
+TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
+{
+    click(window, kReceiveButton);
+    // Escape while receiving is ignored.
+    ASSERT_TRUE(waitUntil([&] { return !resting(); }));
+    screenshot("ferrowick-receiving");
+    SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(IsWindow(window));
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == 4 && resting(); })) << "no dump arrived";
+
+    const EventList sample = dumps::sampleKorvelPresetDump();
+    EXPECT_EQ(itemText(window, kDumpTypeField), "Korvel Presets");
+    EXPECT_EQ(windowText(window), "untitled.mid - simulated MIDI, no hardware");
+    screenshot("ferrowick-loaded");
+    EXPECT_EQ(cell(0, 0), "0");
+    EXPECT_EQ(cell(3, 2), std::to_string(sample[3].size()));
+    EXPECT_EQ(cell(0, 1).substr(0, 2), "f0");
+    EXPECT_TRUE(enabled(kSaveAsButton));
+    EXPECT_TRUE(enabled(kTransmitButton));
+
+    // Save As, Clear, Open: a file name beyond the ANSI code page.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / L"ferrowick-win32-\u00e9\u4e2d";
+    std::filesystem::create_directories(folder);
+    const std::string path = files::utf8FromPath(folder / L"korvel-\u00fc.mid");
+    dialog.runOnUi([&] { dialog.saveDumpFile(path); });
+    EXPECT_TRUE(std::filesystem::exists(files::pathFromUtf8(path)));
+    EXPECT_EQ(windowText(window), "korvel-\u00fc.mid - simulated MIDI, no hardware");
+    click(window, kClearButton);
+    EXPECT_EQ(rowCount(), 0);
+    dialog.runOnUi([&] { dialog.openDumpFile(path); });
+    EXPECT_EQ(rowCount(), 4);
+    EXPECT_EQ(itemText(window, kDumpTypeField), "Korvel Presets");
+
+    // Transmit on channel 5; the "Ready?" box first cancelled, then answered.
+    SendDlgItemMessageW(window, kChannelChoice, CB_SETCURSEL, 4, 0);
+    click(window, kTransmitButton);
+    HWND ready = waitForBox("Ready?");
+    ASSERT_NE(ready, nullptr);
+    EXPECT_NE(boxText(ready).find("Korvel"), std::string::npos) << boxText(ready);
+    screenshot("ferrowick-ready");
+    PostMessageW(ready, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(waitUntil([&] { return resting(); }));
+    EXPECT_EQ(itemText(window, kStatusText), "");
+
+    click(window, kTransmitButton);
+    ready = waitForBox("Ready?");
+    ASSERT_NE(ready, nullptr);
+    PostMessageW(ready, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(ready) && resting(); }));
+    EXPECT_EQ(itemText(window, kStatusText), "Simulated Korvel: every byte received");
+    screenshot("ferrowick-transmitted");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(FerrowickDialog, ByteViewShowsAMessagesBytes)
+{
+    receive();
+    const std::size_t size = dumps::sampleKorvelPresetDump()[1].size();
+    // The box is modal: it runs on the dialog's thread while another thread waits for it.
+    std::thread opener([&] { dialog.runOnUi([&] { dialog.showBytes(1); }); });
+    const HWND box = waitForBox("Message 1: " + std::to_string(size) + " bytes");
+    if (box) {
+        const std::string bytes = itemText(box, 100);
+        EXPECT_EQ(bytes.substr(0, 13), "00000000  f0 ") << bytes;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), static_cast<long>((size + 15) / 16 - 1));
+        screenshot("ferrowick-bytes");
+        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }
+    opener.join();
+    ASSERT_NE(box, nullptr) << "no byte view";
+}
+
+} // namespace
