@@ -10,6 +10,7 @@
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
+#include "ferrowick/ReceptionLosses.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "midi/byte_rules.h"
 #include "ports/port_texts.h"
@@ -32,6 +33,7 @@ constexpr int kClosingToneMs = 160;
 constexpr double kStepSeconds = 0.04;
 constexpr auto kBusyPoll = std::chrono::milliseconds(1);
 
+<<<<<<< HEAD
 // 300 ms -> "0.3", 2000 ms -> "2".
 std::string secondsText(std::chrono::milliseconds duration)
 {
@@ -77,6 +79,8 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
     text += "The dump is incomplete: do not keep it as a backup. Receive it again";
     return text + (losses.lateData ? " with a longer silence (ferrowick-cli receive --silence SECONDS)." : ".");
 }
+=======
+>>>>>>> ports-core
 } // namespace
 
 double estimateDurationMs(const EventList& events, std::uint32_t bytesPerSecond)

@@ -155,7 +155,10 @@ Verdict LoopbackTest::sendAndRecord(EventList& events, std::future<int>& sending
 
     m_view.setStatus("waiting for record off...");
     m_view.setProgressPosition(0);
-    m_receiver->waitRecordOff(0);
+    // The message may come back some time after the send ended, as a burst
+    // from an interface that stores it: the first data is waited for as long
+    // as data after the end of a reception is watched for.
+    m_receiver->waitRecordOff(ZKMidiInterfaceReceiver::kLateDataWatchSeconds);
     const std::optional<double> roundTrip = arrivals.stop();
     // The send has ended (the port gave the message back); its outcome is known once it returns.
     sending.wait();
