@@ -175,19 +175,28 @@ TEST_F(FerrowickDialog, AnUnsavedDumpIsNotLostByEscapeAndStopEndsATransmission)
     PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
     HWND question = waitForBox(kApplicationCaption);
     ASSERT_NE(question, nullptr) << "no question before the dump went";
+    screenshot("ferrowick-unsaved");
     EXPECT_NE(boxText(question).find(kUnsavedDumpQuestion), std::string::npos) << boxText(question);
     PostMessageW(question, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(question); }));
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(rowCount(), 4);
 
-    // Transmit's button is Stop while the transmission runs.
+    // Transmit's button is Stop while the transmission runs: here a minute's
+    // pause before the second message, which the Stop cuts short.
+    dialog.runOnUi([&] {
+        EventList events = dialog.document().events();
+        events[1].m_offset = 60;
+        dialog.document().replaceEvents(std::move(events));
+        dialog.document().updateView(DocumentState::Loaded);
+    });
     click(window, kTransmitButton);
     const HWND ready = waitForBox("Ready?");
     ASSERT_NE(ready, nullptr);
     PostMessageW(ready, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(waitUntil([&] { return itemText(window, kTransmitButton) == kStopText; }));
     EXPECT_TRUE(enabled(kTransmitButton));
+    screenshot("ferrowick-transmitting");
     click(window, kTransmitButton);
     const HWND stopped = waitForBox(kApplicationCaption);
     ASSERT_NE(stopped, nullptr) << "no word that the transmission stopped";
