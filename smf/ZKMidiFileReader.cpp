@@ -250,13 +250,27 @@ bool ZKMidiFileReader::readWholeSysex(midi::event& event, std::uint32_t declared
     // pass, with no search ahead and no step back.
     if (declared == 0 || declared > bytesLeft())
         return false;
+    const auto searched = static_cast<std::size_t>(searchStart);
+    const auto endsRight = [declared, searched](const std::uint8_t* data) {
+        return data[declared - 1] == kSysexEnd &&
+               std::memchr(data + searched, kSysexEnd, declared - 1 - searched) == nullptr;
+    };
+    if (m_windowLength - m_cursor >= declared) {
+        // All in the window: checked there, then copied once into an event
+        // of the exact size, with no zero fill before the copy.
+        const std::uint8_t* data = m_window.data() + m_cursor;
+        if (!endsRight(data))
+            return false;
+        event.clear();
+        event.reserve(1 + static_cast<std::size_t>(declared));
+        event.push_back(kSysexStatus);
+        event.insert(event.end(), data, data + declared);
+        m_cursor += declared;
+        return true;
+    }
     event.resize(1 + static_cast<std::size_t>(declared));
     event[0] = kSysexStatus;
-    const std::uint8_t* data = event.data() + 1;
-    if (readBytes(event.data() + 1, declared) != declared || data[declared - 1] != kSysexEnd)
-        return false;
-    const auto searched = static_cast<std::size_t>(searchStart);
-    return std::memchr(data + searched, kSysexEnd, declared - 1 - searched) == nullptr;
+    return readBytes(event.data() + 1, declared) == declared && endsRight(event.data() + 1);
 }
 
 bool ZKMidiFileReader::lookedAtQuantity(std::uint32_t& value)
@@ -407,7 +421,7 @@ bool ZKMidiFileReader::refill()
     return m_windowLength > 0;
 }
 
-std::uint8_t ZKMidiFileReader::readByte()
+std::uint8_t ZKMidiFileReader::readByteBeyondWindow()
 {
     if (m_endMet)
         return 0;

@@ -75,7 +75,13 @@ public:
     std::uint64_t tell() const;
     bool seek(std::uint64_t position);
     bool skip(std::uint64_t n);
-    std::uint8_t readByte();
+    std::uint8_t readByte()
+    {
+        // Inline for the usual case, a byte in the window.
+        if (!m_endMet && m_cursor < m_windowLength)
+            return m_window[m_cursor++];
+        return readByteBeyondWindow();
+    }
     std::uint16_t readWord(bool bigEndian = true);
     std::size_t readBytes(std::uint8_t* destination, std::size_t n);
     std::uint32_t readVarLen();
@@ -109,6 +115,8 @@ private:
     std::uint64_t bytesLeft() const;
     // Loads the window with the bytes that follow it; false at the end of the file.
     bool refill();
+    // readByte once the window is used up or the end of the file met.
+    std::uint8_t readByteBeyondWindow();
     void markEndMet();
 
     std::uint16_t m_format = 0;
