@@ -17,6 +17,11 @@ constexpr std::uint8_t kSysexStatus = 0xF0;
 constexpr std::uint8_t kSysexEnd = 0xF7;
 constexpr std::uint8_t kEndOfTrack = 0x2F;
 
+// A delta time and a one-byte message.
+constexpr std::uint64_t kShortestEvent = 2;
+// Enough events for their average size to tell the rest's.
+constexpr std::size_t kEventsBeforeEstimate = 1024;
+
 } // namespace
 
 ZKMidiFileReader::ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit)
@@ -339,8 +344,11 @@ bool ZKMidiFileReader::readEvents(EventList& list)
     while (readMetaEvent(type, data)) {}
 
     list.clear();
+    const std::uint64_t eventsStart = tell();
     std::uint16_t pause = 0;
     for (;;) {
+        if (list.size() == kEventsBeforeEstimate)
+            reserveForTheRest(list, tell() - eventsStart);
         // Read straight into the list's new element: no copy of the bytes.
         midi::event& event = list.emplace_back();
         if (!readEvent(event, pause)) {
@@ -350,4 +358,15 @@ bool ZKMidiFileReader::readEvents(EventList& list)
         event.setOffset(pause);
     }
     return true;
+}
+
+void ZKMidiFileReader::reserveForTheRest(EventList& list, std::uint64_t bytesRead) const
+{
+    // A dump's events are much alike: the rest of the file at the average
+    // size so far is one allocation in place of a copy of the list at each
+    // doubling. No event is shorter than two bytes, so the estimate never
+    // exceeds what the bytes left in the file could hold, whatever the file's
+    // lengths say.
+    const std::uint64_t average = std::max<std::uint64_t>(bytesRead / list.size(), kShortestEvent);
+    list.reserve(list.size() + static_cast<std::size_t>(bytesLeft() / average) + 1);
 }

@@ -110,6 +110,9 @@ private:
     // one ends in F7; `lastSize` is the last packet's size.
     bool readPackets(midi::event& event, std::uint32_t firstLength, std::uint64_t& lastSize);
     void markCutIfInside(std::uint64_t start);
+    // Reserves `list` for the events left in the file, estimated from the
+    // `bytesRead` that its events took so far.
+    void reserveForTheRest(EventList& list, std::uint64_t bytesRead) const;
     // Ends the events early, at `place`, with the track's data not all read.
     bool stopAt(std::string place);
     std::uint64_t bytesLeft() const;

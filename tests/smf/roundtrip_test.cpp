@@ -102,6 +102,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{1, {2, 1563, 5000}, {0, 9, 65535}}));
 // clang-format on
 
+// The reader sizes the list from the first thousand events: a dump whose
+// later events are far larger or far smaller than those still reads back
+// whole, event for event.
+TEST_F(RoundTripTest, EventsUnlikeTheFirstThousandAllReadBack)
+{
+    const std::vector<midi::event> shapes{eventOf({0xF8}), sysex(3000, 4)};
+    for (const bool smallFirst : {true, false}) {
+        SCOPED_TRACE(smallFirst ? "short events first" : "long events first");
+        Document document;
+        for (std::size_t i = 0; i < 3000; ++i)
+            document.events.push_back(withPause(shapes[(i < 1500) == smallFirst ? 0 : 1], i % 3));
+        const std::string file = path("f.mid");
+        ASSERT_TRUE(save(file, document));
+        const FileContents contents = readWholeFile(file);
+        EXPECT_FALSE(contents.incomplete);
+        ASSERT_EQ(contents.events.size(), document.events.size());
+        EXPECT_EQ(contents.events, document.events);
+    }
+}
+
 // A valid file cut at every length: the reading ends, and what it gives is
 // the leading part of what was written.
 TEST_F(RoundTripTest, FileCutAtEveryLengthGivesALeadingPart)
