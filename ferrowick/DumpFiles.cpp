@@ -167,8 +167,7 @@ bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& 
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
         return false;
     }
-    document.setTitle(file.targetName());
-    view.showCaption(document.captionText());
+    document.savedAs(file.targetName());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "companion/program_info.h"
+#include "diagnostics/DebugChannel.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/win32/Controller.h"
 #include "ferrowick/window_texts.h"
@@ -13,6 +14,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    diagnostics::enableFromEnvironment("FERROWICK_DEBUG");
     const ProgramOptions options = readProgramOptions();
     if (options.version) {
         printToStandardOutput(companion::versionText("ferrowick", "Ferrowick", kVersionString));
@@ -31,5 +33,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         portlayer::installSystemBackend("Ferrowick");
     Controller dialog;
     dialog.run();
+    diagnostics::flushDebug();
     return 0;
 }

@@ -1,7 +1,11 @@
-// Ctrl+C at a Windows console, as the programs meet it: a console control
-// event to the program's process group.
+// What the companions do on Windows only: their text in files and pipes,
+// and Ctrl+C at a console, as the programs meet it (a console control event
+// to the program's process group).
 
 #include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 #include <string>
 
@@ -19,8 +23,22 @@ const Bytes kPreset1{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x33, 0xF7};
 
 class ConsoleInterrupt : public DocumentFixture {};
 
+// Both companions write text to a file alike: lines ended by LF alone (a
+// console gets CRLF).
+TEST(WindowsText, BothCompanionsEndTheirLinesAlikeInAFile)
+{
+    for (const char* program : {FERROWICK_CLI, LOOPWARDEN_CLI}) {
+        const Outcome outcome = runProgram(program, {"--help"});
+        EXPECT_EQ(outcome.status, 0) << program;
+        EXPECT_EQ(outcome.rawOut.find('\r'), std::string::npos) << program << " wrote CRLF";
+    }
+}
+
 TEST_F(ConsoleInterrupt, StopsASendAfterTheMessageOnItsWay)
 {
+    if (GetConsoleWindow() == nullptr)
+        GTEST_SKIP() << "this test runs without a console (as under CTest and Wine 8), and a console control "
+                        "event reaches only programs on the sender's console";
     // Ten minutes (28,800 ticks at 48 a second) before the second message:
     // only the stop can end the send in time.
     const Bytes second = sysexEvent(0, kPreset1);
