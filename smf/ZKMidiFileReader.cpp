@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "midi/byte_rules.h"
 #include "smf/meta_events.h"
@@ -21,6 +22,9 @@ constexpr std::uint8_t kEndOfTrack = 0x2F;
 constexpr std::uint64_t kShortestEvent = 2;
 // Enough events for their average size to tell the rest's.
 constexpr std::size_t kEventsBeforeEstimate = 1024;
+// The most list the estimate reserves for a byte left in the file: an
+// 8-byte SysEx takes 10 bytes in the file and one event of 40 in the list.
+constexpr std::uint64_t kListBytesPerFileByte = 4;
 
 } // namespace
 
@@ -364,9 +368,16 @@ void ZKMidiFileReader::reserveForTheRest(EventList& list, std::uint64_t bytesRea
 {
     // A dump's events are much alike: the rest of the file at the average
     // size so far is one allocation in place of a copy of the list at each
-    // doubling. No event is shorter than two bytes, so the estimate never
-    // exceeds what the bytes left in the file could hold, whatever the file's
-    // lengths say.
+    // doubling. The estimate divides the bytes really left in the file,
+    // whatever its lengths say, and a file whose first events are short and
+    // the rest one long message gets no more than four times its bytes left.
+    // It is a hint: when the memory is not there, the list grows as it goes.
     const std::uint64_t average = std::max<std::uint64_t>(bytesRead / list.size(), kShortestEvent);
-    list.reserve(list.size() + static_cast<std::size_t>(bytesLeft() / average) + 1);
+    const std::uint64_t most = bytesLeft() * kListBytesPerFileByte / sizeof(midi::event);
+    const std::uint64_t expected = std::min(bytesLeft() / average, most);
+    try {
+        list.reserve(list.size() + static_cast<std::size_t>(expected) + 1);
+    } catch (const std::bad_alloc&) {
+        // the list keeps its size, and grows as the events come
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "smf/ZKMidiFileWriter.h"
 #include "smf_files.h"
@@ -120,6 +121,21 @@ TEST_F(RoundTripTest, EventsUnlikeTheFirstThousandAllReadBack)
         ASSERT_EQ(contents.events.size(), document.events.size());
         EXPECT_EQ(contents.events, document.events);
     }
+}
+
+// Short events first and then one long message: the list reserved from the
+// first events' average stays within a few times the file's bytes.
+TEST_F(RoundTripTest, ShortEventsBeforeALongMessageReserveLittle)
+{
+    Document document;
+    for (std::size_t i = 0; i < 1100; ++i)
+        document.events.push_back(withPause(eventOf({0xF8}), 0));
+    document.events.push_back(withPause(sysex(200000, 5), 1));
+    const std::string file = path("f.mid");
+    ASSERT_TRUE(save(file, document));
+    const FileContents contents = readWholeFile(file);
+    EXPECT_EQ(contents.events, document.events);
+    EXPECT_LE(contents.events.capacity() * sizeof(midi::event), 8 * std::filesystem::file_size(file));
 }
 
 // A valid file cut at every length: the reading ends, and what it gives is
