@@ -10,8 +10,10 @@
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
+#include "ferrowick/ReceptionLosses.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "midi/byte_rules.h"
+#include "ports/port_texts.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/port_lists.h"
@@ -31,6 +33,7 @@ constexpr int kClosingToneMs = 160;
 constexpr double kStepSeconds = 0.04;
 constexpr auto kBusyPoll = std::chrono::milliseconds(1);
 
+<<<<<<< HEAD
 // 300 ms -> "0.3", 2000 ms -> "2".
 std::string secondsText(std::chrono::milliseconds duration)
 {
@@ -64,7 +67,7 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
         text = losses.portFailure + "\n";
     if (losses.lostBytes > 0)
         text =
-            text + std::to_string(losses.lostBytes) +
+            text + groupedNumber(losses.lostBytes) +
             (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
             " (cut off, too long, without a start, or not a complete SysEx message).\n";
     if (losses.lateData)
@@ -76,6 +79,8 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
     text += "The dump is incomplete: do not keep it as a backup. Receive it again";
     return text + (losses.lateData ? " with a longer silence (ferrowick-cli receive --silence SECONDS)." : ".");
 }
+=======
+>>>>>>> ports-core
 } // namespace
 
 double estimateDurationMs(const EventList& events, std::uint32_t bytesPerSecond)
@@ -391,7 +396,7 @@ void DumpProcedures::onUiRecordOff()
 void DumpProcedures::onUiTakeRecording(EventList&& recorded, bool dataCame)
 {
     runOnUi([&] {
-        m_document.replaceEvents(std::move(recorded));
+        m_document.takeReceivedEvents(std::move(recorded));
         if (dataCame)
             m_document.setReceivedTexts();
     });

@@ -59,7 +59,8 @@ void guardSavesAgainstSignals(const char* programName)
 
 // Symbolic links on Windows need privileges to make and are rare; the
 // target is replaced as named.
-ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targetPath)
+ReplacingFile::ReplacingFile(const std::string& targetPath)
+    : m_targetPath(targetPath), m_targetName(fileNameOf(targetPath))
 {
     const std::filesystem::path target = pathFromUtf8(m_targetPath);
     // Folders and devices (NUL, COM1, also with an extension) are refused by

@@ -247,6 +247,7 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
     }
     if (toStandardOutput)
         return saveToStandardOutput(document, view, terminal.out, *asSysex) ? kSuccess : kFailure;
+    view.nameFileAsGiven(out);
     if (!saveAnyDumpFile(document, view, out))
         return kFailure;
     output.print("Wrote " + messageCountText(document.events().size()) + " to '" + out + "'.");

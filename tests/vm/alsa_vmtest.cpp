@@ -225,6 +225,7 @@ TEST(VmRawInput, AStatusByteInsideASysexLeavesNoWholeMessage)
             << "a whole message of " << buffer.recorded.size() << " bytes";
     EventList received;
     ZKMidiInterfaceReceiver receiver(inputPort(vmtest::kVirmidi1));
+    ASSERT_TRUE(receiver.isOpen()) << receiver.openFailureText();
     receiver.recordOn(received);
     vmtest::runCommand("raw-midi-cable " + device + " --send " + vmtest::tempPath("cut.syx"));
     receiver.waitRecordOff(2); // false: no complete message came

@@ -51,4 +51,12 @@ inline CommandResult run(const std::string& command)
     return result;
 }
 
+// Waits until `ferrowick-cli receive`, its output going to temporary file
+// `outputName`, asks for the dump: it does so once its input runs.
+inline bool waitForReceiveToStart(const std::string& outputName)
+{
+    return waitUntil(
+        [&] { return readFile(tempPath(outputName)).find("start the dump on the instrument") != std::string::npos; });
+}
+
 } // namespace vmtest

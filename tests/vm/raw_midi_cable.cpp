@@ -1,14 +1,18 @@
 // The far end of a cable in the VM, on a raw MIDI device: the USB MIDI
 // gadget's own device, or the raw side of a VirMIDI port.
 //
-// usage: raw-midi-cable DEVICE [--drop N | --alter N] [--capture FILE] [--quiet]
+// usage: raw-midi-cable DEVICE [--drop N | --alter N] [--capture FILE] [--span FILE] [--quiet]
 //        raw-midi-cable DEVICE --send FILE
 //   echo (default)  every byte read goes back out, so the cable loops back
 //   --drop N        ... except byte N of the SysEx data, counted from the
 //                   first F0 (byte 0), which is left out
 //   --alter N       ... and byte N arrives with its lowest bit flipped
 //   --capture FILE  every byte read is also appended to FILE
-//   --quiet         nothing goes back out
+//   --span FILE     at the end, the seconds from the first F0 read to the
+//                   last F7 read go into FILE (0 without both): the data span
+//                   of an exchange, seen at the far end
+//   --quiet         nothing goes back out (the output side is left alone, so
+//                   that the sequencer can still write to the device)
 //   --send FILE     writes FILE's bytes as fast as the device takes them, as
 //                   an instrument with its own USB port sends a dump, and ends
 //                   when they are out
@@ -17,6 +21,7 @@
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
+#include <time.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -89,13 +94,15 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fputs(
-            "usage: raw-midi-cable DEVICE [--drop N | --alter N] [--capture FILE] [--quiet] | DEVICE --send FILE\n",
+            "usage: raw-midi-cable DEVICE [--drop N | --alter N] [--capture FILE] [--span FILE] [--quiet] | DEVICE "
+            "--send "
+            "FILE\n",
             stderr);
         return 2;
     }
     const std::string device = argv[1];
     Spoiling spoiling;
-    std::string capture, send;
+    std::string capture, send, span;
     bool quiet = false;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
@@ -106,6 +113,8 @@ int main(int argc, char** argv)
             spoiling.alter = std::strtoul(argv[++i], nullptr, 10);
         else if (option == "--capture" && hasValue)
             capture = argv[++i];
+        else if (option == "--span" && hasValue)
+            span = argv[++i];
         else if (option == "--send" && hasValue)
             send = argv[++i];
         else if (option == "--quiet")
@@ -118,13 +127,15 @@ int main(int argc, char** argv)
 
     snd_rawmidi_t* in = nullptr;
     snd_rawmidi_t* out = nullptr;
-    const int opened = send.empty() ? snd_rawmidi_open(&in, &out, device.c_str(), 0)
-                                    : snd_rawmidi_open(nullptr, &out, device.c_str(), 0);
+    const int opened = !send.empty() ? snd_rawmidi_open(nullptr, &out, device.c_str(), 0)
+                       : quiet       ? snd_rawmidi_open(&in, nullptr, device.c_str(), 0)
+                                     : snd_rawmidi_open(&in, &out, device.c_str(), 0);
     if (opened < 0) {
         std::fprintf(stderr, "raw-midi-cable: %s: %s\n", device.c_str(), snd_strerror(opened));
         return 1;
     }
-    enlarge(out);
+    if (out)
+        enlarge(out);
     if (!send.empty())
         return sendFile(out, send);
     enlarge(in);
@@ -138,11 +149,19 @@ int main(int argc, char** argv)
     snd_rawmidi_poll_descriptors(in, fds.data(), static_cast<unsigned>(fds.size()));
     snd_rawmidi_nonblock(in, 1);
     unsigned char chunk[4096];
+    double firstStart = -1, lastEnd = -1;
     while (!g_stop) {
         poll(fds.data(), fds.size(), 100);
         const ssize_t got = snd_rawmidi_read(in, chunk, sizeof chunk);
         if (got <= 0)
             continue;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double seconds = now.tv_sec + now.tv_nsec / 1e9;
+        if (firstStart < 0 && std::memchr(chunk, 0xF0, static_cast<std::size_t>(got)))
+            firstStart = seconds;
+        if (std::memchr(chunk, 0xF7, static_cast<std::size_t>(got)))
+            lastEnd = seconds;
         if (captureFd >= 0 && write(captureFd, chunk, static_cast<std::size_t>(got)) != got)
             std::perror("raw-midi-cable: capture");
         std::size_t kept = 0;
@@ -154,7 +173,13 @@ int main(int argc, char** argv)
     }
     if (captureFd >= 0)
         close(captureFd);
+    if (!span.empty())
+        if (FILE* file = std::fopen(span.c_str(), "w")) {
+            std::fprintf(file, "%.3f\n", firstStart >= 0 && lastEnd >= firstStart ? lastEnd - firstStart : 0.0);
+            std::fclose(file);
+        }
     snd_rawmidi_close(in);
-    snd_rawmidi_close(out);
+    if (out)
+        snd_rawmidi_close(out);
     return 0;
 }

@@ -106,13 +106,10 @@ TEST_F(UsbVm, FerrowickCliReceiveRecordsFiveMessagesSentBackToBackByteForByte)
     ASSERT_TRUE(input) << ports;
     const std::string received = tempPath("usb-received.syx");
     // A shell of its own, so that the output file takes the exit status too.
-    BackgroundCommand receive("sh -c 'ferrowick-cli receive --in " + *input + " -o " + received +
+    BackgroundCommand receive("sh -c 'ferrowick-cli receive --verbose --in " + *input + " -o " + received +
                                   "; echo \"exit status $?\"'",
                               "usb-receive.txt");
-    ASSERT_TRUE(waitUntil(
-        [&] { return readFile(tempPath("usb-receive.txt")).find("waiting for sysex data...") != std::string::npos; },
-        20s))
-        << readFile(tempPath("usb-receive.txt"));
+    ASSERT_TRUE(waitForReceiveToStart("usb-receive.txt")) << readFile(tempPath("usb-receive.txt"));
     sendFromTheGadget(joined(messages));
     const std::string output = receive.finish(30s);
 
@@ -182,19 +179,22 @@ TEST_F(UsbVm, AStatusByteInsideADumpEndsItWhereItStands)
     const auto port = findInputPort(usbMidiPort(1));
     ASSERT_TRUE(port);
     const std::vector<std::uint8_t> sent = sysexWithANoteAt(200, 100);
-    PortLayerProbe probe;
-    probe.openInput(*port);
-    sendFromTheGadget(sent);
-    ASSERT_TRUE(probe.waitForReports(portlayer::MIM_LONGDATA, 1, 5000ms));
-    ASSERT_TRUE(probe.waitForReports(portlayer::MIM_DATA, 1, 5000ms));
-    const std::vector<std::uint8_t> cut = probe.reportsOf(portlayer::MIM_LONGDATA)[0].recorded;
-    EXPECT_GE(cut.size(), 97u);
-    EXPECT_LE(cut.size(), 100u);
-    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), sent.begin())) << "the first bytes, as sent";
-    EXPECT_EQ(probe.reportsOf(portlayer::MIM_DATA)[0].param1, 0x90u | sent[101] << 8 | sent[102] << 16);
+    {
+        PortLayerProbe probe;
+        probe.openInput(*port);
+        sendFromTheGadget(sent);
+        ASSERT_TRUE(probe.waitForReports(portlayer::MIM_LONGDATA, 1, 5000ms));
+        ASSERT_TRUE(probe.waitForReports(portlayer::MIM_DATA, 1, 5000ms));
+        const std::vector<std::uint8_t> cut = probe.reportsOf(portlayer::MIM_LONGDATA)[0].recorded;
+        EXPECT_GE(cut.size(), 97u);
+        EXPECT_LE(cut.size(), 100u);
+        EXPECT_TRUE(std::equal(cut.begin(), cut.end(), sent.begin())) << "the first bytes, as sent";
+        EXPECT_EQ(probe.reportsOf(portlayer::MIM_DATA)[0].param1, 0x90u | sent[101] << 8 | sent[102] << 16);
+    } // closed: the receiver below records from the raw device itself
 
     EventList received;
     ZKMidiInterfaceReceiver receiver(*port);
+    ASSERT_TRUE(receiver.isOpen()) << receiver.openFailureText();
     receiver.recordOn(received);
     sendFromTheGadget(sent);
     receiver.waitRecordOff(2);
@@ -291,12 +291,7 @@ TEST_F(UsbUnplugged, FerrowickCliReceiveSaysTheInputPortWentAway)
     const std::string received = tempPath("unplugged-received.syx");
     std::remove(received.c_str());
     BackgroundCommand receive("ferrowick-cli receive --in " + *input + " -o " + received, "unplugged-receive.txt");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return readFile(tempPath("unplugged-receive.txt")).find("waiting for sysex data...") != std::string::npos;
-        },
-        20s))
-        << readFile(tempPath("unplugged-receive.txt"));
+    ASSERT_TRUE(waitForReceiveToStart("unplugged-receive.txt")) << readFile(tempPath("unplugged-receive.txt"));
     unplug();
     const std::string output = receive.finish(30s);
     EXPECT_EQ(receive.status(), 1) << output;
@@ -327,6 +322,28 @@ TEST_F(UsbUnplugged, FerrowickCliSendSaysHowManyBytesWentOut)
     EXPECT_NE(said.find("The output port went away after"), std::string::npos) << said;
     EXPECT_NE(said.find(" of 131,078 bytes"), std::string::npos) << said;
     EXPECT_EQ(said.find("Sent."), std::string::npos) << said;
+}
+
+TEST_F(UsbUnplugged, LoopwardenCliSaysTheOutputPortWentAway)
+{
+    const std::string ports = runCommand("loopwarden-cli --list");
+    const auto output = listedPort(ports, "Output", usbMidiPort(1));
+    const auto input = listedPort(ports, "Input", usbMidiPort(1));
+    ASSERT_TRUE(output && input) << ports;
+    const std::string capture = tempPath("unplugged-loop-capture.bin");
+    std::remove(capture.c_str());
+    BackgroundCommand farEnd("raw-midi-cable " + usbGadgetRawDevice(1) + " --capture " + capture,
+                             "unplugged-loop-far-end.txt");
+    ASSERT_TRUE(waitForRawDeviceOpen(usbGadgetRawDevice(1), farEnd.pid()));
+    BackgroundCommand test("loopwarden-cli --out " + *output + " --in " + *input, "unplugged-loop.txt");
+    ASSERT_TRUE(waitUntil([&] { return readFile(capture).size() > 3000; }, 30s))
+        << readFile(tempPath("unplugged-loop.txt"));
+    unplug();
+    const std::string said = test.finish(60s);
+    farEnd.finish();
+    EXPECT_EQ(test.status(), 1) << said;
+    EXPECT_NE(said.find("went away"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Sent 131,078 bytes"), std::string::npos) << said;
 }
 
 } // namespace

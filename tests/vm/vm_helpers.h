@@ -168,6 +168,19 @@ inline std::string rawDeviceOf(const std::string& portName)
     return runCommand("amidi -l").find(device + " ") != std::string::npos ? device : std::string();
 }
 
+// The raw MIDI device ("hw:C,D,S") whose subdevice `amidi -l` names
+// `name` exactly (the serial port's, a USB cable's host side); empty when
+// there is none.
+inline std::string rawDeviceNamed(const std::string& name)
+{
+    std::istringstream lines(runCommand("amidi -l"));
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, match, std::regex(R"(^\S+\s+(hw:\S+)\s+(.*\S)\s*$)")) && match[2] == name)
+            return match[1];
+    return {};
+}
+
 // The gadget's own raw MIDI device for cable k, the far end of that cable:
 // subdevice k - 1 of the card that hangs off the device controller (card
 // numbers shift with the other sound modules). Empty without a gadget.
@@ -199,9 +212,10 @@ inline std::vector<std::uint8_t> hexBytes(const std::string& text)
     return bytes;
 }
 
-// Waits until `done` holds, for at most `limit`; false when it never did.
+// Waits until `done` holds, for at most `limit` (a program starting in a
+// starved VM can take seconds); false when it never did.
 template <typename Condition>
-bool waitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+bool waitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     const auto giveUp = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -212,9 +226,18 @@ bool waitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::se
     return true;
 }
 
-// Waits until process `pid` has the raw MIDI device ("hw:C,D" or
-// "hw:C,D,S") open: the kernel names each open substream's owner in
-// /proc/asound/cardC/midiD.
+// True while process `pid` waits in poll() or ppoll() (/proc/PID/syscall
+// names the system call a blocked process is in: 7 and 271 on x86-64).
+inline bool waitsInPoll(pid_t pid)
+{
+    const std::string call = readFile("/proc/" + std::to_string(pid) + "/syscall");
+    return call.rfind("7 ", 0) == 0 || call.rfind("271 ", 0) == 0;
+}
+
+// Waits until process `pid` has the raw MIDI device ("hw:C,D" or "hw:C,D,S")
+// open and waits for its data: the kernel names each open substream's owner
+// in /proc/asound/cardC/midiD, and a reader that has gone on to poll() has
+// started its input (a VirMIDI device drops what comes before that).
 inline bool waitForRawDeviceOpen(const std::string& device, pid_t pid)
 {
     std::smatch match;
@@ -222,7 +245,7 @@ inline bool waitForRawDeviceOpen(const std::string& device, pid_t pid)
         return false;
     const std::string info = "/proc/asound/card" + match[1].str() + "/midi" + match[2].str();
     const std::regex owner("Owner PID *: *" + std::to_string(pid) + "\\b");
-    return waitUntil([&] { return std::regex_search(readFile(info), owner); });
+    return waitUntil([&] { return std::regex_search(readFile(info), owner) && waitsInPoll(pid); });
 }
 
 // Waits until the sequencer client named `client` (aseqdump, arecordmidi)
@@ -249,8 +272,10 @@ std::vector<std::uint8_t> rawBytesDuring(const std::string& portName, Action act
     if (device.empty())
         return {};
     BackgroundCommand dump("amidi -p " + device + " -d -a -c -t 2", "raw-dump.txt");
-    if (!waitForRawDeviceOpen(device, dump.pid()))
+    if (!waitForRawDeviceOpen(device, dump.pid())) {
+        std::printf("amidi did not open %s\n", device.c_str());
         return {};
+    }
     action();
     return hexBytes(dump.finish(std::chrono::seconds(5)));
 }

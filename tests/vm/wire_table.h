@@ -21,7 +21,7 @@ struct WireFigures {
     std::string portKind; // through, virmidi, serial, usb
     std::string exchange; // send, receive, loopwarden-cli
     std::size_t bytes = 0;
-    double dataSeconds = 0;
+    double dataSeconds = 0; // below 0: not measured, shown as "-"
     double wallSeconds = 0;
 };
 
@@ -40,9 +40,12 @@ inline double fastestDataSeconds(std::size_t bytes)
 
 inline std::string wireLine(const WireFigures& figures)
 {
+    char data[32] = "-";
+    if (figures.dataSeconds >= 0)
+        std::snprintf(data, sizeof data, "%.2f", figures.dataSeconds);
     char line[160];
-    std::snprintf(line, sizeof line, "wire: %s %s %zu bytes %.2f s data %.2f s wall", figures.portKind.c_str(),
-                  figures.exchange.c_str(), figures.bytes, figures.dataSeconds, figures.wallSeconds);
+    std::snprintf(line, sizeof line, "wire: %s %s %zu bytes %s s data %.2f s wall", figures.portKind.c_str(),
+                  figures.exchange.c_str(), figures.bytes, data, figures.wallSeconds);
     return line;
 }
 

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,48 +41,104 @@ struct Exchange {
 struct Outcome {
     CommandResult result;
     double wallSeconds = 0;
-    double dataSeconds = 0;
-    std::size_t watchedBytes = 0;
+    double dataSeconds = -1;                 // -1: not measured
+    std::optional<std::size_t> watchedBytes; // SysEx bytes seen, where watched
 };
 
-// Starts the far ends, then every command at once (`command` gives the
-// program and its port options for an exchange), and waits for them all.
-template <typename Command>
-std::vector<Outcome> runSideBySide(const std::vector<Exchange>& exchanges, Command command)
+// A card's own port (the UART, the USB cable), which the programs record
+// from its raw MIDI device.
+bool isHardwarePort(const std::string& port)
 {
-    std::vector<std::unique_ptr<BackgroundCommand>> farEnds;
-    for (std::size_t i = 0; i < exchanges.size(); ++i)
-        if (!exchanges[i].farEnd.empty())
-            farEnds.push_back(std::make_unique<BackgroundCommand>("raw-midi-cable " + exchanges[i].farEnd,
-                                                                  "far-end-" + std::to_string(i) + ".txt"));
-    for (std::size_t i = 0, farEnd = 0; i < exchanges.size(); ++i)
-        if (!exchanges[i].farEnd.empty()) {
-            const std::string device = exchanges[i].farEnd.substr(0, exchanges[i].farEnd.find(' '));
-            EXPECT_TRUE(waitForRawDeviceOpen(device, farEnds[farEnd++]->pid())) << "no far end on " << device;
+    return port == kSerialMidi || port.rfind("MIDI Gadget", 0) == 0;
+}
+
+// The bytes from the first F0 to the last F7, both included.
+std::size_t sysexSpan(const std::string& bytes)
+{
+    const std::size_t first = bytes.find('\xF0');
+    const std::size_t last = bytes.rfind('\xF7');
+    return first == std::string::npos || last == std::string::npos || last < first ? 0 : last - first + 1;
+}
+
+// Where an exchange's data span is measured. A watch through the sequencer
+// reads a hardware port through snd-seq-midi's 4 KiB buffer, which loses
+// bytes when the VM is starved, and it holds the port's raw MIDI device, so
+// a program reading the port would have to fall back to the sequencer too:
+// hardware ports are watched on their raw side instead, at the far end, or
+// with a raw-midi-cable of their own where the program does not read the
+// port; the serial port read by the program (its far end is outside the VM)
+// goes unmeasured.
+class DataWatch {
+public:
+    DataWatch(const Exchange& exchange, std::size_t index, bool readsInput)
+        : m_span(tempPath("span-" + std::to_string(index) + ".txt")),
+          m_capture(tempPath("watch-" + std::to_string(index) + ".bin"))
+    {
+        std::remove(m_span.c_str());
+        std::remove(m_capture.c_str());
+        std::string cable = exchange.farEnd;
+        if (!isHardwarePort(exchange.port)) {
+            m_sequencer = std::make_unique<SequencerWatch>(exchange.port);
+            EXPECT_TRUE(m_sequencer->isConnected()) << exchange.port;
+        } else if (!cable.empty()) {
+            cable += " --span " + m_span;
+        } else if (!readsInput) {
+            cable = rawDeviceNamed(exchange.port) + " --quiet --span " + m_span + " --capture " + m_capture;
+            m_countsBytes = true;
         }
-    std::vector<std::unique_ptr<SequencerWatch>> watches;
+        if (cable.empty())
+            return;
+        m_cable =
+            std::make_unique<BackgroundCommand>("raw-midi-cable " + cable, "cable-" + std::to_string(index) + ".txt");
+        const std::string device = cable.substr(0, cable.find(' '));
+        EXPECT_TRUE(waitForRawDeviceOpen(device, m_cable->pid())) << "no raw-midi-cable on " << device;
+    }
+    // After the exchange: its figures into `outcome`.
+    void finish(Outcome& outcome)
+    {
+        if (m_sequencer) {
+            outcome.dataSeconds = m_sequencer->dataSeconds();
+            outcome.watchedBytes = m_sequencer->sysexBytes();
+        }
+        if (m_cable)
+            m_cable->finish();
+        if (m_cable && !m_sequencer) {
+            outcome.dataSeconds = std::atof(readFile(m_span).c_str());
+            if (m_countsBytes)
+                outcome.watchedBytes = sysexSpan(readFile(m_capture));
+        }
+    }
+
+private:
+    std::string m_span;
+    std::string m_capture;
+    std::unique_ptr<SequencerWatch> m_sequencer;
+    std::unique_ptr<BackgroundCommand> m_cable; // the far end, or a raw watch
+    bool m_countsBytes = false;
+};
+
+// Starts the far ends and the watches, then every command at once
+// (`command` gives the program and its port options for an exchange), and
+// waits for them all. `readsInput`: the programs read the ports too.
+template <typename Command>
+std::vector<Outcome> runSideBySide(const std::vector<Exchange>& exchanges, Command command, bool readsInput)
+{
+    std::vector<std::unique_ptr<DataWatch>> watches;
+    for (std::size_t i = 0; i < exchanges.size(); ++i)
+        watches.push_back(std::make_unique<DataWatch>(exchanges[i], i, readsInput));
     std::vector<std::unique_ptr<BackgroundCommand>> runs;
-    for (std::size_t i = 0; i < exchanges.size(); ++i) {
-        watches.push_back(std::make_unique<SequencerWatch>(exchanges[i].port));
-        EXPECT_TRUE(watches.back()->isConnected()) << exchanges[i].port;
+    for (std::size_t i = 0; i < exchanges.size(); ++i)
         runs.push_back(
             std::make_unique<BackgroundCommand>(command(exchanges[i]), "exchange-" + std::to_string(i) + ".txt"));
-    }
-    std::vector<Outcome> outcomes;
+    std::vector<Outcome> outcomes(exchanges.size());
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
-        Outcome outcome;
-        outcome.result.output = runs[i]->finish(std::chrono::minutes(3));
-        outcome.result.status = runs[i]->status();
-        outcome.wallSeconds = runs[i]->wallSeconds();
-        outcomes.push_back(outcome);
+        outcomes[i].result.output = runs[i]->finish(std::chrono::minutes(3));
+        outcomes[i].result.status = runs[i]->status();
+        outcomes[i].wallSeconds = runs[i]->wallSeconds();
     }
     std::this_thread::sleep_for(200ms); // the last echoed bytes
-    for (std::size_t i = 0; i < exchanges.size(); ++i) {
-        outcomes[i].dataSeconds = watches[i]->dataSeconds();
-        outcomes[i].watchedBytes = watches[i]->sysexBytes();
-    }
-    for (auto& farEnd : farEnds)
-        farEnd->finish();
+    for (std::size_t i = 0; i < exchanges.size(); ++i)
+        watches[i]->finish(outcomes[i]);
     return outcomes;
 }
 
@@ -91,6 +150,8 @@ void tabulate(const Exchange& exchange, const std::string& name, const Outcome& 
         return;
     std::printf("%s\n",
                 wireLine({exchange.portKind, name, kMessageBytes, outcome.dataSeconds, outcome.wallSeconds}).c_str());
+    if (outcome.dataSeconds < 0)
+        return;
     EXPECT_GE(outcome.dataSeconds, fastestDataSeconds(kMessageBytes))
         << exchange.portKind << " " << name << ": faster than the wire";
 }
@@ -123,12 +184,16 @@ TEST_F(WireVm, LoopwardenCliOnEveryPortKindAndItsVerdictsOverUsb)
         {"", usbMidiPort(4), echo(usbMidiPort(4), " --alter 1000"), "", 1, "First difference at byte 1,000: expected"},
     };
     const std::string ports = runCommand("loopwarden-cli --list");
-    const auto outcomes = runSideBySide(exchanges, [&](const Exchange& exchange) {
-        const auto output = listedPort(ports, "Output", exchange.port);
-        const auto input = listedPort(ports, "Input", exchange.port);
-        EXPECT_TRUE(output && input) << exchange.port << "\n" << ports;
-        return "loopwarden-cli --out " + output.value_or("x") + " --in " + input.value_or("x") + " " + exchange.options;
-    });
+    const auto outcomes = runSideBySide(
+        exchanges,
+        [&](const Exchange& exchange) {
+            const auto output = listedPort(ports, "Output", exchange.port);
+            const auto input = listedPort(ports, "Input", exchange.port);
+            EXPECT_TRUE(output && input) << exchange.port << "\n" << ports;
+            return "loopwarden-cli --out " + output.value_or("x") + " --in " + input.value_or("x") + " " +
+                   exchange.options;
+        },
+        true);
 
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         const Exchange& exchange = exchanges[i];
@@ -156,17 +221,21 @@ TEST_F(WireVm, FerrowickCliSendOnEveryPortKindArrivesWhole)
         {"usb", usbMidiPort(1), echo(usbMidiPort(1), " --capture " + capture), "", 0, "Sent."},
     };
     const std::string ports = runCommand("ferrowick-cli ports");
-    const auto outcomes = runSideBySide(exchanges, [&](const Exchange& exchange) {
-        const auto output = listedPort(ports, "Output", exchange.port);
-        EXPECT_TRUE(output) << exchange.port << "\n" << ports;
-        return "ferrowick-cli send " + syx + " --out " + output.value_or("x") + " --yes";
-    });
+    const auto outcomes = runSideBySide(
+        exchanges,
+        [&](const Exchange& exchange) {
+            const auto output = listedPort(ports, "Output", exchange.port);
+            EXPECT_TRUE(output) << exchange.port << "\n" << ports;
+            return "ferrowick-cli send " + syx + " --out " + output.value_or("x") + " --yes";
+        },
+        false);
 
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         SCOPED_TRACE(exchanges[i].port);
         EXPECT_EQ(outcomes[i].result.status, 0) << outcomes[i].result.output;
         EXPECT_NE(outcomes[i].result.output.find("Sent.\n"), std::string::npos) << outcomes[i].result.output;
-        EXPECT_EQ(outcomes[i].watchedBytes, kMessageBytes);
+        if (outcomes[i].watchedBytes) // at the gadget the capture below checks every byte
+            EXPECT_EQ(*outcomes[i].watchedBytes, kMessageBytes);
         tabulate(exchanges[i], "send", outcomes[i]);
     }
     // At the gadget, byte for byte: opening the port silences all channels first.

@@ -76,7 +76,7 @@ check "ferrowick-cli.exe send arrives byte for byte (amidi -r)" \
   "$([ $reported -eq 0 ] && [ $same -eq 0 ] && [ "$(stat -c %s /tmp/arrived.raw)" -eq $((size + 51)) ] && echo ok)"
 
 # 3. What amidi -s sends is received and saved whole.
-"$wine" "$ferrowick" receive --in "$virmidi_in" -o /tmp/received.mid > /tmp/receive.log 2>&1 &
+"$wine" "$ferrowick" receive --verbose --in "$virmidi_in" -o /tmp/received.mid > /tmp/receive.log 2>&1 &
 receiver=$!
 for _ in $(seq 60); do
   grep -q "waiting for sysex data" /tmp/receive.log 2>/dev/null && break

@@ -163,7 +163,7 @@ MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc cal
             [state, opened](UINT message, DWORD_PTR param1, DWORD_PTR time) {
                 state->post(state->openInputs.at(opened), opened, message, param1, time);
             },
-            [state] { state->touched(); });
+            [state] { state->touched(); }, m_state->inputs[deviceId].setup.fifoBytes);
         m_state->post(port, opened, MIM_OPEN);
     }
     *handle = reinterpret_cast<HMIDIIN>(opened);
