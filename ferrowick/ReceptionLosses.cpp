@@ -1,5 +1,7 @@
 #include "ferrowick/ReceptionLosses.h"
 
+#include "ports/port_texts.h"
+
 namespace ferrowick {
 
 Losses::Losses(const ZKMidiInterfaceReceiver& receiver)
@@ -30,7 +32,7 @@ std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWi
         text = losses.portFailure + "\n";
     if (losses.lostBytes > 0)
         text =
-            text + std::to_string(losses.lostBytes) +
+            text + groupedNumber(losses.lostBytes) +
             (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
             " (cut off, too long, without a start, or not a complete SysEx message).\n";
     if (losses.lateData)
