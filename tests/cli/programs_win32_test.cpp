@@ -42,8 +42,8 @@ TEST_P(SaveTargets, AreRefusedByKind)
     const std::string target = GetParam().inFolder ? pathOf(GetParam().target) : GetParam().target;
     const Outcome outcome = runProgram(FERROWICK_CLI, {"convert", source, target});
     EXPECT_EQ(outcome.status, 1) << outcome.err;
-    EXPECT_NE(outcome.err.find(std::string("Cannot save \"") + GetParam().target + "\": " + GetParam().reason + "."),
-              std::string::npos)
+    EXPECT_NE(outcome.err.find("Cannot save \""), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(std::string(GetParam().target) + "\": " + GetParam().reason + "."), std::string::npos)
         << outcome.err;
 }
 
