@@ -27,8 +27,10 @@ private:
 };
 
 // Standard input and output carry dumps byte for byte ('-'). On Windows
-// they leave text mode, which turns 0A into 0D 0A and ends input at 1A;
-// text lines then end in LF alone, which consoles show just as well.
+// they leave text mode, which turns 0A into 0D 0A and ends input at 1A, so
+// that text lines in files and pipes end in LF alone; output to a console
+// stays in text mode, its lines ending in CRLF. Both companions call it
+// first, so that their output is alike.
 void standardStreamsCarryBytes();
 
 // True when standard output is an interactive terminal (progress lines).

@@ -51,7 +51,9 @@ void standardStreamsCarryBytes()
 {
     std::fflush(stdout);
     ::_setmode(_fileno(stdin), _O_BINARY);
-    ::_setmode(_fileno(stdout), _O_BINARY);
+    // A console keeps text mode: its lines end in CRLF, as consoles expect.
+    if (!standardOutputIsTerminal())
+        ::_setmode(_fileno(stdout), _O_BINARY);
 }
 
 bool standardOutputIsTerminal()

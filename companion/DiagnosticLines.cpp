@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "diagnostics/DebugChannel.h"
+
 #include <unistd.h>
 
 namespace companion {
@@ -10,10 +12,18 @@ DiagnosticLines::DiagnosticLines() : m_diagnostics(std::cerr.rdbuf(nullptr)) {}
 
 DiagnosticLines::~DiagnosticLines()
 {
-    show();
+    diagnostics::flushDebug();
+    diagnostics::debugChannel().enable(false);
+    restoreStandardError();
 }
 
 void DiagnosticLines::show()
+{
+    diagnostics::debugChannel().enable(true);
+    restoreStandardError();
+}
+
+void DiagnosticLines::restoreStandardError()
 {
     if (m_diagnostics != nullptr) {
         std::cerr.rdbuf(m_diagnostics);

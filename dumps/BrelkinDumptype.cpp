@@ -15,15 +15,12 @@ std::string_view BrelkinDumptype::eventHeader(std::size_t index, std::size_t max
     const midi::event& event = m_dump[index];
     const std::size_t count = std::min(maxBytes, event.size());
     static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(count * 3);
+    // In place: a list of a million rows asks for a million headers.
+    m_header.assign(count * 3 - 1, ' ');
     for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            text += ' ';
-        text += digits[event[i] >> 4];
-        text += digits[event[i] & 0x0F];
+        m_header[i * 3] = digits[event[i] >> 4];
+        m_header[i * 3 + 1] = digits[event[i] & 0x0F];
     }
-    m_header = std::move(text);
     return m_header;
 }
 

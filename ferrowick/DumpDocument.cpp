@@ -1,6 +1,7 @@
 #include "ferrowick/DumpDocument.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "files/InputFile.h"
 #include "files/ReplacingFile.h"
 #include "midi/byte_rules.h"
+#include "ports/port_texts.h"
 #include "smf/ZKMidiFileReader.h"
 #include "smf/ZKMidiFileWriter.h"
 
@@ -48,6 +50,7 @@ DumpDocument::DumpDocument(DumpView& view) : m_view(&view), m_dumptype(createDum
 void DumpDocument::replaceEvents(EventList&& events)
 {
     m_events = std::move(events);
+    m_unsaved = false;
     m_fromIncompleteFile = false;
     reclassify();
 }
@@ -59,6 +62,55 @@ void DumpDocument::reclassify()
     if (!m_shownDumptype)
         m_shownDumptype = std::move(m_dumptype);
     m_dumptype = createDumptype(m_events);
+}
+
+void DumpDocument::takeReceivedEvents(EventList&& events)
+{
+    replaceEvents(std::move(events));
+    m_unsaved = !m_events.empty();
+}
+
+void DumpDocument::editTrackName(std::string text)
+{
+    m_trackName = std::move(text);
+    markEdited();
+}
+
+void DumpDocument::editInstrument(std::string text)
+{
+    m_instrument = std::move(text);
+    markEdited();
+}
+
+void DumpDocument::markEdited()
+{
+    if (m_events.empty())
+        return; // texts without a dump: nothing to lose
+    m_unsaved = true;
+    m_view->showCaption(captionText());
+}
+
+std::string DumpDocument::suggestedFileName() const
+{
+    const std::string_view type = m_dumptype->name();
+    if (m_title != kUntitledTitle || type.empty())
+        return m_title;
+    std::string name;
+    for (const char c : type)
+        name += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name + ".mid";
+}
+
+bool DumpDocument::mayDiscardDump(const std::function<bool()>& saveAs)
+{
+    if (!hasUnsavedDump())
+        return true;
+    switch (m_view->askSaveUnsavedDump(kUnsavedDumpQuestion)) {
+    case UnsavedDumpAnswer::Save: return saveAs();
+    case UnsavedDumpAnswer::Discard: return true;
+    case UnsavedDumpAnswer::Cancel: break;
+    }
+    return false;
 }
 
 void DumpDocument::setReceivedTexts()
@@ -91,7 +143,7 @@ std::string messagesReadPhrase(std::size_t messagesRead)
 {
     return messagesRead == 0   ? std::string("no message could be read")
            : messagesRead == 1 ? std::string("only 1 message could be read")
-                               : "only " + std::to_string(messagesRead) + " messages could be read";
+                               : "only " + groupedNumber(messagesRead) + " messages could be read";
 }
 
 } // namespace
@@ -115,7 +167,7 @@ std::string noMessageWarning(const std::string& name)
 std::string incompleteUseQuestion(const std::string& name, std::size_t messagesRead, IncompleteUse use)
 {
     const std::string these =
-        messagesRead == 1 ? "this 1 message" : "these " + std::to_string(messagesRead) + " messages";
+        messagesRead == 1 ? "this 1 message" : "these " + groupedNumber(messagesRead) + " messages";
     const std::string question = use == IncompleteUse::Save
                                      ? " A saved copy holds only " + these +
                                            ", and nothing in it will show that the rest is missing. Save it anyway?"
@@ -125,7 +177,9 @@ std::string incompleteUseQuestion(const std::string& name, std::size_t messagesR
 
 std::string DumpDocument::captionText() const
 {
-    return m_fromIncompleteFile ? m_title + " (incomplete)" : m_title;
+    // A leading '*' marks a dump that closing or Clear would lose.
+    const std::string title = hasUnsavedDump() ? "*" + m_title : m_title;
+    return m_fromIncompleteFile ? title + " (incomplete)" : title;
 }
 
 bool DumpDocument::mayUse(IncompleteUse use)
@@ -199,6 +253,7 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
     reader.readEvents(m_events);
     reclassify();
     m_title = name;
+    m_unsaved = false;
     return true;
 }
 
@@ -207,8 +262,13 @@ bool DumpDocument::saveDumpFile(const std::string& path)
     if (!mayUse(IncompleteUse::Save))
         return false; // the user said no: nothing is written
     files::ReplacingFile file(path);
+    return saveDumpFile(file);
+}
+
+bool DumpDocument::saveDumpFile(files::ReplacingFile& file)
+{
     if (!file.isOpen())
-        return reportSaveFailure(path, file.reason());
+        return reportSaveFailure(file, file.reason());
     const std::vector<SavedMeta> metas = savedMetas();
     {
         ZKMidiFileWriter writer(file.descriptor(), kDivision);
@@ -225,17 +285,23 @@ bool DumpDocument::saveDumpFile(const std::string& path)
         }
         writer.endTrack();
         if (!writer.close())
-            return reportSaveFailure(path, writerFailureReason(writer, index));
+            return reportSaveFailure(file, writerFailureReason(writer, index));
     }
     // A file that does not read back as it was meant never replaces the old one.
     if (const std::string difference = readBackDifference(file.descriptor(), metas); !difference.empty())
-        return reportSaveFailure(path, difference + "; nothing was replaced");
+        return reportSaveFailure(file, difference + "; nothing was replaced");
     if (!file.commit())
-        return reportSaveFailure(path, file.reason());
+        return reportSaveFailure(file, file.reason());
 
-    m_title = files::fileNameOf(path);
-    m_view->showCaption(captionText());
+    savedAs(file.targetName());
     return true;
+}
+
+void DumpDocument::savedAs(std::string title)
+{
+    m_title = std::move(title);
+    m_unsaved = false;
+    m_view->showCaption(captionText());
 }
 
 std::vector<DumpDocument::SavedMeta> DumpDocument::savedMetas() const
@@ -317,9 +383,9 @@ std::string DumpDocument::writerFailureReason(const ZKMidiFileWriter& writer, st
     }
 }
 
-bool DumpDocument::reportSaveFailure(const std::string& path, const std::string& reason)
+bool DumpDocument::reportSaveFailure(const files::ReplacingFile& file, const std::string& reason)
 {
-    showError(files::saveFailureText(path, reason));
+    showError(file.failureText(reason));
     return false;
 }
 
@@ -338,6 +404,7 @@ void DumpDocument::updateView(DocumentState state)
         m_trackName.clear();
         m_instrument.clear();
         m_title = kEmptyTitle;
+        m_unsaved = false;
         m_fromIncompleteFile = false;
     }
     m_view->showCaption(captionText());

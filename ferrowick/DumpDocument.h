@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,7 +16,8 @@
 class ZKMidiFileReader;
 namespace files {
 class InputFile;
-}
+class ReplacingFile;
+} // namespace files
 class ZKMidiFileWriter;
 
 namespace ferrowick {
@@ -35,6 +37,7 @@ constexpr const char* kInstrumentPlaceholder = "instrument";
 constexpr const char* kApplicationCaption = "Ferrowick";
 // Bytes of each event that the "Header" column shows.
 constexpr std::size_t kHeaderColumnBytes = 5;
+constexpr const char* kUnsavedDumpQuestion = "Save the received dump?";
 constexpr const char* kMultiTrackRefusal = "Ferrowick supports only midi files with format 0 (single track).";
 
 // The warning for a file that could not be read to its end: how many
@@ -78,6 +81,11 @@ public:
     // the view shows why. The caption takes the new name on success. A
     // document from an incomplete file is saved only after the user's yes.
     bool saveDumpFile(const std::string& path);
+    // The same into a file that replaces its target only when it is
+    // committed; it asks nothing, the caller has asked (mayUse).
+    bool saveDumpFile(files::ReplacingFile& file);
+    // After a save in any format: the new title, the dump no longer unsaved.
+    void savedAs(std::string title);
 
     // True when the document may go on to `use`: it came from a complete
     // file (or a reception), or the user said yes to the view's question.
@@ -86,22 +94,39 @@ public:
     // Empties the document and refreshes the view.
     void clearDump();
 
+    // True while the document holds a dump that was received or edited and
+    // not saved since: closing or clearing would lose it.
+    bool hasUnsavedDump() const { return m_unsaved && !m_events.empty(); }
+    // Before the dump is thrown away (closing, Clear): true when it may go.
+    // An unsaved dump makes the view ask; Save runs `saveAs`, which answers
+    // whether the dump was saved, and a dump not saved stays.
+    bool mayDiscardDump(const std::function<bool()>& saveAs);
+    // The name Save As suggests: the file's own name, or for a fresh
+    // reception one made of the dump type's name ("korvel-presets.mid").
+    std::string suggestedFileName() const;
+
     // Sets the state and brings the whole view into line with the document.
     void updateView(DocumentState state);
     // Loaded when the document holds events, else empty: the state every
     // operation and procedure ends in.
     DocumentState restingState() const;
 
-    // Replaces the event list and classifies it again. The view is brought
+    // Replaces the event list (a dump as saved: not unsaved) and classifies it again. The view is brought
     // into line only by the next updateView; until then the rows it was given
     // stay valid and answer for the new list.
     void replaceEvents(EventList&& events);
     // The texts of a fresh reception: the two placeholders, which Save As
     // does not write, and the title "untitled.mid".
     void setReceivedTexts();
-    // The texts as the user or the command line gives them; shown at the next updateView.
+    // A reception's events: as replaceEvents, and unsaved when there are any.
+    void takeReceivedEvents(EventList&& events);
+    // The texts as the command line gives them; shown at the next updateView.
     void setTrackName(std::string text) { m_trackName = std::move(text); }
     void setInstrument(std::string text) { m_instrument = std::move(text); }
+    // The texts as the user types them: a loaded dump becomes unsaved, and
+    // the caption says so at once.
+    void editTrackName(std::string text);
+    void editInstrument(std::string text);
     void setTitle(std::string title) { m_title = std::move(title); }
     // The ports listed at start-up; Receive and Transmit are enabled only
     // where there is one. Brings the two buttons into line at once.
@@ -114,8 +139,9 @@ public:
     const std::string& trackName() const { return m_trackName; }
     const std::string& instrument() const { return m_instrument; }
     const std::string& title() const { return m_title; }
-    // The window's caption: the title with the document's marks. Every
-    // mark is added here, so that they combine in one place.
+    // The window's caption: the title with the document's marks (a leading
+    // '*' while the dump is unsaved, " (incomplete)"). Every mark is added
+    // here, so that they combine in one place.
     std::string captionText() const;
     // The document came from a file that could be read only in part; it
     // holds the messages that were read, and stays marked until it is
@@ -148,9 +174,10 @@ private:
     std::string readBackDifference(int descriptor, const std::vector<SavedMeta>& metas) const;
     // Why the writer failed; names event `failedAt` when it is the one too long.
     std::string writerFailureReason(const ZKMidiFileWriter& writer, std::size_t failedAt) const;
-    bool reportSaveFailure(const std::string& path, const std::string& reason);
+    bool reportSaveFailure(const files::ReplacingFile& file, const std::string& reason);
     void showError(const std::string& text);
     void enableTransferButtons();
+    void markEdited();
 
     DumpView* m_view;
     EventList m_events;
@@ -165,6 +192,7 @@ private:
     std::string m_title;
     bool m_fromIncompleteFile = false;
     DocumentState m_state = DocumentState::Busy;
+    bool m_unsaved = false; // received or edited since the last open or save
     std::uint16_t m_inputCount = 0;
     std::uint16_t m_outputCount = 0;
 };

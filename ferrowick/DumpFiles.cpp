@@ -12,6 +12,7 @@
 #include "ferrowick/dump_file_limit.h"
 #include "files/FileNames.h"
 #include "files/InputFile.h"
+#include "files/ReplacingFile.h"
 #include "smf/SysexFile.h"
 
 namespace ferrowick {
@@ -154,16 +155,19 @@ bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& 
 
 bool saveAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path)
 {
-    if (!smf::isSysexPath(path))
-        return document.saveDumpFile(path);
+    if (!document.mayUse(IncompleteUse::Save))
+        return false; // the user said no: nothing is written
+    // The path is looked at once; from here on the file being written answers.
+    files::ReplacingFile file(path);
+    if (files::lowerCaseExtension(file.targetName()) != smf::kSysexExtension)
+        return document.saveDumpFile(file);
 
     std::string error;
-    if (!smf::writeSysexFile(path, document.events(), error)) {
+    if (!smf::writeSysexFile(file, document.events(), error)) {
         view.showMessage(kApplicationCaption, error, MessageIcon::Error);
         return false;
     }
-    document.setTitle(files::fileNameOf(path));
-    view.showCaption(document.title());
+    document.savedAs(file.targetName());
     return true;
 }
 

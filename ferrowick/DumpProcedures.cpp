@@ -10,8 +10,10 @@
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
+#include "ferrowick/ReceptionLosses.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "midi/byte_rules.h"
+#include "ports/port_texts.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/port_lists.h"
@@ -31,51 +33,6 @@ constexpr int kClosingToneMs = 160;
 constexpr double kStepSeconds = 0.04;
 constexpr auto kBusyPoll = std::chrono::milliseconds(1);
 
-// 300 ms -> "0.3", 2000 ms -> "2".
-std::string secondsText(std::chrono::milliseconds duration)
-{
-    std::string text = std::to_string(duration.count() / 1000);
-    if (const auto fraction = duration.count() % 1000; fraction != 0) {
-        std::string digits = std::to_string(1000 + fraction).substr(1);
-        text += "." + digits.substr(0, digits.find_last_not_of('0') + 1);
-    }
-    return text;
-}
-
-// What the receiver found wrong with a reception.
-struct Losses {
-    std::uint64_t lostBytes = 0; // thrown away, late data included
-    bool inputLost = false;      // the port lost input: nobody knows how much
-    bool lateData = false;       // data still came after the end was found
-    std::string portFailure;     // the port went away or a call failed
-
-    explicit Losses(const ZKMidiInterfaceReceiver& receiver)
-        : lostBytes(receiver.discardedBytes()), inputLost(receiver.inputLost()), lateData(receiver.lateData()),
-          portFailure(receiver.failureText())
-    {}
-    bool any() const { return lostBytes > 0 || inputLost || lateData || !portFailure.empty(); }
-};
-
-// The warning after a reception that did not keep everything that came.
-std::string lostDataText(const Losses& losses, std::chrono::milliseconds quietWindow)
-{
-    std::string text;
-    if (!losses.portFailure.empty())
-        text = losses.portFailure + "\n";
-    if (losses.lostBytes > 0)
-        text =
-            text + std::to_string(losses.lostBytes) +
-            (losses.lostBytes == 1 ? " byte of the received data was lost" : " bytes of the received data were lost") +
-            " (cut off, too long, without a start, or not a complete SysEx message).\n";
-    if (losses.lateData)
-        text += "Data still came after " + secondsText(quietWindow) +
-                " s of silence had ended the reception: the instrument paused between its messages for longer "
-                "than that.\n";
-    if (losses.inputLost)
-        text += "The MIDI input port reported that data was lost on the way in.\n";
-    text += "The dump is incomplete: do not keep it as a backup. Receive it again";
-    return text + (losses.lateData ? " with a longer silence (ferrowick-cli receive --silence SECONDS)." : ".");
-}
 } // namespace
 
 double estimateDurationMs(const EventList& events, std::uint32_t bytesPerSecond)
@@ -391,7 +348,7 @@ void DumpProcedures::onUiRecordOff()
 void DumpProcedures::onUiTakeRecording(EventList&& recorded, bool dataCame)
 {
     runOnUi([&] {
-        m_document.replaceEvents(std::move(recorded));
+        m_document.takeReceivedEvents(std::move(recorded));
         if (dataCame)
             m_document.setReceivedTexts();
     });

@@ -37,6 +37,9 @@ enum ControlId : int {
 
 enum class MessageIcon { Information, Warning, Error };
 
+// The answers to the question before an unsaved dump would be thrown away.
+enum class UnsavedDumpAnswer { Save, Discard, Cancel };
+
 // How far a running transmission has come, for the figures beside the bar.
 struct TransmitProgress {
     std::size_t messagesSent = 0; // messages that have gone completely
@@ -76,6 +79,13 @@ public:
 
     // A modal message box owned by the dialog; returns when it is closed.
     virtual void showMessage(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
+    // Asks `question` with Save, Discard and Cancel; returns when answered.
+    // A view that cannot ask keeps the dump: Cancel.
+    virtual UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question)
+    {
+        (void)question;
+        return UnsavedDumpAnswer::Cancel;
+    }
     // A modal yes/no question: true only for the user's yes. A view that
     // cannot ask answers no, so that nothing the question guards happens
     // unasked.

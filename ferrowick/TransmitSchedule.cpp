@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ferrowick/count_texts.h"
+#include "ports/port_texts.h"
 
 namespace ferrowick {
 
@@ -44,7 +45,7 @@ TransmitProgress TransmitSchedule::progressAt(std::size_t sent, std::chrono::mil
 
 std::string stoppedText(const TransmitResult& result)
 {
-    return "Stopped after " + std::to_string(result.messagesSent) + " of " + messageCountText(result.messageCount) +
+    return "Stopped after " + groupedNumber(result.messagesSent) + " of " + messageCountText(result.messageCount) +
            ": the instrument has received only part of the dump.";
 }
 

@@ -1,11 +1,13 @@
 #include "ferrowick/count_texts.h"
 
+#include "ports/port_texts.h"
+
 namespace ferrowick {
 
 namespace {
 std::string countText(std::uint64_t count, const char* one, const char* many)
 {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+    return groupedNumber(count) + " " + (count == 1 ? one : many);
 }
 } // namespace
 

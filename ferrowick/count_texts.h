@@ -9,7 +9,7 @@ namespace ferrowick {
 
 // "1 message", "3 messages".
 std::string messageCountText(std::uint64_t count);
-// "1 byte", "131078 bytes".
+// "1 byte", "131,078 bytes": every count grouped as the windows show it.
 std::string byteCountText(std::uint64_t count);
 
 } // namespace ferrowick

@@ -43,8 +43,9 @@ std::string missingPartText(const std::string& path)
 {
     // The first folder on the way that does not exist.
     const std::filesystem::path given = pathFromUtf8(path);
-    std::filesystem::path folder;
-    for (const auto& part : given.parent_path()) {
+    // From the root: a drive alone ("C:") names the drive's current folder.
+    std::filesystem::path folder = given.root_path();
+    for (const auto& part : given.parent_path().relative_path()) {
         folder /= part;
         std::error_code ignored;
         if (!std::filesystem::exists(folder, ignored))

@@ -16,9 +16,23 @@ std::string writeFailureReason(int error)
     return std::strerror(error != 0 ? error : EIO);
 }
 
+namespace {
+
+std::string cannotSave(const std::string& name, const std::string& reason)
+{
+    return "Cannot save \"" + name + "\": " + reason + ".";
+}
+
+} // namespace
+
 std::string saveFailureText(const std::string& path, const std::string& reason)
 {
-    return "Cannot save \"" + fileNameOf(path) + "\": " + reason + ".";
+    return cannotSave(fileNameOf(path), reason);
+}
+
+std::string ReplacingFile::failureText(const std::string& reason) const
+{
+    return cannotSave(m_targetName, reason);
 }
 
 ReplacingFile::~ReplacingFile()

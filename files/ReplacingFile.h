@@ -34,6 +34,11 @@ public:
     // read-only target is refused instead.
     bool commit();
 
+    // The target's name as the messages give it (its last component, UTF-8).
+    const std::string& targetName() const { return m_targetName; }
+    // "Cannot save "NAME": REASON." for this target.
+    std::string failureText(const std::string& reason) const;
+
     // The errno value of the step that failed, 0 when none did.
     int error() const { return m_error; }
     // Why the file could not be replaced, to follow "Cannot save "NAME": ".
@@ -45,6 +50,7 @@ private:
     void unguard();
 
     std::string m_targetPath;
+    std::string m_targetName;
     std::string m_temporaryPath;
     std::string m_reason; // a text of our own where errno's would mislead
     int m_descriptor = -1;

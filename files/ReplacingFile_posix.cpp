@@ -126,7 +126,8 @@ void guardSavesAgainstSignals(const char* programName)
     }
 }
 
-ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targetPath)
+ReplacingFile::ReplacingFile(const std::string& targetPath)
+    : m_targetPath(targetPath), m_targetName(fileNameOf(targetPath))
 {
     // Saving through a symbolic link replaces the file the link leads to, and
     // the link stays. A link that leads to no file is refused: replacing it

@@ -57,7 +57,8 @@ void guardSavesAgainstSignals(const char* programName)
 
 // Symbolic links on Windows need privileges to make and are rare; the
 // target is replaced as named.
-ReplacingFile::ReplacingFile(const std::string& targetPath) : m_targetPath(targetPath)
+ReplacingFile::ReplacingFile(const std::string& targetPath)
+    : m_targetPath(targetPath), m_targetName(fileNameOf(targetPath))
 {
     const std::filesystem::path target = pathFromUtf8(m_targetPath);
     // A file that may not be written (read-only) is not replaced either.

@@ -139,11 +139,13 @@ Verdict LoopbackTest::sendAndRecord(EventList& events, std::future<int>& sending
     sending = std::async(std::launch::async, [this] { return sendThread(); });
     std::this_thread::sleep_for(1ms);
 
-    m_view.setStatus("transmitting...");
     const auto sendEnded = [&sending] { return sending.wait_for(0s) == std::future_status::ready; };
-    // The progress loop below must not end before the send has begun.
+    // The progress loop below must not end before the send has begun. The
+    // send thread says "begin transmitting" before it hands the message
+    // over, so that this status follows it, never the other way round.
     while (!m_transmitter->isBusy() && !sendEnded())
         std::this_thread::sleep_for(1ms);
+    m_view.setStatus("transmitting...");
 
     // The bar is full after 42 s, about the wire time of the message.
     for (int tick = 0; m_transmitter->isBusy(); ++tick) {
@@ -153,7 +155,10 @@ Verdict LoopbackTest::sendAndRecord(EventList& events, std::future<int>& sending
 
     m_view.setStatus("waiting for record off...");
     m_view.setProgressPosition(0);
-    m_receiver->waitRecordOff(0);
+    // The message may come back some time after the send ended, as a burst
+    // from an interface that stores it: the first data is waited for as long
+    // as data after the end of a reception is watched for.
+    m_receiver->waitRecordOff(ZKMidiInterfaceReceiver::kLateDataWatchSeconds);
     const std::optional<double> roundTrip = arrivals.stop();
     // The send has ended (the port gave the message back); its outcome is known once it returns.
     sending.wait();

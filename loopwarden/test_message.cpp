@@ -1,9 +1,9 @@
 #include "loopwarden/test_message.h"
 
 #include <chrono>
-#include <iostream>
 #include <random>
 
+#include "diagnostics/DebugChannel.h"
 #include "midi/byte_rules.h"
 
 namespace loopwarden {
@@ -47,7 +47,7 @@ void makeTestMessage(buffer& message, std::uint32_t sizeKilobytes, bool random)
     // 64-bit, so that sizes of 4 GB and more are cut instead of wrapping round.
     std::uint64_t patternLength = std::uint64_t{sizeKilobytes} * 1024;
     if (patternLength > kPatternLimit) {
-        std::cerr << "Begrenzung auf 1GB !!!\n";
+        diagnostics::debug("Begrenzung auf 1GB !!!\n");
         patternLength = kPatternLimit;
     }
 

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <thread>
 
+#include "diagnostics/DebugChannel.h"
 #include "ports/port_texts.h"
 
 using namespace portlayer;
+using diagnostics::debug;
 
 namespace {
 
-// The two record buffers, shared by every receiver of the process.
-std::uint8_t g_recordBuffers[2][ZKMidiInterfaceReceiver::kRecordBufferSize];
+// The record buffers, shared by every receiver of the process.
+std::uint8_t g_recordBuffers[ZKMidiInterfaceReceiver::kRecordBufferCount][ZKMidiInterfaceReceiver::kRecordBufferSize];
 
 void pauseMs(unsigned milliseconds)
 {
@@ -27,7 +28,7 @@ ZKMidiInterfaceReceiver::ZKMidiInterfaceReceiver(std::uint16_t portIndex)
                               reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | MIDI_IO_STATUS);
     if (m_openResult != MMSYSERR_NOERROR)
         m_port = nullptr;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kRecordBufferCount; ++i) {
         m_recordHeaders[i].lpData = g_recordBuffers[i];
         m_recordHeaders[i].dwBufferLength = kRecordBufferSize;
         m_recordHeaders[i].dwFlags = 0;
@@ -44,6 +45,7 @@ ZKMidiInterfaceReceiver::~ZKMidiInterfaceReceiver()
     midiInReset(m_port);
     pauseMs(600);
     midiInClose(m_port);
+    diagnostics::flushDebug();
 }
 
 std::string ZKMidiInterfaceReceiver::openFailureText() const
@@ -90,8 +92,9 @@ MMRESULT ZKMidiInterfaceReceiver::recordOn(EventList& target)
     m_inputLost = false;
     m_ended = false;
     m_lateData = false;
-    m_continuesMessage = false;
-    for (int i = 0; i < 2; ++i) {
+    m_pendingBytes = 0;
+    m_assembler.dropUnfinished();
+    for (int i = 0; i < kRecordBufferCount; ++i) {
         m_recordHeaders[i].dwFlags = 0;
         if (check(midiInPrepareHeader(m_port, &m_recordHeaders[i], MIDIHDR_SIZE), "midiInPrepareHeader"))
             queueBuffer(i);
@@ -110,19 +113,30 @@ void ZKMidiInterfaceReceiver::queueBuffer(int index)
         m_queued[index] = true;
 }
 
+std::uint64_t ZKMidiInterfaceReceiver::queuedCounts() const
+{
+    std::uint64_t sum = 0;
+    for (const MIDIHDR& header : m_recordHeaders)
+        sum += header.dwBytesRecorded;
+    return sum;
+}
+
 bool ZKMidiInterfaceReceiver::hasReceived() const
 {
-    return m_recordHeaders[0].dwBytesRecorded != 0 || m_recordHeaders[1].dwBytesRecorded != 0 || m_received;
+    return m_received || queuedCounts() != 0;
 }
 
 bool ZKMidiInterfaceReceiver::isReceiving()
 {
+    return dataMovedWithin(m_quietWindow);
+}
+
+bool ZKMidiInterfaceReceiver::dataMovedWithin(std::chrono::milliseconds window)
+{
     m_newMessage = false;
-    const DWORD before0 = m_recordHeaders[0].dwBytesRecorded;
-    const DWORD before1 = m_recordHeaders[1].dwBytesRecorded;
-    std::this_thread::sleep_for(m_quietWindow);
-    return m_recordHeaders[0].dwBytesRecorded != before0 || m_recordHeaders[1].dwBytesRecorded != before1 ||
-           m_newMessage;
+    const std::uint64_t before = queuedCounts();
+    std::this_thread::sleep_for(window);
+    return queuedCounts() != before || m_newMessage;
 }
 
 bool ZKMidiInterfaceReceiver::waitRecordOff(std::uint16_t timeoutSeconds)
@@ -151,16 +165,19 @@ bool ZKMidiInterfaceReceiver::waitRecordOff(std::uint16_t timeoutSeconds)
 
 // The data has stopped and the list is complete. Input goes on, so that
 // what a sender still sends after a pause is seen and counted, not lost in
-// a port that is being reset: at least one more pause and window, and on
-// for as long as data keeps moving.
+// a port that is being reset: until kLateDataWatch has passed with nothing
+// more (a port that went away sends nothing more).
 void ZKMidiInterfaceReceiver::watchForLateData()
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kLook{100};
     m_ended = true;
-    for (;;) {
-        pauseMs(300);
-        if (!isReceiving())
-            return;
-        m_lateData = true;
+    auto quietSince = Clock::now();
+    while (Clock::now() - quietSince < kLateDataWatch && !m_portGone) {
+        if (dataMovedWithin(kLook)) {
+            m_lateData = true;
+            quietSince = Clock::now();
+        }
     }
 }
 
@@ -171,12 +188,13 @@ void ZKMidiInterfaceReceiver::resetInput()
     if (!m_portGone)
         check(midiInReset(m_port), "midiInReset");
     pauseMs(600);
+    diagnostics::flushDebug();
 }
 
 std::uint64_t ZKMidiInterfaceReceiver::bytesReceived() const
 {
-    std::uint64_t total = m_appendedBytes;
-    for (int i = 0; i < 2; ++i)
+    std::uint64_t total = m_appendedBytes + m_pendingBytes;
+    for (int i = 0; i < kRecordBufferCount; ++i)
         if (m_queued[i])
             total += m_recordHeaders[i].dwBytesRecorded;
     // While a buffer changes hands its bytes are briefly in neither count;
@@ -188,7 +206,7 @@ std::uint64_t ZKMidiInterfaceReceiver::bytesReceived() const
 
 int ZKMidiInterfaceReceiver::headerIndex(const MIDIHDR* header) const
 {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kRecordBufferCount; ++i)
         if (header == &m_recordHeaders[i])
             return i;
     return -1;
@@ -197,64 +215,57 @@ int ZKMidiInterfaceReceiver::headerIndex(const MIDIHDR* header) const
 void ZKMidiInterfaceReceiver::takeBack(MIDIHDR* header)
 {
     const DWORD count = header->dwBytesRecorded;
-    std::cerr << "MIM_LONGDATA:\n";
-    std::cerr << "\t\t\trecordedBytes: " << count << std::endl;
+    debug("MIM_LONGDATA:\n\t\t\trecordedBytes: " + std::to_string(count) + "\n");
     const int index = headerIndex(header);
     if (index < 0)
         return;
     m_queued[index] = false;
 
     if (count == 0) {
-        // How buffers come back from a reset.
-        std::cerr << "\t\t\tno add!\n";
+        // How buffers come back from a reset; a message that spanned the
+        // buffers before is cut.
+        debug("\t\t\tno add!\n");
+        if (m_stopping)
+            m_discardedBytes += m_assembler.dropUnfinished();
+        m_pendingBytes = m_assembler.pendingBytes();
         check(midiInUnprepareHeader(m_port, header, MIDIHDR_SIZE), "midiInUnprepareHeader");
         return;
     }
 
-    const std::uint8_t* bytes = header->lpData;
-    if (m_target != nullptr && !m_ended && bytes[0] == 0xF0 && bytes[count - 1] == 0xF7) {
-        m_continuesMessage = false;
-        m_target->emplace_back(bytes, bytes + count);
-        m_appendedBytes += count;
-        queueBuffer(index);
-        m_received = true;
-        m_newMessage = true;
-        return;
+    const SysexAssembler::Outcome outcome = m_assembler.take(header->lpData, count, count == header->dwBufferLength);
+    m_discardedBytes += outcome.discarded;
+    m_bytesWithoutStart += outcome.withoutStart;
+    if (outcome.messageDone) {
+        const std::vector<std::uint8_t>& message = m_assembler.message();
+        if (m_target != nullptr && !m_ended) {
+            m_target->emplace_back(message.begin(), message.end());
+            m_appendedBytes += message.size();
+        } else {
+            m_discardedBytes += message.size();
+        }
     }
-
-    discard(index, count);
-}
-
-void ZKMidiInterfaceReceiver::discard(int index, DWORD count)
-{
-    m_discardedBytes += count;
-    const MIDIHDR& header = m_recordHeaders[index];
-    if (count > 0 && header.lpData[0] != 0xF0 && !m_continuesMessage)
-        m_bytesWithoutStart += count;
-    m_continuesMessage = count > 0 && count == header.dwBufferLength && header.lpData[count - 1] != 0xF7;
     // Data after the end of the data was found (a buffer cut by the reset
     // held it before).
     if (m_ended && !m_stopping)
         m_lateData = true;
-    // A message cut short by stopping the input: the buffer stays out of
-    // the queue until the next recordOn.
     if (m_stopping)
-        return;
-    // A full buffer inside a message longer than a buffer, the rest of such
-    // a message, data that is no SysEx message, or a message the port lost
-    // bytes of. Dropping it and queueing the buffer again lets what follows
-    // be recorded.
-    queueBuffer(index);
+        m_discardedBytes += m_assembler.dropUnfinished();
+    m_pendingBytes = m_assembler.pendingBytes();
     m_received = true;
     m_newMessage = true;
+    // At once, so that a burst of messages always finds a buffer; a buffer
+    // that comes back while input stops stays out until the next recordOn.
+    if (!m_stopping)
+        queueBuffer(index);
 }
 
 void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR param1, DWORD_PTR)
 {
     switch (message) {
-    case MIM_OPEN: std::cerr << "MIM_OPEN:\n"; break;
+    // On the callback thread: the texts are only queued.
+    case MIM_OPEN: debug("MIM_OPEN:\n"); break;
     case MIM_CLOSE:
-        std::cerr << "MIM_CLOSE:\n";
+        debug("MIM_CLOSE:\n");
         // Not our own close: the port went away.
         if (!m_closing)
             m_portGone = true;
@@ -264,11 +275,11 @@ void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR par
         break;
     case MIM_LONGDATA: takeBack(reinterpret_cast<MIDIHDR*>(param1)); break;
     case MIM_ERROR:
-        std::cerr << "MIM_ERROR\n";
+        debug("MIM_ERROR\n");
         m_inputLost = true;
         break;
     case MIM_LONGERROR: {
-        std::cerr << "MIM_LONGERROR:\n";
+        debug("MIM_LONGERROR:\n");
         // The message in this buffer lost bytes on the way in: it is
         // discarded like a cut one, and the buffer goes back into the queue,
         // so that the rest of the dump is still recorded.
@@ -277,12 +288,17 @@ void ZKMidiInterfaceReceiver::MidiReception(HMIDIIN, UINT message, DWORD_PTR par
         const int index = headerIndex(header);
         if (index >= 0) {
             m_queued[index] = false;
-            discard(index, header->dwBytesRecorded);
+            m_discardedBytes += m_assembler.dropUnfinished() + header->dwBytesRecorded;
+            m_pendingBytes = 0;
+            m_received = true;
+            m_newMessage = true;
+            if (!m_stopping)
+                queueBuffer(index);
         }
         break;
     }
-    case MIM_MOREDATA: std::cerr << "MIM_MOREDATA:\n"; break;
-    default: std::cerr << "DEFAULT: " << std::hex << message << std::dec << " !!!\n"; break;
+    case MIM_MOREDATA: debug("MIM_MOREDATA:\n"); break;
+    default: debug("DEFAULT: " + hexText(message) + " !!!\n"); break;
     }
 }
 

@@ -6,12 +6,15 @@
 #include <string>
 
 #include "midi/event.h"
+#include "ports/SysexAssembler.h"
 #include "ports/layer/port_layer.h"
 
 // Records the System Exclusive messages that arrive at one MIDI input port
 // into an event list, one event (pause 0) per complete F0...F7 message, in
-// arrival order. The two record buffers are process-wide: at most one
-// receiver may exist at a time.
+// arrival order. Enough record buffers are queued for a burst of dumps, each
+// queued again as soon as its bytes are taken; a message may span buffers.
+// The record buffers are process-wide: at most one receiver may exist at a
+// time.
 //
 // Calling order: construct, recordOn, any number of hasReceived,
 // waitRecordOff, then read the list, then destroy. The list must not be
@@ -20,14 +23,17 @@
 //
 // The end of the data is a watch window (300 ms unless set otherwise) in
 // which nothing moved. Input is not stopped then: the receiver goes on
-// watching for at least one more pause and window, and every SysEx byte that
-// still comes counts as lost (lateData, discardedBytes). An instrument that
-// pauses between its messages for longer than the window thus loses the rest
-// of its dump, but never silently.
+// watching until kLateDataWatch has passed with nothing more, and every
+// SysEx byte that still comes counts as lost (lateData, discardedBytes). An
+// instrument that pauses between its messages for longer than the window
+// thus loses the rest of its dump, but never silently, unless it pauses for
+// longer than the window and the watch together.
 class ZKMidiInterfaceReceiver {
 public:
-    // Size of each record buffer, and so the longest message recorded.
-    static constexpr portlayer::DWORD kRecordBufferSize = 0x40000;
+    // The record buffers, and the longest message recorded.
+    static constexpr portlayer::DWORD kRecordBufferSize = 0x10000;
+    static constexpr int kRecordBufferCount = 32;
+    static constexpr std::size_t kLongestMessage = 0x40000;
 
     explicit ZKMidiInterfaceReceiver(std::uint16_t portIndex);
     virtual ~ZKMidiInterfaceReceiver();
@@ -35,7 +41,7 @@ public:
     ZKMidiInterfaceReceiver(const ZKMidiInterfaceReceiver&) = delete;
     ZKMidiInterfaceReceiver& operator=(const ZKMidiInterfaceReceiver&) = delete;
 
-    // Clears the list, queues both record buffers, pauses 600 ms and starts
+    // Clears the list, queues the record buffers, pauses 600 ms and starts
     // input; returns the result of starting input.
     portlayer::MMRESULT recordOn(EventList& target);
 
@@ -56,6 +62,15 @@ public:
     // default is 300 ms. Set it before waitRecordOff.
     void setQuietWindow(std::chrono::milliseconds window) { m_quietWindow = window; }
     static constexpr std::chrono::milliseconds kDefaultQuietWindow{300};
+    // How long the receiver goes on watching, after the end of the data was
+    // found, for data that still comes.
+    static constexpr std::uint16_t kLateDataWatchSeconds = 2;
+    static constexpr std::chrono::milliseconds kLateDataWatch{kLateDataWatchSeconds * 1000};
+    std::chrono::milliseconds quietWindow() const { return m_quietWindow; }
+
+    // True once the end of the data was found: the list no longer changes,
+    // and what still comes is late.
+    bool endOfDataFound() const { return m_ended.load(); }
 
     // False when the port could not be opened; nothing is then ever received.
     bool isOpen() const { return m_port != nullptr; }
@@ -71,9 +86,10 @@ public:
     // failed; empty while nothing did.
     std::string failureText() const;
 
-    // Bytes thrown away since recordOn: messages longer than a record buffer
-    // (up to their F7), messages cut by the reset, data not starting with F0,
-    // and everything that came after the end of the data was found.
+    // Bytes thrown away since recordOn: messages longer than kLongestMessage
+    // (up to their F7), messages cut short (by a status byte, by the reset),
+    // data not starting with F0, and everything that came after the end of
+    // the data was found.
     std::uint64_t discardedBytes() const { return m_discardedBytes.load(); }
 
     // The part of discardedBytes that arrived without the F0 that begins a
@@ -107,17 +123,20 @@ public:
 
 private:
     void queueBuffer(int index);
+    // Sum of the queued buffers' counts: it moves while a SysEx arrives.
+    std::uint64_t queuedCounts() const;
     // Notes a failed call (the first one counts); false unless `result` is
     // MMSYSERR_NOERROR.
     bool check(portlayer::MMRESULT result, const char* call);
     void takeBack(portlayer::MIDIHDR* header);
-    void discard(int index, portlayer::DWORD count);
+
     void watchForLateData();
+    bool dataMovedWithin(std::chrono::milliseconds window);
     int headerIndex(const portlayer::MIDIHDR* header) const;
 
     portlayer::HMIDIIN m_port = nullptr;
     portlayer::MMRESULT m_openResult = portlayer::MMSYSERR_NOERROR;
-    portlayer::MIDIHDR m_recordHeaders[2];
+    portlayer::MIDIHDR m_recordHeaders[kRecordBufferCount];
     EventList* m_target = nullptr;
     std::atomic<bool> m_newMessage{false};
     std::atomic<bool> m_received{false};
@@ -126,8 +145,9 @@ private:
     // back then holds a message cut short and stays out of the queue.
     std::atomic<bool> m_stopping{false};
     // Whether record buffer i is in the port's queue (for bytesReceived).
-    std::atomic<bool> m_queued[2] = {false, false};
+    std::atomic<bool> m_queued[kRecordBufferCount] = {};
     std::atomic<std::uint64_t> m_appendedBytes{0};
+    std::atomic<std::uint64_t> m_pendingBytes{0}; // of a message spanning buffers
     mutable std::atomic<std::uint64_t> m_highestReported{0};
     std::atomic<std::uint64_t> m_discardedBytes{0};
     std::atomic<std::uint64_t> m_bytesWithoutStart{0};
@@ -147,7 +167,6 @@ private:
     // still comes is discarded.
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_lateData{false};
-    // Callback thread only: the last buffer given back was full inside a
-    // message, so the next one goes on with it (and has no F0 of its own).
-    bool m_continuesMessage = false;
+    // Callback thread only (and recordOn, before input starts).
+    SysexAssembler m_assembler{kLongestMessage};
 };

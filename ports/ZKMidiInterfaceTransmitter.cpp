@@ -1,12 +1,13 @@
 #include "ports/ZKMidiInterfaceTransmitter.h"
 
 #include <chrono>
-#include <iostream>
 #include <thread>
 
+#include "diagnostics/DebugChannel.h"
 #include "ports/port_texts.h"
 
 using namespace portlayer;
+using diagnostics::debug;
 
 namespace {
 
@@ -50,6 +51,7 @@ ZKMidiInterfaceTransmitter::~ZKMidiInterfaceTransmitter()
 {
     m_closing = true;
     midiOutClose(m_port);
+    diagnostics::flushDebug();
 }
 
 std::string ZKMidiInterfaceTransmitter::openFailureText() const
@@ -81,6 +83,7 @@ bool ZKMidiInterfaceTransmitter::sendEvents(const EventList& events)
     for (auto event = events.begin(); going && event != events.end(); ++event)
         going = sendOne(event->data(), event->size(), event->offset());
     m_busy = false;
+    diagnostics::flushDebug();
     return going;
 }
 
@@ -89,6 +92,7 @@ bool ZKMidiInterfaceTransmitter::sendMessage(const buffer& message)
     beginSend(message.size());
     const bool whole = !m_failed && sendOne(message.data(), message.size(), 0);
     m_busy = false;
+    diagnostics::flushDebug();
     return whole;
 }
 
@@ -126,7 +130,7 @@ bool ZKMidiInterfaceTransmitter::sendOne(const std::uint8_t* bytes, std::size_t 
     // are on the wire: a third of a millisecond per byte.
     MMRESULT released;
     while ((released = midiOutUnprepareHeader(m_port, &m_sendHeader, MIDIHDR_SIZE)) == MIDIERR_STILLPLAYING) {
-        std::cerr << "midiOutLongMsg() - Asynchron!!!\n";
+        debug("midiOutLongMsg() - Asynchron!!!\n");
         waitBeforeRetry(std::chrono::milliseconds(count / 3));
     }
     if (!check(released, "midiOutUnprepareHeader"))
@@ -167,11 +171,12 @@ std::string ZKMidiInterfaceTransmitter::failureText() const
 
 void ZKMidiInterfaceTransmitter::MidiCompletion(HMIDIOUT, UINT message, DWORD_PTR, DWORD_PTR)
 {
-    std::cerr << "\t\t\tMidiCompletion - ";
+    // On the callback thread: the texts are only queued.
+    debug("\t\t\tMidiCompletion - ");
     switch (message) {
-    case MOM_OPEN: std::cerr << "MOM_OPEN:\n"; break;
+    case MOM_OPEN: debug("MOM_OPEN:\n"); break;
     case MOM_CLOSE:
-        std::cerr << "MOM_CLOSE:\n";
+        debug("MOM_CLOSE:\n");
         if (!m_closing) {
             // Not our own close: the port went away.
             std::lock_guard lock(m_mutex);
@@ -181,10 +186,10 @@ void ZKMidiInterfaceTransmitter::MidiCompletion(HMIDIOUT, UINT message, DWORD_PT
         }
         break;
     case MOM_DONE:
-        std::cerr << "MOM_DONE:\n";
+        debug("MOM_DONE:\n");
         m_busy = false;
         break;
-    default: std::cerr << "DEFAULT: " << std::hex << message << std::dec << " !!!\n"; break;
+    default: debug("DEFAULT: " + hexText(message) + " !!!\n"); break;
     }
 }
 

@@ -10,6 +10,17 @@ std::string groupedNumber(std::uint64_t value)
     return digits;
 }
 
+std::string hexText(std::uint32_t value)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return text;
+}
+
 namespace {
 
 std::string errorText(MMRESULT result, MMRESULT (*getText)(MMRESULT, char*, UINT))

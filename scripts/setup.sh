@@ -48,7 +48,9 @@ case "$mode" in
     ;;
   test)
     status=0
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 || status=$?
+    # Most tests wait on the MIDI wire rate, not on a core: three at a time
+    # per core (on two cores -j6 took 236 s against 449 s for -j2).
+    ctest --test-dir "$build" --output-on-failure -j "$(( $(nproc) * 3 ))" --timeout 900 || status=$?
     if [ -f tests/fuzz/run.sh ]; then
       bash tests/fuzz/run.sh build-fuzz 30 || status=1
     fi

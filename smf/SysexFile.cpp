@@ -196,18 +196,21 @@ bool readSysexFile(const files::InputFile& input, EventList& events, std::string
 
 bool writeSysexFile(const std::string& path, const EventList& events, std::string& error)
 {
-    const std::string name = fileNameOf(path);
+    files::ReplacingFile file(path);
+    return writeSysexFile(file, events, error);
+}
+
+bool writeSysexFile(files::ReplacingFile& file, const EventList& events, std::string& error)
+{
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (!isSysexMessage(events[i])) {
-            error = "Cannot save \"" + name + "\": event " + std::to_string(i) +
-                    " is not a SysEx message (F0 ... F7), and a .syx file holds nothing else.";
+            error = file.failureText("event " + std::to_string(i) +
+                                     " is not a SysEx message (F0 ... F7), and a .syx file holds nothing else");
             return false;
         }
     }
-
-    files::ReplacingFile file(path);
     if (!file.isOpen()) {
-        error = files::saveFailureText(path, file.reason());
+        error = file.failureText(file.reason());
         return false;
     }
     {
@@ -218,16 +221,17 @@ bool writeSysexFile(const std::string& path, const EventList& events, std::strin
         }
         out.close();
         if (!out) {
-            error = files::saveFailureText(path, files::writeFailureReason(out.error()));
+            error = file.failureText(files::writeFailureReason(out.error()));
             return false;
         }
     }
-    if (const std::string difference = readBackDifference(file.descriptor(), events, name); !difference.empty()) {
-        error = files::saveFailureText(path, difference + "; nothing was replaced");
+    if (const std::string difference = readBackDifference(file.descriptor(), events, file.targetName());
+        !difference.empty()) {
+        error = file.failureText(difference + "; nothing was replaced");
         return false;
     }
     if (!file.commit()) {
-        error = files::saveFailureText(path, file.reason());
+        error = file.failureText(file.reason());
         return false;
     }
     return true;

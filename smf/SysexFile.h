@@ -10,6 +10,7 @@
 
 #include "files/InputFile.h"
 #include "files/InputFileCheck.h"
+#include "files/ReplacingFile.h"
 #include "midi/event.h"
 
 namespace smf {
@@ -65,5 +66,7 @@ bool readSysexFile(const files::InputFile& input, EventList& events, std::string
 // it was. Events that are not whole SysEx messages are refused before
 // anything is written.
 bool writeSysexFile(const std::string& path, const EventList& events, std::string& error);
+// The same into a file that replaces its target only when it is committed.
+bool writeSysexFile(files::ReplacingFile& file, const EventList& events, std::string& error);
 
 } // namespace smf

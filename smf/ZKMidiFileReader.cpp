@@ -20,10 +20,8 @@ constexpr std::uint8_t kEndOfTrack = 0x2F;
 } // namespace
 
 ZKMidiFileReader::ZKMidiFileReader(const std::string& path, const files::SizeLimit& limit)
-    : ZKifstream(path.c_str(), limit), m_window(kWindowSize)
-{
-    readStartOfStream();
-}
+    : ZKMidiFileReader(files::InputFile(path, limit))
+{}
 
 ZKMidiFileReader::ZKMidiFileReader(const files::InputFile& file) : ZKifstream(file), m_window(kWindowSize)
 {

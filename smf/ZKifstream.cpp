@@ -83,8 +83,6 @@ ZKifstream::ZKifstream(const files::InputFile& file) : std::istream(nullptr)
         m_refusal = "Cannot read \"" + file.name() + "\": " + std::strerror(errno != 0 ? errno : EIO) + ".";
 }
 
-ZKifstream::ZKifstream(const char* path, const files::SizeLimit& limit) : ZKifstream(files::InputFile(path, limit)) {}
-
 ZKifstream::ZKifstream(int descriptor) : std::istream(nullptr)
 {
     rdbuf(&m_buffer);

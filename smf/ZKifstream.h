@@ -17,8 +17,6 @@
 class ZKifstream : public std::istream {
 public:
     explicit ZKifstream(const files::InputFile& file);
-    // Opens the file by name as files::InputFile does.
-    ZKifstream(const char* path, const files::SizeLimit& limit);
     // Reads through a duplicate of `descriptor`, which must be open for
     // reading; the original stays open and its owner's.
     explicit ZKifstream(int descriptor);

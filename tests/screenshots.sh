@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Screenshots of a program's windows under Xvfb, on simulated ports, as PNG
 # files in the folder given:
-#   ferrowick:  the main dialog empty, with a loaded dump, while it waits for a
-#               dump, warning of a cut file, asking before saving it, with
-#               the about box (also on a screen scaled 2x), the application
-#               icon, the bytes of a message, a list of 12,345 messages, and
-#               after a round on the simulated Korvel;
+#   ferrowick:  the main dialog empty, with a loaded dump (also grown larger),
+#               while it waits for a dump, warning of a cut file, asking
+#               before saving it, with the about box (also on a screen
+#               scaled 2x), the application
+#               icon, the bytes of a message, a list of 12,345 messages,
+#               after a round on the simulated Korvel, transmitting, asking
+#               before an unsaved dump goes, and Save As's file dialog;
 #   loopwarden: the dialog idle, without input ports, during a test, with both
 #               verdicts, with its context menu, with the about box (also
 #               scaled 2x), the application icon, and on simulated MIDI.
@@ -18,7 +20,7 @@ program=${1:?$usage}
 out=${2:?$usage}
 build=${3:-build}
 case "$program" in
-  ferrowick)  modes="empty loaded receiving incomplete incompletesave about icon bytes longlist simulated about2x"; screen=1024x640x24 ;;
+  ferrowick)  modes="empty loaded larger receiving transmitting unsaved saveas incomplete incompletesave about icon bytes longlist simulated about2x"; screen=1024x640x24 ;;
   loopwarden) modes="idle noports testing verdict failed menu about icon simulated about2x"; screen=800x600x24 ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "companion/Confirmation.h"
+#include "files/FileNames.h"
 #include "ferrowick/cli/FerrowickCli.h"
 
 namespace ferrowick {
@@ -20,10 +21,20 @@ void CompanionDumpView::showMessage(const std::string& caption, const std::strin
         ++m_problems;
         m_line.clearProgress();
         m_err << kFerrowickCli << ": " << (icon == MessageIcon::Warning ? "warning: " : "")
-              << companion::printableText(text, companion::LineFeeds::Kept) << std::endl;
+              << companion::printableText(withPathAsGiven(text), companion::LineFeeds::Kept) << std::endl;
         return;
     }
     m_line.print(caption + "\n" + text);
+}
+
+std::string CompanionDumpView::withPathAsGiven(std::string text) const
+{
+    if (m_givenPath.empty())
+        return text;
+    const std::string name = "\"" + files::fileNameOf(m_givenPath) + "\"";
+    if (const std::size_t at = text.find(name); at != std::string::npos)
+        text.replace(at, name.size(), "\"" + m_givenPath + "\"");
+    return text;
 }
 
 bool CompanionDumpView::askReady(const std::string& prompt)

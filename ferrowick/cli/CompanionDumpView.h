@@ -28,6 +28,10 @@ public:
     bool askReady(const std::string& prompt) override;
     // Where the answer to "Ready?" comes from, when not from `in`.
     void answerFrom(std::istream& answers) { m_answers = &answers; }
+    // The file the next messages are about, as the user typed it. The
+    // document names a file by its name, as the window does ("k.syx"); in
+    // a terminal the path as given tells "a/k.syx" from "b/k.syx".
+    void nameFileAsGiven(const std::string& path) { m_givenPath = path; }
     void setStatus(const std::string& text) override;
     void showProgress(bool visible) override { m_progressShown = visible; }
     void setTimerPeriod(int milliseconds) override { m_timerPeriod = milliseconds; }
@@ -46,6 +50,8 @@ public:
     int problemsShown() const { return m_problems; }
 
 private:
+    std::string withPathAsGiven(std::string text) const;
+
     companion::TerminalLine& m_line;
     std::ostream& m_err;
     std::istream* m_answers;
@@ -54,6 +60,7 @@ private:
     bool m_progressShown = false;
     int m_timerPeriod = 40;
     int m_problems = 0;
+    std::string m_givenPath;
     std::string m_cueStatus;
     std::string m_cueLine;
 };

@@ -131,6 +131,7 @@ std::optional<int> refuseUnknownFormat(const Terminal& terminal, const char* com
 
 bool openDump(const Terminal& terminal, Window& window, const std::string& path)
 {
+    window.view.nameFileAsGiven(path == kStandardStream ? std::string() : path);
     if (path == kStandardStream)
         return openStandardInput(window.document, window.view, terminal.in);
     return openAnyDumpFile(window.document, window.view, path);

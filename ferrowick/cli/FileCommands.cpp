@@ -60,6 +60,18 @@ constexpr const char* kCompareHelp =
     "Example:\n"
     "  ferrowick-cli compare korvel-presets.mid backup.syx\n";
 
+// What a save does to a symbolic link OUT: POSIX renames over the file it
+// points to; Windows moves the new file over the link itself.
+#ifdef _WIN32
+#define CONVERT_LINK_RULE                                                                                              \
+    "A symbolic\n"                                                                                                     \
+    "link is itself replaced by the new file; what it pointed to stays as it was.\n"
+#else
+#define CONVERT_LINK_RULE                                                                                              \
+    "Through a symbolic\n"                                                                                             \
+    "link the file it points to is replaced; a link to no file is refused.\n"
+#endif
+
 constexpr const char* kConvertHelp =
     "Usage: ferrowick-cli convert IN OUT [--format mid|syx]\n"
     "\n"
@@ -75,8 +87,7 @@ constexpr const char* kConvertHelp =
     "recording may begin with): a note says how many were left out. A file that\n"
     "holds no SysEx message at all is refused.\n"
     "OUT is replaced only by a complete file: after a failure, or Ctrl-C during\n"
-    "the save, OUT is as it was and no temporary file is left. Through a symbolic\n"
-    "link the file it points to is replaced; a link to no file is refused.\n"
+    "the save, OUT is as it was and no temporary file is left. " CONVERT_LINK_RULE
     "An incomplete IN is refused.\n"
     "\n"
     "  -h, --help             this help\n"
@@ -236,6 +247,7 @@ int convertCommand(std::span<const std::string> arguments, const Terminal& termi
     }
     if (toStandardOutput)
         return saveToStandardOutput(document, view, terminal.out, *asSysex) ? kSuccess : kFailure;
+    view.nameFileAsGiven(out);
     if (!saveAnyDumpFile(document, view, out))
         return kFailure;
     output.print("Wrote " + messageCountText(document.events().size()) + " to '" + out + "'.");

@@ -13,6 +13,7 @@
 #include "companion/InterruptWatch.h"
 #include "companion/PortChoice.h"
 #include "ferrowick/DumpProcedures.h"
+#include "ferrowick/ReceptionLosses.h"
 #include "files/ReplacingFile.h"
 #include "smf/SysexFile.h"
 #include "ferrowick/ToneOutput.h"
@@ -51,8 +52,9 @@ constexpr const char* kReceiveHelp =
     "it as FILE: a MIDI file, or raw SysEx messages when FILE ends in .syx.\n"
     "Start the dump on the instrument within 10 seconds of the line that asks\n"
     "for it; the recording ends when no data has come for 0.3 seconds (see\n"
-    "--silence). FILE is written only when the whole dump came, and replaced\n"
-    "only by a complete file, as 'convert' replaces OUT.\n"
+    "--silence), and data that still comes in the 2 seconds after is reported.\n"
+    "FILE is written only when the whole dump came, and replaced only by a\n"
+    "complete file, as 'convert' replaces OUT.\n"
     "\n"
     "  -h, --help              this help\n"
     "  -i, --in=PORT           input port: its number, a unique part of its name\n"
@@ -63,9 +65,11 @@ constexpr const char* kReceiveHelp =
     "  -t, --track-name=T      track name to keep in the MIDI file\n"
     "  -n, --instrument=I      instrument name to keep in the MIDI file\n"
     "  -s, --silence=SECONDS   the silence that ends the recording, 0.3 to 60\n"
-    "                          (default 0.3); instruments that pause between the\n"
-    "                          messages of a dump need more than their longest\n"
-    "                          pause\n"
+    "                          (default 0.3); give more than the longest pause\n"
+    "                          of a sender that pauses between the messages of\n"
+    "                          a dump: a sequencer or librarian playing back a\n"
+    "                          stored dump with its pauses, or an instrument\n"
+    "                          that pauses while it reads out its memory\n"
     "      --backend=NAME      " COMPANION_SYSTEM_BACKEND
     " (the default) or simulated\n"
     "\n"
@@ -270,8 +274,11 @@ int receiveCommand(std::span<const std::string> arguments, const Terminal& termi
     if (const auto name = line.value("instrument"))
         document.setInstrument(*name);
     output.print("Received " + dumpSummary(document) + ".");
+    // What came after a longer pause could not be seen.
+    output.print(endOfDataText(silence));
     if (toStandardOutput)
         return saveToStandardOutput(document, view, terminal.out, asSysex) ? kSuccess : kFailure;
+    view.nameFileAsGiven(*target);
     if (!saveAnyDumpFile(document, view, *target))
         return kFailure;
     output.print("Saved '" + *target + "'.");

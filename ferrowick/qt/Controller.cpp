@@ -1,9 +1,9 @@
 #include "ferrowick/qt/Controller.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -18,8 +18,12 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
+#include "ferrowick/DumpFiles.h"
 #include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/TransmitSchedule.h"
+#include "ferrowick/count_texts.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/window_texts.h"
 #include "ferrowick/qt/ByteView.h"
@@ -31,47 +35,21 @@
 #include "qt/MainDialog.h"
 #include "qt/PortList.h"
 #include "ferrowick/qt/EventsTableModel.h"
+#include "ferrowick/qt/FieldText.h"
 #include "ferrowick/qt/Pictures.h"
 #include "midi/text_encoding.h"
 #include "ports/port_lists.h"
 
 using namespace ferrowick;
 
-namespace {
-
-constexpr int kNumberColumnWidth = kEventsColumnWidths[EventsTableModel::NumberColumn]; // pixels
-constexpr int kRowsThatFitTheNumberColumn = 1000;
-
-// The document's texts are bytes: UTF-8, or shown as Latin-1 where they are
-// not valid UTF-8 (the document keeps those bytes until the user edits the
-// text). What the user types is stored as UTF-8, so no character is lost.
-QString fromBytes(const std::string& text)
-{
-    return QString::fromStdString(midi::utf8FromStoredText(text));
-}
-
-std::string toBytes(const QString& text)
-{
-    return text.toStdString();
-}
-
-QMessageBox::Icon boxIcon(MessageIcon icon)
-{
-    switch (icon) {
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Information: break;
-    }
-    return QMessageBox::Information;
-}
-
-} // namespace
-
 Controller::Controller(QWidget* parent) : QDialog(parent), m_document(*this), m_procedures(m_document, *this, m_tones)
 {
     createControls();
     connect(&m_timer, &QTimer::timeout, this, &Controller::OnTimer);
     OnInitDialog();
+    // Devices plugged in or out while the window is open show in its lists.
+    connect(&m_portCheck, &QTimer::timeout, this, &Controller::refreshPortLists);
+    m_portCheck.start(kPortListCheckMs);
 }
 
 Controller::~Controller()
@@ -119,9 +97,28 @@ void Controller::createControls()
 
     // The edit fields are the document's texts from the moment the user types.
     connect(m_trackNameField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_document.setTrackName(toBytes(text)); });
+            [this](const QString& text) { m_document.editTrackName(toBytes(text)); });
     connect(m_instrumentField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_document.setInstrument(toBytes(text)); });
+            [this](const QString& text) { m_document.editInstrument(toBytes(text)); });
+
+    // After the template's tab stops, Tab reaches the list, whose Enter shows a row's bytes.
+    m_eventsList->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(m_channelChoice, m_eventsList);
+    // The about item, from the keyboard as from the context menu.
+    m_aboutAction = new QAction(QString::fromLatin1(kAboutMenuItem), this);
+    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_aboutAction, &QAction::triggered, this, &Controller::OnAbout);
+    addAction(m_aboutAction);
+
+    // The template's size is the smallest; a larger window gives the list more rows.
+    m_stretcher.record(*this, *m_eventsList);
+}
+
+void Controller::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_stretcher.apply(size());
 }
 
 void Controller::OnInitDialog()
@@ -147,21 +144,52 @@ void Controller::fillPortLists()
     m_document.setPortCounts(inputs, outputs);
 }
 
+void Controller::refreshPortLists()
+{
+    // A running procedure holds its port by position: the lists stay until its end.
+    if (m_document.state() == DocumentState::Busy)
+        return;
+    const std::uint16_t inputs = inputPortCount();
+    const std::uint16_t outputs = outputPortCount();
+    const bool changed = refreshPortList(*m_inputPortChoice, inputs, inputPortName, "no input ports detected") |
+                         refreshPortList(*m_outputPortChoice, outputs, outputPortName, "no output ports detected");
+    if (changed)
+        m_document.setPortCounts(inputs, outputs);
+}
+
 // --- handlers ---
 
 void Controller::OnClear()
 {
-    m_document.clearDump();
+    if (m_document.mayDiscardDump([this] { return saveAs(); }))
+        m_document.clearDump();
 }
 
 void Controller::OnReceive()
 {
+    m_receiving = true;
     m_procedures.OnReceive();
 }
 
 void Controller::OnTransmit()
 {
-    m_procedures.OnTransmit();
+    // While a transmission runs, the button is its Stop.
+    if (m_procedures.isTransmitting())
+        m_procedures.OnStop();
+    else
+        m_procedures.OnTransmit();
+}
+
+void Controller::procedureFinished()
+{
+    if (std::exchange(m_receiving, false)) {
+        // As the companion says it: how much came.
+        if (!m_document.events().empty())
+            setStatus("Received " + messageCountText(m_document.events().size()));
+        return;
+    }
+    if (m_procedures.lastTransmit().end == TransmitResult::End::NotSent)
+        setStatus(kNotSentStatus);
 }
 
 void Controller::showBytes(const QModelIndex& index)
@@ -177,33 +205,31 @@ void Controller::showBytes(const QModelIndex& index)
 
 void Controller::OnOpen()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(), QString::fromLatin1(kFileFilter));
+    const QString path = m_fileDialogs.askOpenPath(this);
     if (!path.isEmpty())
         openDumpFile(path);
 }
 
 void Controller::OnSaveAs()
 {
-    QFileDialog dialog(this, QStringLiteral("Save As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromLatin1(kFileFilter));
-    dialog.setDefaultSuffix(QString::fromLatin1(kDefaultExtension));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    saveDumpFile(dialog.selectedFiles().constFirst());
+    saveAs();
+}
+
+bool Controller::saveAs()
+{
+    const std::string suggested = m_document.suggestedFileName();
+    const QString path = m_fileDialogs.askSavePath(this, fromBytes(suggested));
+    return !path.isEmpty() && saveDumpFile(path);
 }
 
 void Controller::openDumpFile(const QString& path)
 {
-    m_document.openDumpFile(QFile::encodeName(path).toStdString());
+    openAnyDumpFile(m_document, *this, QFile::encodeName(path).toStdString());
 }
 
-void Controller::saveDumpFile(const QString& path)
+bool Controller::saveDumpFile(const QString& path)
 {
-    m_document.saveDumpFile(QFile::encodeName(path).toStdString());
+    return saveAnyDumpFile(m_document, *this, QFile::encodeName(path).toStdString());
 }
 
 void Controller::OnTimer()
@@ -224,7 +250,8 @@ void Controller::OnCancel()
 {
     if (m_document.state() == DocumentState::Busy)
         return; // a worker runs: it needs the dialog until its end
-    QDialog::reject();
+    if (m_document.mayDiscardDump([this] { return saveAs(); }))
+        QDialog::reject();
 }
 
 void Controller::reject()
@@ -245,126 +272,6 @@ void Controller::keyPressEvent(QKeyEvent* event)
 void Controller::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QString::fromLatin1(kAboutMenuItem), this, &Controller::OnAbout);
+    menu.addAction(m_aboutAction);
     menu.exec(event->globalPos());
-}
-
-// --- DumpView ---
-
-void Controller::showCaption(const std::string& title)
-{
-    QString caption = fromBytes(title);
-    // Nobody is to take the simulated ports for real ones.
-    if (simulatedKorvelInstalled())
-        caption += QString::fromLatin1(kSimulatedCaptionSuffix);
-    setWindowTitle(caption);
-}
-
-void Controller::showTrackName(const std::string& text)
-{
-    m_trackNameField->setText(fromBytes(text));
-}
-
-void Controller::showInstrument(const std::string& text)
-{
-    m_instrumentField->setText(fromBytes(text));
-}
-
-void Controller::showDumpType(const std::string& name)
-{
-    m_dumpTypeField->setText(fromBytes(name));
-}
-
-void Controller::setControlEnabled(int controlId, bool enabled)
-{
-    const auto found = m_controls.find(controlId);
-    if (found != m_controls.end())
-        found->second->setEnabled(enabled);
-}
-
-void Controller::showEvents(BrelkinDumptype& rows)
-{
-    m_eventsModel->setRows(&rows);
-    // "No." grows to fit the largest row number; short lists keep their 35 pixels.
-    const int rowCount = m_eventsModel->rowCount(QModelIndex());
-    if (rowCount >= kRowsThatFitTheNumberColumn) {
-        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_eventsList) + 1;
-        const int needed =
-            m_eventsList->fontMetrics().horizontalAdvance(QString::number(rowCount - 1)) + 2 * margin + 2;
-        m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, std::max(kNumberColumnWidth, needed));
-    } else {
-        m_eventsList->setColumnWidth(EventsTableModel::NumberColumn, kNumberColumnWidth);
-    }
-}
-
-void Controller::showMessage(const std::string& caption, const std::string& text, MessageIcon icon)
-{
-    QMessageBox box(boxIcon(icon), fromBytes(caption), fromBytes(text), QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText); // a file name with "<b>" in it is a name, not markup
-    box.exec();
-}
-
-bool Controller::askQuestion(const std::string& caption, const std::string& text)
-{
-    QMessageBox box(QMessageBox::Warning, fromBytes(caption), fromBytes(text), QMessageBox::Yes | QMessageBox::No,
-                    this);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No); // Enter alone never says yes
-    return box.exec() == QMessageBox::Yes;
-}
-
-void Controller::setStatus(const std::string& text)
-{
-    m_statusText->setText(fromBytes(text));
-    m_statusText->repaint();
-}
-
-void Controller::setProgressRange(int low, int high)
-{
-    m_progressLow = low;
-    m_progressHigh = std::max(low, high);
-    // An empty range would make the bar a busy indicator: keep it a bar.
-    m_progressBar->setRange(low, std::max(low + 1, high));
-    setProgressPosition(m_progressPosition);
-}
-
-void Controller::setProgressPosition(int position)
-{
-    m_progressPosition = std::clamp(position, m_progressLow, m_progressHigh);
-    m_progressBar->setValue(m_progressPosition);
-}
-
-int Controller::progressPosition()
-{
-    return m_progressPosition;
-}
-
-void Controller::showProgress(bool visible)
-{
-    m_progressBar->setVisible(visible);
-}
-
-int Controller::selectedInputPort()
-{
-    return std::max(0, m_inputPortChoice->currentIndex());
-}
-
-int Controller::selectedOutputPort()
-{
-    return std::max(0, m_outputPortChoice->currentIndex());
-}
-
-int Controller::selectedChannel()
-{
-    return std::clamp(m_channelChoice->currentIndex(), 0, 15);
-}
-
-void Controller::setTimerPeriod(int milliseconds)
-{
-    m_timer.start(milliseconds);
-}
-
-void Controller::runOnUi(const std::function<void()>& work)
-{
-    runOnDialogThread(*this, work);
 }

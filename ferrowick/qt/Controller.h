@@ -10,7 +10,10 @@
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ToneOutput.h"
 #include "ferrowick/DumpView.h"
+#include "ferrowick/qt/DumpFileDialogs.h"
+#include "qt/Stretcher.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QModelIndex;
@@ -40,7 +43,7 @@ public:
     void OnOpen();
     void OnSaveAs();
     void openDumpFile(const QString& path);
-    void saveDumpFile(const QString& path);
+    bool saveDumpFile(const QString& path);
     void OnTimer();
     void OnAbout();
     void OnOK();     // Enter: nothing
@@ -52,8 +55,11 @@ public:
     void showInstrument(const std::string& text) override;
     void showDumpType(const std::string& name) override;
     void setControlEnabled(int controlId, bool enabled) override;
+    void showTransmitProgress(const ferrowick::TransmitProgress& progress) override;
     void showEvents(BrelkinDumptype& rows) override;
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
+    bool askReady(const std::string& prompt) override;
+    ferrowick::UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override;
     bool askQuestion(const std::string& caption, const std::string& text) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;
@@ -64,6 +70,7 @@ public:
     int selectedOutputPort() override;
     int selectedChannel() override;
     void setTimerPeriod(int milliseconds) override;
+    void procedureFinished() override;
     void runOnUi(const std::function<void()>& work) override;
 
     bool isTimerActive() const { return m_timer.isActive(); }
@@ -72,6 +79,7 @@ protected:
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createControls();
@@ -82,12 +90,21 @@ private:
     }
     void OnInitDialog();
     void fillPortLists();
+    // Follows ports that came or went since, keeping the chosen ones by name.
+    void refreshPortLists();
+    // Save As's file dialog and the save; true when the dump was saved.
+    bool saveAs();
     void showBytes(const QModelIndex& index);
 
     ferrowick::SystemTonePlayer m_tones;
     ferrowick::DumpDocument m_document;
     ferrowick::DumpProcedures m_procedures;
     QTimer m_timer; // timer 1
+    QTimer m_portCheck;
+    DumpFileDialogs m_fileDialogs;
+    Stretcher m_stretcher;
+    QAction* m_aboutAction = nullptr;
+    bool m_receiving = false; // from Receive to the procedure's end
 
     QLabel* m_versionText = nullptr; // 1013
     QLabel* m_statusText = nullptr;  // 1014

@@ -1,3 +1,4 @@
+#include "diagnostics/DebugChannel.h"
 #include "ferrowick/qt/CFerrowickApp.h"
 #include "ferrowick/window_texts.h"
 #include "files/ReplacingFile.h"
@@ -30,9 +31,11 @@ int main(int argc, char** argv)
     if (const auto status = endBeforeWindow(argc, argv, {"ferrowick", "Ferrowick", kVersionString, kHelp}))
         return *status;
     files::guardSavesAgainstSignals("ferrowick");
+    diagnostics::enableFromEnvironment("FERROWICK_DEBUG");
     CFerrowickApp app(argc, argv);
     if (!app.chooseBackend())
         return 2;
     app.InitInstance();
+    diagnostics::flushDebug();
     return 0;
 }

@@ -154,14 +154,14 @@ void Controller::OnCommand(int id, int code)
 
 void Controller::OnOpen()
 {
-    const std::string path = askOpenPath(window(), kFileFilter);
+    const std::string path = askOpenPath(window(), kOpenFileFilter);
     if (!path.empty())
         openDumpFile(path);
 }
 
 void Controller::OnSaveAs()
 {
-    const std::string path = askSavePath(window(), kFileFilter, kDefaultExtension);
+    const std::string path = askSavePath(window(), kSaveFileFilter, kDefaultExtension);
     if (!path.empty())
         saveDumpFile(path);
 }

@@ -8,6 +8,7 @@
 
 #include "ferrowick/DumpDocument.h"
 #include "ferrowick/DumpProcedures.h"
+#include "ferrowick/DumpFiles.h"
 #include "ferrowick/DumpView.h"
 #include "ferrowick/ToneOutput.h"
 #include "win32/DialogWindow.h"
@@ -26,8 +27,9 @@ public:
 
     ferrowick::DumpDocument& document() { return m_document; }
     ferrowick::DumpProcedures& procedures() { return m_procedures; }
-    void openDumpFile(const std::string& path) { m_document.openDumpFile(path); }
-    void saveDumpFile(const std::string& path) { m_document.saveDumpFile(path); }
+    // Either kind of dump file, as its extension says (.mid or .syx).
+    void openDumpFile(const std::string& path) { ferrowick::openAnyDumpFile(m_document, *this, path); }
+    void saveDumpFile(const std::string& path) { ferrowick::saveAnyDumpFile(m_document, *this, path); }
     // The bytes of message `row` in a box of their own; returns when it closes.
     void showBytes(std::size_t row);
     void OnAbout();

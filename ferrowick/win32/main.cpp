@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include "companion/program_info.h"
+#include "diagnostics/DebugChannel.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/win32/Controller.h"
 #include "ferrowick/window_texts.h"
@@ -12,9 +14,10 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    diagnostics::enableFromEnvironment("FERROWICK_DEBUG");
     const ProgramOptions options = readProgramOptions();
     if (options.version) {
-        printToStandardOutput(std::string("Ferrowick ") + kVersionString + "\n");
+        printToStandardOutput(companion::versionText("ferrowick", "Ferrowick", kVersionString));
         return 0;
     }
     if (!options.error.empty()) {
@@ -30,5 +33,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         portlayer::installSystemBackend("Ferrowick");
     Controller dialog;
     dialog.run();
+    diagnostics::flushDebug();
     return 0;
 }

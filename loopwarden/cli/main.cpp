@@ -17,6 +17,7 @@ int runProgram(int argc, char** argv)
 {
     std::vector<std::string> arguments = companion::commandLineArguments(argc, argv);
     companion::Utf8Console console;
+    companion::standardStreamsCarryBytes();
     companion::DiagnosticLines diagnostics;
     std::ostream& errors = diagnostics.errors();
     try {

@@ -29,6 +29,9 @@ Controller::Controller(QWidget* parent) : QDialog(parent), m_test(*this)
     setWindowFlags(mainDialogWindowFlags());
     setWindowIcon(applicationIcon());
     OnInitDialog();
+    // Interfaces plugged in or out while the window is open show in its lists.
+    connect(&m_portCheck, &QTimer::timeout, this, &Controller::refreshPortLists);
+    m_portCheck.start(kPortListCheckMs);
 }
 
 // The dialog does not close while a test runs, so a worker is still there
@@ -73,6 +76,8 @@ void Controller::OnInitDialog()
     addAction(separator);
     auto* about = new QAction(QString::fromLatin1(kAboutMenuItem), this);
     about->setObjectName(QStringLiteral("about"));
+    about->setShortcut(QKeySequence(Qt::Key_F1)); // the keyboard's way to it
+    about->setShortcutContext(Qt::WindowShortcut);
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
     addAction(about);
 
@@ -94,6 +99,19 @@ void Controller::fillPortLists(PortLists which)
     if (which != PortLists::Output)
         fillPortList(*m_inputPorts, inputs, inputPortName, "no input ports detected");
     m_startTest->setEnabled(outputs > 0 && inputs > 0);
+}
+
+void Controller::refreshPortLists()
+{
+    // A running test holds its ports by position: the lists stay until its end.
+    if (m_test.isRunning())
+        return;
+    const std::uint16_t outputs = outputPortCount();
+    const std::uint16_t inputs = inputPortCount();
+    const bool changed = refreshPortList(*m_outputPorts, outputs, outputPortName, "no output ports detected") |
+                         refreshPortList(*m_inputPorts, inputs, inputPortName, "no input ports detected");
+    if (changed)
+        m_startTest->setEnabled(outputs > 0 && inputs > 0);
 }
 
 void Controller::OnSysCommand(int command)

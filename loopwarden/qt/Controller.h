@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 
@@ -34,6 +35,9 @@ public:
     // Fills the chosen lists from the port counts read once at the start,
     // and enables Start Test exactly when both sides have ports.
     void fillPortLists(PortLists which = PortLists::Both);
+    // Follows ports that came or went since, keeping the chosen ones by
+    // name; nothing while a test runs.
+    void refreshPortLists();
 
     void OnSysCommand(int command);
     void OnStartTest();
@@ -76,6 +80,7 @@ private:
     // Set when the dialog goes away: display requests are then no longer
     // carried out, so that a worker still running can finish.
     std::atomic<bool> m_closing{false};
+    QTimer m_portCheck;
     // The test, with the message, transmitter and receiver of a running one.
     // Last, so that it goes first: its worker may still be finishing.
     loopwarden::LoopbackTest m_test;

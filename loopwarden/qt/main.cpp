@@ -1,4 +1,5 @@
 #include "loopwarden/dialog_layout.h"
+#include "diagnostics/DebugChannel.h"
 #include "loopwarden/qt/CLoopwardenApp.h"
 #include "qt/window_start.h"
 
@@ -29,9 +30,11 @@ int main(int argc, char** argv)
     if (const auto status =
             endBeforeWindow(argc, argv, {"loopwarden", "Loopwarden", loopwarden::kVersionString, kHelp}))
         return *status;
+    diagnostics::enableFromEnvironment("LOOPWARDEN_DEBUG");
     CLoopwardenApp app(argc, argv);
     if (!app.chooseBackend())
         return 2;
     app.InitInstance();
+    diagnostics::flushDebug();
     return 0;
 }

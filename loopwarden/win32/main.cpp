@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "companion/program_info.h"
 #include "layout/DialogLayout.h"
 #include "loopwarden/dialog_layout.h"
 #include "loopwarden/win32/Controller.h"
@@ -15,7 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     const ProgramOptions options = readProgramOptions();
     if (options.version) {
-        printToStandardOutput(std::string("Loopwarden ") + loopwarden::kVersionString + "\n");
+        printToStandardOutput(companion::versionText("loopwarden", "Loopwarden", loopwarden::kVersionString));
         return 0;
     }
     if (!options.error.empty()) {

@@ -7,6 +7,7 @@
 // in this process (the system's, the simulated cables of the tests, or none).
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,29 +76,32 @@ struct MIDIHDR {
     std::atomic<DWORD> dwFlags{0};
 };
 
-// Capability records: the product name holds at most 31 characters and a
-// terminating zero. Their sizes are those of the classic layouts.
+// Capability records. The product name holds at most 31 characters, as the
+// classic field does, here in UTF-8 (up to 4 bytes each), and a terminating
+// zero: a name cut at 31 bytes would keep about 10 characters of a Japanese
+// name, and two ports that differ after that would list alike.
+constexpr std::size_t kPortNameCharacters = 31;
+constexpr std::size_t kPortNameBytes = kPortNameCharacters * 4 + 1;
+
 struct MIDIOUTCAPSA {
     std::uint16_t wMid = 0;
     std::uint16_t wPid = 0;
     std::uint32_t vDriverVersion = 0;
-    char szPname[32] = {};
+    char szPname[kPortNameBytes] = {};
     std::uint16_t wTechnology = 0;
     std::uint16_t wVoices = 0;
     std::uint16_t wNotes = 0;
     std::uint16_t wChannelMask = 0;
     std::uint32_t dwSupport = 0;
 };
-static_assert(sizeof(MIDIOUTCAPSA) == 52);
 
 struct MIDIINCAPSA {
     std::uint16_t wMid = 0;
     std::uint16_t wPid = 0;
     std::uint32_t vDriverVersion = 0;
-    char szPname[32] = {};
+    char szPname[kPortNameBytes] = {};
     std::uint32_t dwSupport = 0;
 };
-static_assert(sizeof(MIDIINCAPSA) == 44);
 
 // Opaque port handles; a null handle stands for a port that did not open.
 struct MidiOutPort;

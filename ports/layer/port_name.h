@@ -1,11 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "ports/layer/port_layer.h"
 
 namespace portlayer {
 
-// Cuts a port name to fit a 32-byte capability field (31 characters and a
-// zero) without splitting a UTF-8 character.
-void copyPortName(const std::string& name, char (&field)[32]);
+// Copies a UTF-8 port name into a capability field, cut after its 31st
+// character.
+void copyPortName(const std::string& name, char (&field)[kPortNameBytes]);
+
+// Copies as much of the UTF-8 `text` as fits `fieldSize` bytes with a
+// terminating zero, cut between characters.
+void copyCutBetweenCharacters(const std::string& text, char* field, std::size_t fieldSize);
 
 } // namespace portlayer

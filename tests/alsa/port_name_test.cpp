@@ -1,4 +1,4 @@
-// Port names in the 32-byte name field of the capability records.
+// Port names in the name field of the capability records: 31 characters.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,19 @@ struct NameCase {
     std::string field; // what the field holds up to its zero
 };
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 class PortNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(PortNames, FitTheFieldWithATerminatingZero)
 {
-    char field[32];
+    char field[portlayer::kPortNameBytes];
     std::memset(field, 'x', sizeof field);
     portlayer::alsa::copyPortName(GetParam().port, field);
     EXPECT_EQ(std::string(field), GetParam().field);
@@ -32,9 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"Short", "Midi Through Port-0", "Midi Through Port-0"},
                       NameCase{"Exactly31", std::string(31, 'a'), std::string(31, 'a')},
                       NameCase{"LongerIsCutAt31", std::string(40, 'b'), std::string(31, 'b')},
-                      // "é" is two bytes: cutting after its first byte would leave half a character.
-                      NameCase{"CutFallsBetweenCharacters", std::string(30, 'c') + "\xC3\xA9" + "d",
-                               std::string(30, 'c')},
+                      // Characters, not bytes: "é" is two bytes, "試" three.
+                      NameCase{"CutAfter31Characters", std::string(30, 'c') + "\xC3\xA9" + "d",
+                               std::string(30, 'c') + "\xC3\xA9"},
+                      NameCase{"ThreeByteCharacters", repeated("\xE8\xA9\xA6", 40), repeated("\xE8\xA9\xA6", 31)},
                       NameCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on

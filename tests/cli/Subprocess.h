@@ -2,6 +2,11 @@
 
 // Runs a built program as a child process with the given arguments and
 // standard input, and collects its exit status and both output streams.
+// Windows has its own half, without the POSIX setups (limits, tracing).
+
+#ifdef _WIN32
+#include "tests/cli/Subprocess_win32.h"
+#else
 
 #include <chrono>
 #include <csignal>
@@ -170,3 +175,5 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
 }
 
 } // namespace cli::testing
+
+#endif

@@ -84,7 +84,8 @@ TEST_P(HostileFiles, RefusedClearlyAndNothingIsLeftOrChanged)
     EXPECT_EQ(outcome.err.rfind("ferrowick-cli: ", 0), 0u) << outcome.err;
     EXPECT_NE(outcome.err.find(c.words), std::string::npos) << outcome.err;
     if (!c.named.empty())
-        EXPECT_NE(outcome.err.find("\"" + c.named + "\""), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("\"" + (in == "-" ? c.named : in) + "\""), std::string::npos)
+            << outcome.err; // as given
     EXPECT_EQ(outcome.err.find("basic_"), std::string::npos) << "a library's message: " << outcome.err;
     EXPECT_EQ(readFile(target), kOldTarget);
     std::vector<std::string> left;
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kConvert, "", 1, "is incomplete: no message could be read", "head.mid"},
         HostileCase{"NoEvents",
                     [](HostileFiles& f) { return f.make("none.mid", midiFile(0, 1, kEndOfTrack)); }, kInfo, "", 1,
-                    "\"none.mid\" holds no SysEx message.", "none.mid"},
+                    "holds no SysEx message.", "none.mid"},
         HostileCase{"CutMidOnStandardInput", [](HostileFiles&) { return std::string("-"); }, kConvert,
                     [] { const Bytes b = cut(presetsMid(), 36); return std::string(b.begin(), b.end()); }(), 1,
                     "is incomplete", "standard input"},

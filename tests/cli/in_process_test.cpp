@@ -127,7 +127,8 @@ TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
         receive({"--in", "0", "-o", pathOf("presets.mid"), "--instrument", "Korvel"}, concat({kPreset0, kPreset1}));
     ASSERT_EQ(status, 0) << out.text() << err.str();
     EXPECT_NE(out.text().find("waiting for sysex data...\nrecording...\nrecord off\nrelease receiver\n"
-                              "Received 2 messages (17 bytes) of \"Korvel Presets\".\nSaved '" +
+                              "Received 2 messages (17 bytes) of \"Korvel Presets\".\n"
+                              "No data came for 0.3 s; nothing more came in the following 2 s.\nSaved '" +
                               pathOf("presets.mid") + "'.\n"),
               std::string::npos)
         << out.text();
@@ -166,6 +167,19 @@ TEST_F(InProcess, ReceiveWithLostBytesFailsAndKeepsTheOldFile)
     EXPECT_NE(err.str().find("ferrowick-cli: warning: 4 bytes of the received data were lost"), std::string::npos)
         << err.str();
     EXPECT_NE(err.str().find("\nferrowick-cli: nothing was saved\n"), std::string::npos) << err.str();
+    EXPECT_EQ(readFile(old), kPreset1);
+}
+
+// A Note On inside a message cuts it: neither piece is saved as a message.
+TEST_F(InProcess, ReceiveOfAMessageCutByAStatusByteFailsAndKeepsTheOldFile)
+{
+    const std::string old = writeFile("presets.syx", kPreset1);
+    Bytes cut = kPreset0;
+    cut[5] = 0x90;
+    const int status = receive({"--in", "0", "-o", old}, concat({cut, kPreset1}));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("ferrowick-cli: warning: 6 bytes of the received data were lost"), std::string::npos)
+        << err.str();
     EXPECT_EQ(readFile(old), kPreset1);
 }
 

@@ -133,7 +133,9 @@ TEST_P(InterruptedSave, SaysSoKeepsTheOldFileAndLeavesNoTemporaryFile)
         EXPECT_EQ(outcome.signal, 0);
         EXPECT_EQ(outcome.status, 1);
     }
-    EXPECT_EQ(outcome.err, "ferrowick-cli: Cannot save \"" + std::string(c.target) + "\": " + c.reason + ".\n");
+    // The path as given; the signal handler, which may not build strings, has the name ready.
+    const std::string named = c.stop == Stop::signal ? std::string(c.target) : target;
+    EXPECT_EQ(outcome.err, "ferrowick-cli: Cannot save \"" + named + "\": " + c.reason + ".\n");
     EXPECT_EQ(outcome.out, "");
     if (c.stop == Stop::danglingLink) {
         EXPECT_TRUE(std::filesystem::is_symlink(target));

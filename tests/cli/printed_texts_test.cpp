@@ -60,15 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintedTexts, ErrorMessagesEscapeTheFileName)
 {
     const std::string name = "evil\x1b]0;pwned\x07.mid";
-    for (const std::vector<std::string>& command : {std::vector<std::string>{"info", pathOf(name)},
-                                                    {"compare", pathOf(name), pathOf(name)},
-                                                    {"convert", pathOf(name), pathOf("out.syx")}}) {
-        const Outcome run = runProgram(FERROWICK_CLI, command);
-        // compare answers trouble with 2, as cmp does; the others fail with 1.
-        EXPECT_EQ(run.status, command[0] == "compare" ? 2 : 1) << command[0];
-        EXPECT_NE(run.err.find("evil\\x1b]0;pwned\\x07.mid"), std::string::npos) << command[0] << ": " << run.err;
-        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << command[0];
-        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << command[0];
+    struct Failing {
+        std::vector<std::string> command;
+        int status; // compare says trouble as cmp does
+    };
+    for (const Failing& row : {Failing{{"info", pathOf(name)}, 1}, Failing{{"compare", pathOf(name), pathOf(name)}, 2},
+                               Failing{{"convert", pathOf(name), pathOf("out.syx")}, 1}}) {
+        const std::string& command = row.command[0];
+        const Outcome run = runProgram(FERROWICK_CLI, row.command);
+        EXPECT_EQ(run.status, row.status) << command;
+        EXPECT_NE(run.err.find("evil\\x1b]0;pwned\\x07.mid"), std::string::npos) << command << ": " << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << command;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << command;
     }
 }
 

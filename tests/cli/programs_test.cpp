@@ -46,6 +46,11 @@ protected:
 };
 
 constexpr const char* kFerrowick = "ferrowick-cli";
+#ifdef _WIN32
+#define SYSTEM_BACKEND "winmm"
+#else
+#define SYSTEM_BACKEND "alsa"
+#endif
 constexpr const char* kLoopwarden = "loopwarden-cli";
 
 struct UsageCase {
@@ -74,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{kFerrowick, "NoCommand", {}, "missing COMMAND"},
         UsageCase{kFerrowick, "UnknownCommand", {"backup"}, "unknown command 'backup'"},
         UsageCase{kFerrowick, "UnknownBackend", {"--backend", "jack", "ports"},
-                  "unknown backend 'jack' (use alsa or simulated)"},
+                  "unknown backend 'jack' (use " SYSTEM_BACKEND " or simulated)"},
         UsageCase{kFerrowick, "UnknownOption", {"info", "--loud", "x.mid"}, "unknown option '--loud'"},
         UsageCase{kFerrowick, "InfoWithoutFile", {"info"}, "missing FILE"},
         UsageCase{kFerrowick, "InfoWithTwoFiles", {"info", "a.mid", "b.mid"}, "unexpected argument 'b.mid'"},
@@ -191,10 +196,14 @@ TEST_P(FileErrors, AreSaidByEveryCommandThatReadsAFile)
         {"send", "--backend", "simulated", path, "--out", "0", "--yes"},
         {"convert", path, pathOf("out.syx")},
     };
+    // "@" stands for the path as given.
+    std::string message = c.message;
+    if (const std::size_t at = message.find('@'); at != std::string::npos)
+        message.replace(at, 1, path);
     for (const auto& arguments : commands) {
         const Outcome outcome = ferrowick(arguments);
         EXPECT_EQ(outcome.status, 1) << arguments.front();
-        EXPECT_NE(outcome.err.find("ferrowick-cli: " + c.message + "\n"), std::string::npos)
+        EXPECT_NE(outcome.err.find("ferrowick-cli: " + message + "\n"), std::string::npos)
             << arguments.front() << ": " << outcome.err;
         EXPECT_EQ(outcome.out.find("Sent"), std::string::npos);
     }
@@ -205,16 +214,16 @@ TEST_P(FileErrors, AreSaidByEveryCommandThatReadsAFile)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileErrors,
     ::testing::Values(
-        FileErrorCase{"Missing", "absent.mid", {}, "Cannot open \"absent.mid\": No such file or directory."},
+        FileErrorCase{"Missing", "absent.mid", {}, "Cannot open \"@\": No such file or directory."},
         FileErrorCase{"NotMidi", "notes.mid", {'h', 'e', 'l', 'l', 'o', '\n'},
-                      "\"notes.mid\" is not a Standard MIDI File that Ferrowick can read."},
+                      "\"@\" is not a Standard MIDI File that Ferrowick can read."},
         FileErrorCase{"MultiTrack", "song.mid", midiFile(1, 2, concat({sysexEvent(0, kPreset0), kEndOfTrack})),
                       "Ferrowick supports only midi files with format 0 (single track)."},
         FileErrorCase{"SyxWithGarbage", "dump.syx", concat({kPreset0, {0x00, 0x01}}),
-                      "\"dump.syx\" is not a SysEx file: byte 0x00 at offset 9 (0x9) is outside a SysEx message "
+                      "\"@\" is not a SysEx file: byte 0x00 at offset 9 (0x9) is outside a SysEx message "
                       "(F0 ... F7)."},
         FileErrorCase{"SyxCutShort", "dump.syx", concat({kPreset0, {0xF0, 0x31}}),
-                      "\"dump.syx\" ends inside a SysEx message: the message at offset 9 (0x9) has no F7."}),
+                      "\"@\" ends inside a SysEx message: the message at offset 9 (0x9) has no F7."}),
     [](const ::testing::TestParamInfo<FileErrorCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -411,8 +420,9 @@ TEST_F(Programs, CompareOfAFileItCannotReadIsTrouble)
 {
     const Outcome outcome = ferrowick({"compare", presetsSyx(), pathOf("absent.mid")});
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find("ferrowick-cli: Cannot open \"absent.mid\": No such file or directory.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.err.find("ferrowick-cli: Cannot open \"" + pathOf("absent.mid") + "\": No such file or directory.\n"),
+        std::string::npos)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(ferrowick({"compare", presetsSyx()}).status, 2);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,14 @@ TEST_F(Manners, CompareExitsAsCmpDoes)
     EXPECT_EQ(trouble.status, 2);
     // Which part of the path is missing, named as given.
     EXPECT_TRUE(shows(trouble.err, "the folder \"" + pathOf("nowhere") + "\" does not exist")) << trouble.err;
+
+    // Two files of one name: the message tells which one it means.
+    std::filesystem::create_directory(pathOf("a"));
+    std::filesystem::create_directory(pathOf("b"));
+    const std::string inA = writeFile("a/k.syx", kPreset0);
+    const Outcome missingB = ferrowick({"compare", inA, pathOf("b/k.syx")});
+    EXPECT_EQ(missingB.status, 2);
+    EXPECT_EQ(missingB.err, "ferrowick-cli: Cannot open \"" + pathOf("b/k.syx") + "\": No such file or directory.\n");
 }
 
 TEST_F(Manners, ConvertSaysWhichFolderIsMissingAndCountsInWords)

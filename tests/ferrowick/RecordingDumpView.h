@@ -71,6 +71,13 @@ public:
         return answer;
     }
 
+    UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override
+    {
+        log("askSaveUnsavedDump");
+        unsavedQuestions.push_back(question);
+        return unsavedAnswer;
+    }
+
     void setStatus(const std::string& text) override
     {
         log("setStatus:" + text);
@@ -115,6 +122,7 @@ public:
     std::map<int, bool> enabled;
     std::vector<Row> rows;
     std::vector<Message> messages;
+    std::vector<std::string> unsavedQuestions; // asked before an unsaved dump goes
     std::vector<Message> questions;
     bool answer = false; // what the user answers every question
     std::vector<std::string> statuses;
@@ -128,6 +136,7 @@ public:
     int inputPort = 0;
     int outputPort = 0;
     int channel = 0;
+    UnsavedDumpAnswer unsavedAnswer = UnsavedDumpAnswer::Cancel;
 
 private:
     void log(std::string call) { calls.push_back(std::move(call)); }

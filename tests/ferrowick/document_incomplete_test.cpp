@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "ferrowick/DumpFiles.h"
 #include "ferrowick/DumpProcedures.h"
 #include "ferrowick/ToneOutput.h"
 #include "tests/ferrowick/DocumentFixture.h"
@@ -58,6 +59,7 @@ TEST_F(IncompleteDocument, CompleteFileIsSavedWithoutAQuestion)
 }
 
 struct SaveAnswer {
+    const char* target; // saved as the window and the companion save, by its extension
     bool yes;
     bool written;
     const char* caption;
@@ -71,20 +73,22 @@ TEST_P(IncompleteDocumentSave, AsksFirstAndWritesOnlyAfterYes)
     openCutFile();
     view.answer = row.yes;
 
-    EXPECT_EQ(document.saveDumpFile(pathOf("copy.mid")), row.written);
+    EXPECT_EQ(saveAnyDumpFile(document, view, pathOf(row.target)), row.written);
 
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].caption, "Ferrowick");
     EXPECT_EQ(view.questions[0].text, incompleteUseQuestion("cut.mid", 1, IncompleteUse::Save));
     EXPECT_NE(view.questions[0].text.find("only 1 message could be read"), std::string::npos);
-    EXPECT_EQ(std::filesystem::exists(pathOf("copy.mid")), row.written);
+    EXPECT_EQ(std::filesystem::exists(pathOf(row.target)), row.written);
     EXPECT_EQ(view.caption(), row.caption);
     EXPECT_TRUE(view.messages.size() == 1u); // only Open's warning
 }
 
 INSTANTIATE_TEST_SUITE_P(Document, IncompleteDocumentSave,
-                         ::testing::Values(SaveAnswer{false, false, "cut.mid (incomplete)"},
-                                           SaveAnswer{true, true, "copy.mid (incomplete)"}));
+                         ::testing::Values(SaveAnswer{"copy.mid", false, false, "cut.mid (incomplete)"},
+                                           SaveAnswer{"copy.mid", true, true, "copy.mid (incomplete)"},
+                                           SaveAnswer{"copy.syx", false, false, "cut.mid (incomplete)"},
+                                           SaveAnswer{"copy.syx", true, true, "copy.syx (incomplete)"}));
 
 TEST_F(IncompleteDocument, TransmitAnsweredNoSendsNothing)
 {

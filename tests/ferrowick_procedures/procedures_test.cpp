@@ -107,7 +107,8 @@ TEST_F(ProceduresTest, ReceiveRecordsAndClassifiesADump)
     EXPECT_EQ(view.dumpType, "Korvel Presets");
     EXPECT_EQ(view.trackName, "trackname");
     EXPECT_EQ(view.instrument, "instrument");
-    EXPECT_EQ(view.caption(), "untitled.mid");
+    EXPECT_EQ(document.title(), "untitled.mid");
+    EXPECT_EQ(view.caption(), "*untitled.mid"); // never saved yet
     EXPECT_EQ(document.state(), DocumentState::Loaded);
     EXPECT_EQ(view.rows.size(), 5u);
     EXPECT_EQ(view.statuses, (Statuses{"initialize receiver", "record On", "waiting for sysex data...", "recording...",

@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -14,7 +16,8 @@
 
 #include "ferrowick/qt/Controller.h"
 
-// `handle` gets the next window that opens over the dialog and closes it.
+// `handle` gets the next window that opens over the dialog and closes it;
+// one it leaves open is closed after it.
 class NextWindow : public QObject {
 public:
     explicit NextWindow(std::function<void(QWidget*)> handle) : m_handle(std::move(handle))
@@ -26,7 +29,12 @@ public:
             if (window && !qobject_cast<Controller*>(window)) {
                 m_poll.stop();
                 seen = true;
+                QPointer<QWidget> handled(window);
                 m_handle(window);
+                // A handler that failed half-way must not leave the window
+                // waiting for an answer that never comes.
+                if (handled && handled->isVisible() && !qobject_cast<QMenu*>(window))
+                    handled->close();
             }
         });
         m_poll.start(20);
@@ -44,8 +52,8 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-// Closes the next message box with `button` (its default way out when
-// NoButton) and remembers what it said.
+// Closes the next message box with `button` (Enter, its default button,
+// when NoButton) and remembers what it said.
 inline std::unique_ptr<NextWindow> closeNextBox(BoxSeen& seen,
                                                 QMessageBox::StandardButton button = QMessageBox::NoButton)
 {
@@ -54,7 +62,7 @@ inline std::unique_ptr<NextWindow> closeNextBox(BoxSeen& seen,
         QVERIFY(box);
         seen = {box->windowTitle(), box->text(), box->icon()};
         if (button == QMessageBox::NoButton) {
-            box->accept();
+            QTest::keyClick(box, Qt::Key_Return);
             return;
         }
         QAbstractButton* answer = box->button(button);

@@ -31,67 +31,25 @@
 #include "ferrowick/qt/Controller.h"
 #include "Controls.h"
 #include "NextBox.h"
+#include "WindowFixture.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
+#include "qt/DialogUnits.h"
 #include "qt/MainDialog.h"
 
 using namespace ferrowick;
 using portlayer::simulated::PortSetup;
 
-namespace {
-
-std::vector<std::uint8_t> bytesOf(const EventList& events)
-{
-    std::vector<std::uint8_t> bytes;
-    for (const midi::event& e : events)
-        bytes.insert(bytes.end(), e.begin(), e.end());
-    return bytes;
-}
-
-} // namespace
-
-class ControllerTest : public QObject {
+class ControllerTest : public QObject, public WindowFixture {
     Q_OBJECT
 private:
-    portlayer::simulated::SimulatedBackend* m_backend = nullptr;
-    std::unique_ptr<Controller> m_dialog;
     QTemporaryDir m_folder;
 
-    template <typename T = QWidget>
-    T* control(int id)
-    {
-        return findControl<T>(m_dialog.get(), id);
-    }
-    bool enabled(int id) { return control(id)->isEnabled(); }
-    QAbstractItemModel* rows() { return control<QTreeView>(kEventsList)->model(); }
     QString cell(int row, int column) { return rows()->index(row, column).data().toString(); }
-
-    void load(const EventList& events)
-    {
-        DumpDocument& doc = m_dialog->document();
-        doc.replaceEvents(EventList(events));
-        doc.setTitle("dump.mid");
-        doc.updateView(DocumentState::Loaded);
-    }
-    void configurePorts(int inputs, int outputs)
-    {
-        portlayer::simulated::Setup setup;
-        for (int i = 0; i < inputs; ++i)
-            setup.inputs.push_back(PortSetup{"Simulated MIDI In " + std::to_string(i + 1)});
-        for (int i = 0; i < outputs; ++i)
-            setup.outputs.push_back(PortSetup{"Simulated MIDI Out " + std::to_string(i + 1)});
-        m_backend->configure(setup);
-    }
-    void newDialog()
-    {
-        m_dialog = std::make_unique<Controller>();
-        m_dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
-    }
 
 private slots:
     void initTestCase()
     {
-        m_backend = &portlayer::simulated::install();
+        installBackend();
         QVERIFY(m_folder.isValid());
     }
     void init()
@@ -136,12 +94,12 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), control(kTrackNameField));
     }
 
-    // Tab visits the controls that take the tab stop in template order.
+    // Tab visits the controls that take the tab stop in template order, then the list.
     void tabFollowsTheTemplateOrder()
     {
         const QList<int> expected{kTrackNameField,   kInstrumentField, kClearButton,  kReceiveButton,
                                   kTransmitButton,   kOpenButton,      kSaveAsButton, kInputPortChoice,
-                                  kOutputPortChoice, kChannelChoice};
+                                  kOutputPortChoice, kChannelChoice,   kEventsList};
         QList<int> visited;
         QWidget* const first = control(kTrackNameField);
         QWidget* widget = first;
@@ -245,6 +203,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(kStatusText)->text(), QStringLiteral("waiting for sysex data..."),
                                   10000);
         QVERIFY(control<QProgressBar>(kProgressBar)->isVisible());
+        // The bar says what to do now.
+        QVERIFY(control<QProgressBar>(kProgressBar)->isTextVisible());
+        QCOMPARE(control<QProgressBar>(kProgressBar)->format(), QStringLiteral("Start the dump on the instrument now"));
 
         // Neither Escape nor the close box ends a running reception.
         QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
@@ -256,17 +217,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().state(), DocumentState::Loaded, 20000);
         QCOMPARE(m_dialog->document().events(), dump);
         QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Korvel Presets"));
-        QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QStringLiteral("trackname"));
-        QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QStringLiteral("instrument"));
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("untitled.mid"));
+        // The placeholder words are placeholder text, not the fields' own.
+        QCOMPARE(control<QLineEdit>(kTrackNameField)->text(), QString());
+        QCOMPARE(control<QLineEdit>(kTrackNameField)->placeholderText(), QStringLiteral("trackname"));
+        QCOMPARE(control<QLineEdit>(kInstrumentField)->text(), QString());
+        QCOMPARE(control<QLineEdit>(kInstrumentField)->placeholderText(), QStringLiteral("instrument"));
+        QCOMPARE(control<QLabel>(kStatusText)->text(), QStringLiteral("Received 6 messages"));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("*untitled.mid"));
         QCOMPARE(rows()->rowCount(), 6);
-        QCOMPARE(control<QLabel>(kStatusText)->text(), QString());
         QVERIFY(control<QProgressBar>(kProgressBar)->isHidden());
         QVERIFY(enabled(kSaveAsButton) && enabled(kTransmitButton) && enabled(kChannelChoice));
         QVERIFY(!enabled(kInputPortChoice) && enabled(kOutputPortChoice));
         QTRY_VERIFY(!m_dialog->isTimerActive());
 
+        // Now Escape closes, once the unsaved dump is let go.
+        NextWindow discard(
+            [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Discard)->click(); });
         QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+        QVERIFY(discard.seen);
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
     }
@@ -422,12 +390,16 @@ private slots:
     }
 
     // A normal top-level window, not a dialog window; not modal, so that
-    // the window manager does not take it for a dialog box.
-    void mainDialogIsANormalWindowThatKeepsItsSize()
+    // the window manager does not take it for a dialog box. It starts at
+    // its template's size, which is also its smallest.
+    void mainDialogIsANormalWindowThatStartsAtItsTemplateSize()
     {
         QCOMPARE(m_dialog->windowType(), Qt::Window);
         QVERIFY(!(m_dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
+        const DialogUnits du(m_dialog->font());
+        QCOMPARE(m_dialog->size(), QSize(du.x(322), du.y(234)));
+        QCOMPARE(m_dialog->minimumSize(), m_dialog->size());
+        QVERIFY(m_dialog->maximumWidth() > m_dialog->width() && m_dialog->maximumHeight() > m_dialog->height());
         m_dialog->hide();
         Qt::WindowModality modality = Qt::ApplicationModal;
         QTimer::singleShot(0, m_dialog.get(), [&] {

@@ -5,7 +5,10 @@
 // scales the screen), the application icon at four sizes ("icon"), the
 // bytes of a message ("bytes"), a list of 12,345 messages scrolled to its
 // end ("longlist"), on the simulated MIDI ports; or, on the simulated
-// Korvel, after Receive, Save As, Open and Transmit ("simulated").
+// Korvel, after Receive, Save As, Open and Transmit ("simulated"); during a
+// transmission, with Stop and the time left ("transmitting"); asking before
+// an unsaved dump goes ("unsaved"); Save As's file dialog ("saveas");
+// grown beyond its template size ("larger").
 // It runs until it is killed.
 
 #include <QApplication>
@@ -68,7 +71,7 @@ void runSimulatedRound(Controller& dialog, const QString& file)
             auto* answer = new QTimer(&dialog);
             QObject::connect(answer, &QTimer::timeout, [] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                    box->accept();
+                    box->defaultButton()->click();
             });
             answer->start(50);
             transmit->click();
@@ -83,7 +86,8 @@ int main(int argc, char** argv)
     if (argc != 2) {
         std::fprintf(
             stderr,
-            "usage: %s empty|loaded|receiving|incomplete|incompletesave|about|about2x|icon|bytes|longlist|simulated\n",
+            "usage: %s empty|loaded|larger|receiving|transmitting|unsaved|saveas|incomplete|incompletesave|about|"
+            "about2x|icon|bytes|longlist|simulated\n",
             argv[0]);
         return 2;
     }
@@ -112,6 +116,10 @@ int main(int argc, char** argv)
     Controller dialog;
     dialog.move(20, 20);
     dialog.show();
+    if (std::strcmp(mode, "larger") == 0) {
+        load(dialog, korvelPresetDump(48), "korvel-presets.mid");
+        dialog.resize(dialog.size() + QSize(300, 160));
+    }
     if (std::strcmp(mode, "loaded") == 0 || std::strcmp(mode, "bytes") == 0)
         load(dialog, korvelPresetDump(24), "korvel-presets.mid");
     if (std::strcmp(mode, "longlist") == 0) {
@@ -122,6 +130,33 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "receiving") == 0)
         QTimer::singleShot(0, &dialog, &Controller::OnReceive);
+    if (std::strcmp(mode, "transmitting") == 0) {
+        EventList dump = korvelPresetDump(24, 3000);
+        for (midi::event& message : dump)
+            message.m_offset = 1;
+        load(dialog, dump, "korvel-presets.mid");
+        auto* answer = new QTimer(&dialog);
+        QObject::connect(answer, &QTimer::timeout, [answer] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->defaultButton()->click();
+                answer->stop();
+            }
+        });
+        answer->start(50);
+        QTimer::singleShot(0, &dialog, &Controller::OnTransmit);
+        sayReadySoon(&dialog, 4000);
+        return app.exec();
+    }
+    if (std::strcmp(mode, "unsaved") == 0 || std::strcmp(mode, "saveas") == 0) {
+        load(dialog, korvelPresetDump(24), "untitled.mid");
+        dialog.document().editTrackName("Factory presets");
+        sayReadySoon(&dialog, 1500);
+        if (std::strcmp(mode, "unsaved") == 0)
+            QTimer::singleShot(0, &dialog, &Controller::OnCancel);
+        else
+            QTimer::singleShot(0, &dialog, &Controller::OnSaveAs);
+        return app.exec();
+    }
     // Opening a dump file that was cut off after its first messages: the warning box.
     const std::string cutFile = "/tmp/ferrowick-screenshot-cut.mid";
     if (std::strcmp(mode, "incomplete") == 0) {

@@ -56,7 +56,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->document().state(), DocumentState::Loaded, 20000);
         QCOMPARE(m_dialog->document().events(), dumps::sampleKorvelPresetDump());
         QCOMPARE(control<QLineEdit>(kDumpTypeField)->text(), QStringLiteral("Korvel Presets"));
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("untitled.mid - simulated MIDI, no hardware"));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("*untitled.mid - simulated MIDI, no hardware"));
 
         // Save As, Clear, Open.
         const QString path = m_folder.filePath(QStringLiteral("korvel.mid"));
@@ -75,7 +75,7 @@ private slots:
         connect(&poll, &QTimer::timeout, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ready = box->windowTitle();
-                box->accept();
+                QTest::keyClick(box, Qt::Key_Return);
             }
         });
         poll.start(20);

@@ -9,6 +9,7 @@
 
 #include "loopwarden/HeadlessView.h"
 #include "loopwarden/LoopbackTest.h"
+#include "loopwarden/verdict.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 
 using namespace loopwarden;
@@ -29,6 +30,7 @@ struct Interface {
     std::vector<Fault> faults{};
     std::uint64_t outputRemovedAfter = sim::kNeverRemoved;
     std::uint64_t inputRemovedAfter = sim::kNeverRemoved;
+    std::chrono::milliseconds replayAfter{0};
 };
 
 sim::Setup setupFor(const Interface& interface)
@@ -37,7 +39,7 @@ sim::Setup setupFor(const Interface& interface)
     setup.outputs.push_back({"Loop Out", interface.outputOpens, true, interface.outputRemovedAfter});
     setup.inputs.push_back({"Loop In", interface.inputOpens, true, interface.inputRemovedAfter});
     if (interface.cabled)
-        setup.cables.push_back({0, 0, interface.rate, interface.faults});
+        setup.cables.push_back({0, 0, interface.rate, interface.faults, interface.replayAfter});
     return setup;
 }
 
@@ -135,6 +137,11 @@ const FaultCase kFaultCases[] = {
     {"FirstByteAlteredToANoteOn", {.faults = {Fault::alterByte(0, 0x90)}}, false,
      {"received 1 byte.", "came back without its start (F0): 1 byte arrived and was discarded."}},
     {"NoCable", {.cabled = false}, false, {"received 0 bytes", "No data came back"}},
+    // An interface that stores the message and sends it back as a burst.
+    {"ReplayedAQuarterSecondAfterTheSend", {.replayAfter = std::chrono::milliseconds(250)}, true,
+     {"came back unchanged"}},
+    {"ReplayedNearlyTwoSecondsAfterTheSend", {.replayAfter = std::chrono::milliseconds(1800)}, true,
+     {"came back unchanged"}},
     {"OutputPortCannotBeOpened", {.outputOpens = false}, false,
      {"The MIDI output port \"Loop Out\" could not be opened. The MIDI port is already in use"}},
     {"InputPortCannotBeOpened", {.inputOpens = false}, false,
@@ -172,6 +179,23 @@ TEST_P(FaultMatrix, GivesTheVerdictAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(SimulatedInterfaces, FaultMatrix, testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The input port said it lost data: the verdict says so and fails, even
+// when the message itself came back whole.
+TEST(Verdict, NamesALossThatThePortReported)
+{
+    buffer message(131078, 0x00);
+    message.front() = 0xF0;
+    message.back() = 0xF7;
+    const EventList events{midi::event(message.begin(), message.end())};
+    const Recording recording{events, message.size(), 0, 0, std::nullopt, "", "", true};
+    const Verdict verdict = judgeRecording(message, recording);
+    EXPECT_FALSE(verdict.passed);
+    EXPECT_NE(verdict.detail.find("The MIDI input port reported that data was lost on the way in.\n"
+                                  "The message came back unchanged."),
+              std::string::npos)
+        << verdict.detail;
+}
 
 TEST_F(LoopbackTestRun, StepsFollowOneAnotherInOrder)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/diagnostics/DebugCapture.h"
 #include "loopwarden/test_message.h"
 
 using loopwarden::makeTestMessage;
@@ -79,9 +80,9 @@ TEST(TestMessage, RefillingReplacesTheOldContent)
 TEST(TestMessage, SizesAboveOneGigabyteAreCutToOneGigabyte)
 {
     buffer message;
-    testing::internal::CaptureStderr();
+    diagnostics::testing::DebugCapture debug;
     makeTestMessage(message, 4u * 1024 * 1024, false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Begrenzung auf 1GB !!!\n");
+    EXPECT_EQ(debug.take(), "Begrenzung auf 1GB !!!\n");
     ASSERT_EQ(message.size(), 1073741824u + 6);
     // The last group is 2^28 - 1: four digits 7F, the last one replaced by F7.
     EXPECT_EQ(bytesAt(message, message.size() - 4, 4), (std::vector<std::uint8_t>{0x7F, 0x7F, 0x7F, 0xF7}));

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -69,6 +70,44 @@ private slots:
         QCOMPARE(runMainDialog(dialog), int(QDialog::Rejected));
         QCOMPARE(modality, Qt::NonModal);
         QVERIFY(!enterClosed);
+    }
+
+    // An interface plugged in while the window is open shows in its lists,
+    // the chosen port staying chosen by name; F1 opens the about box.
+    void portListsFollowPluggingAndF1OpensTheAboutBox()
+    {
+        namespace sim = portlayer::simulated;
+        auto& backend = sim::install();
+        backend.configure(sim::loopbackSetup(sim::kInstant));
+        Controller dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* outputs = dialog.findChild<QComboBox*>(QString::number(kOutputPortList));
+        auto* startTest = dialog.findChild<QPushButton*>(QString::number(kStartTestButton));
+        const QString chosen = outputs->currentText();
+
+        sim::Setup setup = sim::loopbackSetup(sim::kInstant);
+        setup.outputs.insert(setup.outputs.begin(), sim::PortSetup{"UM-ONE MIDI 1"});
+        backend.configure(setup);
+        QTRY_COMPARE_WITH_TIMEOUT(outputs->count(), 2, 5000);
+        QCOMPARE(outputs->itemText(0), QStringLiteral("UM-ONE MIDI 1"));
+        QCOMPARE(outputs->currentText(), chosen);
+
+        backend.configure(sim::Setup{});
+        QTRY_COMPARE_WITH_TIMEOUT(outputs->currentText(), QStringLiteral("no output ports detected"), 5000);
+        QVERIFY(!startTest->isEnabled());
+
+        QString caption;
+        QTimer closeAbout;
+        connect(&closeAbout, &QTimer::timeout, &dialog, [&] {
+            if (QWidget* box = QApplication::activeModalWidget(); box && box != &dialog) {
+                caption = box->windowTitle();
+                box->close();
+            }
+        });
+        closeAbout.start(20);
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        QTRY_COMPARE(caption, QStringLiteral("About Loopwarden"));
     }
 
     // At 16 to 32 pixels the panel fills the square instead of a thin strip.

@@ -193,6 +193,34 @@ TEST_F(InputBufferQueueTest, BytesWithNoBufferQueuedWaitForOneInOrder)
     EXPECT_EQ(returned[1].bytes, (Bytes{0xF0, 4, 5, 0xF7}));
 }
 
+// A status byte ended the message on the wire: its buffer comes back there,
+// and what follows (here a lone F7) is not joined to it, whether the bytes
+// went straight into a buffer or waited for one.
+TEST_F(InputBufferQueueTest, AStatusByteEndsTheMessageWhereItCame)
+{
+    for (const bool waiting : {false, true}) {
+        returned.clear();
+        if (!waiting)
+            addBuffers(3, 64);
+        queue.start();
+        receive({0xF0, 1, 2});
+        queue.receiveCut();
+        queue.receiveCut(); // a second status byte has nothing more to end
+        receive({0xF7, 0xF0, 3, 0xF7});
+        if (waiting) {
+            EXPECT_TRUE(returned.empty());
+            addBuffers(3, 64);
+            queue.service();
+        }
+        std::vector<Bytes> got;
+        for (const Returned& r : returned)
+            got.push_back(r.bytes);
+        EXPECT_EQ(got, (std::vector<Bytes>{{0xF0, 1, 2}, {0xF7}, {0xF0, 3, 0xF7}})) << (waiting ? "held" : "queued");
+        queue.requestReset();
+        queue.service();
+    }
+}
+
 TEST_F(InputBufferQueueTest, ABufferAddedAgainFromItsCallbackTakesTheNextMessage)
 {
     addAgainOnReturn = true;

@@ -139,8 +139,12 @@ TEST_F(PacedSysexSenderTest, SendsTheMessageInChunksOfAtMost256BytesAtTheWireRat
     std::size_t before = 0;
     for (const auto& chunk : chunks) {
         EXPECT_LE(chunk.bytes.size(), PacedSysexSender::kMaxChunkBytes);
-        // Never faster than the wire: a chunk waits for the bytes before it.
-        EXPECT_GE(chunk.when - chunks.front().when, before * 320us);
+        // Never faster than the wire: a chunk waits until the bytes before it
+        // have had their time, counted from the message's start, which is not
+        // before it was queued. (Counted from the first chunk's write, a
+        // chunk may come early by as much as that write was late: the
+        // schedule catches up.)
+        EXPECT_GE(chunk.when - queuedAt, before * 320us);
         before += chunk.bytes.size();
         joined.insert(joined.end(), chunk.bytes.begin(), chunk.bytes.end());
     }
@@ -167,7 +171,7 @@ TEST_F(PacedSysexSenderTest, SlowWritesDoNotSlowTheMessageDown)
     ASSERT_EQ(chunks.size(), 40u);
     std::size_t before = 0;
     for (const auto& chunk : chunks) {
-        EXPECT_GE(chunk.when - chunks.front().when, before * 32us) << "faster than the wire";
+        EXPECT_GE(chunk.when - queuedAt, before * 32us) << "faster than the wire";
         before += chunk.bytes.size();
     }
     EXPECT_GE(releasedAt - queuedAt, message.size() * 32us);

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/diagnostics/DebugCapture.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
@@ -12,10 +13,11 @@
 using namespace portlayer;
 using namespace portlayer::simulated;
 using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::size_t kRecordBufferSize = ZKMidiInterfaceReceiver::kRecordBufferSize;
+constexpr std::size_t kLongestMessage = ZKMidiInterfaceReceiver::kLongestMessage;
 
 Bytes bytesOf(const midi::event& event)
 {
@@ -87,9 +89,9 @@ void PrintTo(const SizeCase& testCase, std::ostream* out)
 
 class ReceiverSizeTest : public ReceiverTest, public ::testing::WithParamInterface<SizeCase> {};
 
-// A message longer than a record buffer is dropped with the rest of it,
-// and what follows is still recorded.
-TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
+// A message spans record buffers up to the longest message; a longer one is
+// dropped with the rest of it, and what follows is still recorded.
+TEST_P(ReceiverSizeTest, LongestMessageIsRecordedAndLongerOnesDropped)
 {
     startRecording(GetParam().bytesPerSecond);
     const Bytes message = makeSysex(GetParam().length, 3);
@@ -110,11 +112,12 @@ TEST_P(ReceiverSizeTest, LongestMessageIsOneRecordBuffer)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(ReceiverSizes, ReceiverSizeTest,
-                         ::testing::Values(SizeCase{"ExactlyOneBuffer", kRecordBufferSize, true},
-                                           SizeCase{"OneByteMore", kRecordBufferSize + 1, false},
-                                           SizeCase{"OverThreeBuffers", 2 * kRecordBufferSize + 1000, false},
+                         ::testing::Values(SizeCase{"ExactlyOneBuffer", ZKMidiInterfaceReceiver::kRecordBufferSize, true},
+                                           SizeCase{"TheLongest", kLongestMessage, true},
+                                           SizeCase{"OneByteMore", kLongestMessage + 1, false},
+                                           SizeCase{"FarLonger", 2 * kLongestMessage + 1000, false},
                                            // Buffers change hands while the bytes still arrive.
-                                           SizeCase{"OneByteMoreArrivingForASecond", kRecordBufferSize + 1, false,
+                                           SizeCase{"OneByteMoreArrivingForASecond", kLongestMessage + 1, false,
                                                     300'000}),
                          [](const auto& info) { return info.param.name; });
 // clang-format on
@@ -163,14 +166,61 @@ TEST_F(ReceiverTest, UnfinishedMessageIsDroppedAndWhatFollowsRecorded)
     EXPECT_EQ(receiver->discardedBytes(), 6u) << "3 before the note, 3 cut by the reset";
 }
 
+// A burst of dumps with no pause between them, all at once, into a port
+// that keeps nothing while no buffer is queued (as a driver without a
+// FIFO): the queued buffers take every message, spanning buffers where a
+// message is longer than one.
+TEST_F(ReceiverTest, BackToBackDumpsAreAllKept)
+{
+    portlayer::simulated::Setup setup = loopbackSetup(kInstant);
+    setup.inputs[0].fifoBytes = 0;
+    backend().configure(setup);
+    receiver = std::make_unique<ZKMidiInterfaceReceiver>(0);
+    receiver->recordOn(list);
+    Bytes burst;
+    EventList sent;
+    for (int dump = 0; dump < 3; ++dump) {
+        for (const std::size_t length : {131078u, 300u, 70000u, 9u, 65536u}) {
+            const Bytes message = makeSysex(length, static_cast<std::uint8_t>(dump));
+            sent.emplace_back(message.begin(), message.end());
+            burst.insert(burst.end(), message.begin(), message.end());
+        }
+    }
+    backend().inject(0, burst);
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    ASSERT_EQ(list.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(bytesOf(list[i]), bytesOf(sent[i])) << "message " << i;
+    EXPECT_EQ(receiver->discardedBytes(), 0u);
+    EXPECT_FALSE(receiver->inputLost());
+}
+
+// A merge box put a Note On into the dump: the status byte ends the message
+// there. The first 100 bytes are a message cut short, and the F7 that still
+// comes is a byte without a start; neither is taken for a whole message.
+TEST_F(ReceiverTest, AStatusByteInsideAMessageCutsIt)
+{
+    Bytes message = makeSysex(200);
+    message[100] = 0x90;
+    const Bytes next = makeSysex(30, 2);
+    startRecording();
+    backend().inject(0, joined(message, next));
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(bytesOf(list[0]), next);
+    EXPECT_EQ(receiver->discardedBytes(), 100u + 1u);
+    EXPECT_EQ(receiver->bytesWithoutStart(), 1u);
+}
+
 // A port that lost input (an overflowing driver) says so; what was
 // recorded is then not the whole dump, and recording goes on.
 TEST_F(ReceiverTest, LostInputIsKnownUntilTheNextRecording)
 {
     startRecording();
-    ::testing::internal::CaptureStderr();
     receiver->MidiReception(nullptr, MIM_ERROR, 0, 0);
-    ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(receiver->inputLost());
 
     const Bytes message = makeSysex(20);
@@ -209,21 +259,22 @@ TEST_F(ReceiverTest, TailOfAMessageBegunBeforeInputStartedIsCountedAsLost)
     EXPECT_FALSE(receiver->lateData());
 }
 
-// The rest of a message longer than a record buffer has no F0 of its own,
+// The rest of a message longer than the longest has no F0 of its own,
 // but its start was there.
 TEST_F(ReceiverTest, RestOfAnOverlongMessageIsNotTakenForAMissingStart)
 {
     startRecording();
-    backend().inject(0, makeSysex(kRecordBufferSize + 100));
+    backend().inject(0, makeSysex(kLongestMessage + 100));
     ASSERT_TRUE(backend().waitIdle());
     EXPECT_TRUE(receiver->waitRecordOff(0));
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(receiver->discardedBytes(), kRecordBufferSize + 100);
+    EXPECT_EQ(receiver->discardedBytes(), kLongestMessage + 100);
     EXPECT_EQ(receiver->bytesWithoutStart(), 0u);
 }
 
 struct PauseCase {
     const char* name;
+    std::chrono::milliseconds pause;
     std::chrono::milliseconds quietWindow;
     bool secondRecorded;
 };
@@ -235,9 +286,10 @@ void PrintTo(const PauseCase& c, std::ostream* out)
 
 class ReceiverPauseTest : public ReceiverTest, public ::testing::WithParamInterface<PauseCase> {};
 
-// A sender that pauses 0.7 s between two messages. The default quiet
-// window ends the reception in the pause; the second message is then
-// counted as lost, not dropped in silence. A longer window takes it in.
+// A sender that pauses between two messages. The default quiet window ends
+// the reception in the pause; the watch that follows catches the second
+// message for 2 s more, and it counts as lost, not dropped in silence. A
+// longer window takes it in.
 TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
 {
     startRecording();
@@ -247,7 +299,7 @@ TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
     backend().inject(0, first);
     ASSERT_TRUE(backend().waitIdle());
     std::thread instrument([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(GetParam().pause);
         backend().inject(0, second);
     });
     EXPECT_TRUE(receiver->waitRecordOff(0));
@@ -268,20 +320,43 @@ TEST_P(ReceiverPauseTest, DataAfterTheEndIsCountedAsLost)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Pauses, ReceiverPauseTest,
-                         ::testing::Values(PauseCase{"DefaultWindow", ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
-                                           PauseCase{"TwoSecondWindow", std::chrono::seconds(2), true}),
+                         ::testing::Values(PauseCase{"DefaultWindow", 700ms, ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
+                                           // Still within the watch that follows the end.
+                                           PauseCase{"OneSecond", 1000ms, ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
+                                           PauseCase{"NearlyTwoSeconds", 1900ms, ZKMidiInterfaceReceiver::kDefaultQuietWindow, false},
+                                           PauseCase{"TwoSecondWindow", 700ms, std::chrono::seconds(2), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A pause longer than the quiet window and the watch together cannot be
+// seen: the reception has ended before the rest comes, after watching for
+// the whole of both.
+TEST_F(ReceiverTest, APauseLongerThanTheWatchEndsTheReceptionFirst)
+{
+    startRecording();
+    backend().inject(0, makeSysex(200, 1));
+    ASSERT_TRUE(backend().waitIdle());
+    const auto lastData = std::chrono::steady_clock::now();
+    EXPECT_TRUE(receiver->waitRecordOff(0));
+    EXPECT_GE(std::chrono::steady_clock::now() - lastData,
+              ZKMidiInterfaceReceiver::kDefaultQuietWindow + ZKMidiInterfaceReceiver::kLateDataWatch);
+    backend().inject(0, makeSysex(200, 2)); // 3 s after the first, say
+    ASSERT_TRUE(backend().waitIdle());
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_FALSE(receiver->lateData());
+}
 
 TEST_F(ReceiverTest, EmptyBuffersAreReleasedAfterTheReset)
 {
     startRecording();
     backend().inject(0, makeSysex(10));
     ASSERT_TRUE(backend().waitIdle());
-    ::testing::internal::CaptureStderr();
+    diagnostics::testing::DebugCapture debug;
     EXPECT_TRUE(receiver->waitRecordOff(0));
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(occurrences(diagnostics, "MIM_LONGDATA:\n\t\t\trecordedBytes: 0\n\t\t\tno add!\n"), 2u) << diagnostics;
+    const std::string diagnostics = debug.take();
+    EXPECT_EQ(occurrences(diagnostics, "MIM_LONGDATA:\n\t\t\trecordedBytes: 0\n\t\t\tno add!\n"),
+              static_cast<std::size_t>(ZKMidiInterfaceReceiver::kRecordBufferCount))
+        << diagnostics;
     EXPECT_EQ(list.size(), 1u);
 }
 
@@ -345,10 +420,10 @@ TEST_F(ReceiverTest, ReceptionDiagnostics)
         {MIM_OPEN, "MIM_OPEN:\n"},  {MIM_CLOSE, "MIM_CLOSE:\n"},       {MIM_DATA, ""},
         {MIM_ERROR, "MIM_ERROR\n"}, {MIM_MOREDATA, "MIM_MOREDATA:\n"}, {0x3CD, "DEFAULT: 3cd !!!\n"},
     };
+    diagnostics::testing::DebugCapture debug;
     for (const auto& [message, text] : cases) {
-        ::testing::internal::CaptureStderr();
         receiver->MidiReception(nullptr, message, 0, 0);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), text);
+        EXPECT_EQ(debug.take(), text);
     }
 }
 

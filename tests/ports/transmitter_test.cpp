@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/diagnostics/DebugCapture.h"
 #include "ports/ZKMidiInterfaceTransmitter.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "sysex.h"
@@ -66,9 +67,9 @@ TEST_P(TransmitterSendTest, ReturnsOnlyWhenEveryByteHasLeft)
     ZKMidiInterfaceTransmitter transmitter(0);
     const Bytes message = GetParam() == 1 ? Bytes{0xF0} : makeSysex(GetParam());
 
-    ::testing::internal::CaptureStderr();
+    diagnostics::testing::DebugCapture debug;
     transmitter.sendMessage(asBuffer(message));
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    const std::string diagnostics = debug.take();
 
     EXPECT_EQ(sentAfterBurst(), message);
     EXPECT_FALSE(transmitter.isBusy());
@@ -151,10 +152,10 @@ TEST(Transmitter, CompletionDiagnostics)
         {MOM_DONE, "MOM_DONE:\n"},
         {970, "DEFAULT: 3ca !!!\n"},
     };
+    diagnostics::testing::DebugCapture debug;
     for (const auto& [message, text] : cases) {
-        ::testing::internal::CaptureStderr();
         transmitter.MidiCompletion(nullptr, message, 0, 0);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\t\t\tMidiCompletion - " + text);
+        EXPECT_EQ(debug.take(), "\t\t\tMidiCompletion - " + text);
     }
 }
 

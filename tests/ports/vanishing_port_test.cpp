@@ -150,9 +150,7 @@ TEST_P(TransmitterPortGone, EndsTheTransmissionAndSaysHowManyBytesWentOut)
         all.insert(all.end(), message.begin(), message.end());
     }
 
-    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(transmitter.sendEvents(events));
-    ::testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(transmitter.hasFailed());
     EXPECT_TRUE(transmitter.portWentAway());
@@ -177,9 +175,7 @@ TEST(TransmitterPortGone, AWholeSendReportsNoFailure)
 {
     install().configure(loopbackSetup(kInstant));
     ZKMidiInterfaceTransmitter transmitter(0);
-    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(transmitter.sendMessage(asBuffer(makeSysex(1000))));
-    ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(transmitter.hasFailed());
     EXPECT_EQ(transmitter.bytesSent(), 1000u);
     EXPECT_EQ(transmitter.failureText(), "");
@@ -219,11 +215,9 @@ TEST_F(ReceiverPortGone, InTheMiddleOfADumpSaysSoAndKeepsWhatCameWhole)
 {
     startRecording(450);
     const Bytes first = makeSysex(300, 1);
-    ::testing::internal::CaptureStderr();
     install().inject(0, joined(joined(first, makeSysex(300, 2)), makeSysex(300, 3)));
     ASSERT_TRUE(install().waitIdle());
     EXPECT_TRUE(receiver->waitRecordOff(0));
-    ::testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(Bytes(list[0].begin(), list[0].end()), first);
@@ -236,12 +230,10 @@ TEST_F(ReceiverPortGone, InTheMiddleOfADumpSaysSoAndKeepsWhatCameWhole)
 TEST_F(ReceiverPortGone, BeforeAnyDataEndsTheWaitForData)
 {
     startRecording(0);
-    ::testing::internal::CaptureStderr();
     install().inject(0, makeSysex(100));
     ASSERT_TRUE(install().waitIdle());
     // A wait of a minute for the first data: it ends because the port went.
     EXPECT_FALSE(receiver->waitRecordOff(60));
-    ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(receiver->portWentAway());
     EXPECT_EQ(receiver->failureText(), "The input port went away before any data came in.");

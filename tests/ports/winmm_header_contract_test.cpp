@@ -1,7 +1,8 @@
 // The layer's header contract on winmm, through the backend the programs
 // install on Windows: the same table as on the simulated cables and ALSA.
-// It needs a port that loops back; under Wine that is the ALSA sequencer's
-// Midi Through, which only the VM of tests/wine/run-wine-vm.sh has.
+// It needs a port that loops back; under Wine's own winmm that is the ALSA
+// sequencer's Midi Through, which only the VM of tests/wine/run-wine-vm.sh
+// has; over the winmm stand-in (tests/wine) its first cable.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@
 
 namespace {
 
-constexpr const char* kLoopingPort = "Midi Through Port-0";
+#ifndef LOOPING_PORT
+#define LOOPING_PORT "Midi Through Port-0"
+#endif
+constexpr const char* kLoopingPort = LOOPING_PORT;
 
 template <typename Count, typename Name>
 std::optional<portlayer::UINT> portNamed(Count count, Name name)

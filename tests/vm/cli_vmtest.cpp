@@ -98,7 +98,7 @@ TEST(CompanionsVm, ASyxWrittenByConvertAndSentByAmidiIsReceivedWhole)
     EXPECT_EQ(asBytes(vmtest::readFile(syx)), bytesOf(dump));
 
     // A shell of its own, so that the output file takes the exit status too.
-    vmtest::BackgroundCommand receive("sh -c 'ferrowick-cli receive --in " + *input + " -o " + received +
+    vmtest::BackgroundCommand receive("sh -c 'ferrowick-cli receive --verbose --in " + *input + " -o " + received +
                                           " -t Backup; echo \"exit status $?\"'",
                                       "cli-receive.txt");
     ASSERT_TRUE(vmtest::waitForReceiveToStart("cli-receive.txt"))
@@ -161,6 +161,36 @@ TEST(CompanionsVm, ASyxRecordedByAmidiConvertsToAMidiFileWithTheSameMessages)
     const CommandResult info = run("ferrowick-cli info " + mid);
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.output.find("Dump Type:  Korvel Presets\n"), std::string::npos) << info.output;
+}
+
+// arecordmidi records what send sends through Midi Through: the All Notes
+// Off messages of the port's opening, then the dump. convert to .syx keeps
+// the dump and says what it left out.
+TEST(CompanionsVm, ARecordingOfSendConvertsToTheSyxThatWasSent)
+{
+    const std::string address = sequencerAddressOf(vmtest::kMidiThrough);
+    ASSERT_FALSE(address.empty()) << vmtest::runCommand("aconnect -o");
+    const std::string ports = vmtest::runCommand("ferrowick-cli ports");
+    const auto output = listedPort(ports, "Output", vmtest::kMidiThrough);
+    ASSERT_TRUE(output) << ports;
+    const EventList dump = brelkinDump(kTundrix, 3, 200);
+    const std::string syx = vmtest::tempPath("send-recorded.syx");
+    vmtest::writeFile(syx, bytesOf(dump));
+    const std::string recorded = vmtest::tempPath("send-recorded.mid");
+    {
+        vmtest::BackgroundCommand recorder("arecordmidi -p " + address + " " + recorded, "arecordmidi-send.txt");
+        ASSERT_TRUE(vmtest::waitForSubscription("arecordmidi")) << "arecordmidi did not subscribe";
+        const CommandResult sent = run("ferrowick-cli send " + syx + " --out " + *output + " --channel 1 --yes");
+        ASSERT_EQ(sent.status, 0) << sent.output;
+        std::this_thread::sleep_for(300ms);
+        recorder.finish(); // SIGTERM: arecordmidi writes its file and ends
+    }
+
+    const std::string again = vmtest::tempPath("send-recorded-again.syx");
+    const CommandResult converted = run("ferrowick-cli convert " + recorded + " " + again);
+    EXPECT_EQ(converted.status, 0) << converted.output;
+    EXPECT_NE(converted.output.find("17 other events were left out"), std::string::npos) << converted.output;
+    EXPECT_EQ(asBytes(vmtest::readFile(again)), bytesOf(dump));
 }
 
 // About 45 s: the message at the wire rate.

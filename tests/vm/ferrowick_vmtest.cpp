@@ -77,7 +77,7 @@ TEST_F(FerrowickVm, ADumpSentIntoAVirmidiPortIsReceivedClassifiedAndSaved)
 
     EXPECT_EQ(document.events(), dump);
     EXPECT_EQ(view.dumpType, "Korvel Presets");
-    EXPECT_EQ(view.caption(), "untitled.mid");
+    EXPECT_EQ(view.caption(), "*untitled.mid"); // received, not saved yet
     EXPECT_TRUE(view.messages.empty());
     const std::string saved = vmtest::tempPath("received.mid");
     ASSERT_TRUE(view.onUi([&] { return document.saveDumpFile(saved); }));

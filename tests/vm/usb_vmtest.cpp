@@ -106,7 +106,7 @@ TEST_F(UsbVm, FerrowickCliReceiveRecordsFiveMessagesSentBackToBackByteForByte)
     ASSERT_TRUE(input) << ports;
     const std::string received = tempPath("usb-received.syx");
     // A shell of its own, so that the output file takes the exit status too.
-    BackgroundCommand receive("sh -c 'ferrowick-cli receive --in " + *input + " -o " + received +
+    BackgroundCommand receive("sh -c 'ferrowick-cli receive --verbose --in " + *input + " -o " + received +
                                   "; echo \"exit status $?\"'",
                               "usb-receive.txt");
     ASSERT_TRUE(waitForReceiveToStart("usb-receive.txt")) << readFile(tempPath("usb-receive.txt"));

@@ -37,12 +37,11 @@ registered || fail "the uninstaller is not registered"
 echo "installed: $(ls "$folder" | tr '\n' ' ')"
 
 # The installed programs run.
-out=$(run "$folder/ferrowick.exe" --version) || fail "ferrowick.exe --version failed"
-[ "$out" = "Ferrowick Version 3.5" ] || fail "ferrowick.exe --version said '$out'"
-out=$(run "$folder/loopwarden.exe" --version) || fail "loopwarden.exe --version failed"
-[ "$out" = "Loopwarden Version 1.2" ] || fail "loopwarden.exe --version said '$out'"
-for companion in ferrowick-cli loopwarden-cli; do
-  run "$folder/$companion.exe" --help >/dev/null || fail "$companion.exe --help failed"
+for expected in "ferrowick (Ferrowick) 3.5" "loopwarden (Loopwarden) 1.2" "ferrowick-cli (Ferrowick) 3.5" \
+                "loopwarden-cli (Loopwarden) 1.2"; do
+  program=${expected%% *}
+  out=$(run "$folder/$program.exe" --version | tr -d "\r") || fail "$program.exe --version failed"
+  [ "$out" = "$expected" ] || fail "$program.exe --version said '$out'"
 done
 echo "the installed programs run"
 

@@ -27,6 +27,12 @@ trap 'status=$?; WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || t
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
 WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
 
+# What the VM needs from under the host's /tmp (see the init below).
+tmp_paths=""
+for path in "$source_dir" "$build"; do
+  case $path in /tmp/*) tmp_paths="$tmp_paths $path" ;; esac
+done
+
 root=$work/root
 cp /bin/busybox "$root/bin/busybox"
 modules=(soundcore snd snd-timer snd-hrtimer snd-seq-device snd-seq "snd-seq-dummy ports=1" snd-rawmidi
@@ -57,7 +63,15 @@ mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000,cache=loose hostroot /
 mount -t proc proc /host/proc
 mount -t sysfs sysfs /host/sys
 mount -t devtmpfs devtmpfs /host/dev
+# A fresh /tmp of the VM's own hides the host's: the checkout, the build
+# and the prefix, where they live under it, are laid back in at their paths.
+mkdir -p /hosttmp
+mount -o bind /host/tmp /hosttmp
 mount -t tmpfs tmpfs /host/tmp
+for path in $tmp_paths; do
+  mkdir -p "/host\$path"
+  mount -o bind "/hosttmp/\${path#/tmp/}" "/host\$path"
+done
 mkdir -p /host/dev/shm /host/tmp/upper /host/tmp/work /host/tmp/prefix
 mount -t tmpfs tmpfs /host/dev/shm
 mount -t overlay overlay -o lowerdir=/host$prefix,upperdir=/host/tmp/upper,workdir=/host/tmp/work /host/tmp/prefix

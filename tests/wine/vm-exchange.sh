@@ -76,7 +76,7 @@ check "ferrowick-cli.exe send arrives byte for byte (amidi -r)" \
   "$([ $reported -eq 0 ] && [ $same -eq 0 ] && [ "$(stat -c %s /tmp/arrived.raw)" -eq $((size + 51)) ] && echo ok)"
 
 # 3. What amidi -s sends is received and saved whole.
-"$wine" "$ferrowick" receive --in "$virmidi_in" -o /tmp/received.mid > /tmp/receive.log 2>&1 &
+"$wine" "$ferrowick" receive --verbose --in "$virmidi_in" -o /tmp/received.mid > /tmp/receive.log 2>&1 &
 receiver=$!
 for _ in $(seq 60); do
   grep -q "waiting for sysex data" /tmp/receive.log 2>/dev/null && break
@@ -91,9 +91,15 @@ tr -d '\r' < /tmp/receive.log | tail -n 3
 "$wine" "$ferrowick" convert /tmp/received.mid /tmp/received.syx > /dev/null 2>&1
 cmp -s /tmp/received.syx /tmp/sample.syx
 same=$?
-# The status is shown, not judged: Wine was seen to crash (139) after the
-# program's end in this VM.
-check "ferrowick-cli.exe receive saves what amidi -s sent (status $status)" "$([ $same -eq 0 ] && echo ok)"
+# Status 139 is Wine crashing after the program's end, at times: the
+# program's own "Saved ..." line then stands for its status. Any other
+# failing status fails, complete file or not.
+reported=1
+if [ $status -eq 0 ] || { [ $status -eq 139 ] && tr -d '\r' < /tmp/receive.log | grep -q "^Saved '"; }; then
+  reported=0
+fi
+check "ferrowick-cli.exe receive saves what amidi -s sent (status $status)" \
+  "$([ $reported -eq 0 ] && [ $same -eq 0 ] && echo ok)"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

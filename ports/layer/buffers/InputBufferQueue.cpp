@@ -1,5 +1,7 @@
 #include "ports/layer/buffers/InputBufferQueue.h"
 
+#include "diagnostics/DebugChannel.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +19,9 @@ constexpr std::uint8_t kFirstRealTime = 0xF8;
 
 } // namespace
 
-InputBufferQueue::InputBufferQueue(Notify notify, Wake wake) : m_notify(std::move(notify)), m_wake(std::move(wake)) {}
+InputBufferQueue::InputBufferQueue(Notify notify, Wake wake, std::size_t maxHeldBytes)
+    : m_notify(std::move(notify)), m_wake(std::move(wake)), m_maxHeld(maxHeldBytes)
+{}
 
 void InputBufferQueue::addBuffer(MIDIHDR* header)
 {
@@ -147,7 +151,7 @@ void InputBufferQueue::inputLost()
         std::lock_guard lock(m_mutex);
         if (!m_started)
             return;
-        std::fputs("MIDI input overflow, SysEx bytes lost\n", stderr);
+        diagnostics::debug("MIDI input overflow, SysEx bytes lost\n");
         m_sysexOpen = false;
         m_held.clear();
         m_heldStart = 0;
@@ -282,10 +286,10 @@ bool InputBufferQueue::hold(const std::uint8_t* data, std::size_t size)
         m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldStart));
         m_heldStart = 0;
     }
-    const std::size_t room = kMaxHeldBytes - (m_held.size() - m_heldStart);
+    const std::size_t room = m_maxHeld - std::min(m_maxHeld, m_held.size() - m_heldStart);
     const bool fits = size <= room;
     if (!fits) {
-        std::fputs("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n", stderr);
+        diagnostics::debug("MIDI input: no record buffer queued for too long, SysEx bytes dropped\n");
         size = room;
     }
     m_held.insert(m_held.end(), data, data + size);

@@ -41,7 +41,9 @@ public:
     // reported as lost input (MIM_ERROR).
     static constexpr std::size_t kMaxHeldBytes = 8u << 20;
 
-    InputBufferQueue(Notify notify, Wake wake);
+    // `maxHeldBytes` 0 keeps nothing: SysEx that finds no queued buffer is
+    // lost at once and reported, as by a driver without a FIFO.
+    InputBufferQueue(Notify notify, Wake wake, std::size_t maxHeldBytes = kMaxHeldBytes);
 
     // --- callers' threads ---
     // Queues a header that the layer has checked (prepared, not queued, with room).
@@ -90,6 +92,7 @@ private:
 
     const Notify m_notify;
     const Wake m_wake;
+    const std::size_t m_maxHeld;
 
     mutable std::mutex m_mutex;
     std::deque<MIDIHDR*> m_queued;

@@ -66,6 +66,8 @@ std::vector<std::uint8_t> unpackShortMessage(DWORD message)
 template <typename Sink>
 bool advance(Transmission& transmission, Clock::time_point now, Sink&& sink, std::uint64_t limit = kNeverRemoved)
 {
+    if (now < transmission.notBefore)
+        return false;
     if (!transmission.started) {
         transmission.started = true;
         transmission.start = now;
@@ -134,6 +136,7 @@ bool SimulatedBackend::State::moveBytes(Clock::time_point now)
         while (!side.queue.empty()) {
             Transmission& head = side.queue.front();
             const bool isLong = head.header != nullptr;
+            const bool stored = isLong && side.cable != nullptr && side.cable->replayAfter.count() > 0;
             const std::uint64_t limit =
                 isLong && side.setup.removedAfter != kNeverRemoved
                     ? head.sent + (side.setup.removedAfter - std::min(side.setup.removedAfter, side.longBytesSent))
@@ -144,7 +147,7 @@ bool SimulatedBackend::State::moveBytes(Clock::time_point now)
                     side.sentBytes.insert(side.sentBytes.end(), head.bytes.begin() + from, head.bytes.begin() + to);
                     if (isLong)
                         side.longBytesSent += to - from;
-                    if (side.cable != nullptr)
+                    if (side.cable != nullptr && !stored)
                         deliverToInput(side.cable->input, head.arriving.data() + passedFrom, passedTo - passedFrom);
                 },
                 limit);
@@ -157,6 +160,8 @@ bool SimulatedBackend::State::moveBytes(Clock::time_point now)
                 paced = true;
                 break;
             }
+            if (stored)
+                replay(side.cable->input, head.arriving, now + side.cable->replayAfter);
             side.sentMessages.push_back(std::move(head.bytes));
             if (head.header != nullptr) {
                 head.header->dwBytesRecorded = head.header->dwBufferLength;
@@ -206,6 +211,15 @@ void SimulatedBackend::State::deliverToInput(unsigned input, const std::uint8_t*
         side.lost += count - taken;
         removeInput(side);
     }
+}
+
+void SimulatedBackend::State::replay(unsigned input, const std::vector<std::uint8_t>& bytes, Clock::time_point at)
+{
+    Transmission burst;
+    burst.bytes = bytes;
+    burst.arriving = bytes;
+    burst.notBefore = at;
+    inputs[input].injections.push_back(std::move(burst));
 }
 
 void SimulatedBackend::State::removeOutput(OutputSide& side)

@@ -10,10 +10,11 @@
 // It keeps the contracts of a real backend: callbacks come on the backend's
 // own thread, never inside the caller's call; a queued input buffer's
 // recorded count grows as a SysEx arrives; buffers come back on F7, when
-// full, when a new F0 starts and on reset, as the same InputBufferQueue
-// keeps them for ALSA; SysEx bytes that find no queued buffer wait for one
-// (like a driver's FIFO) while short messages pass them; bytes outside a message (the tail of a SysEx
-// whose F0 was lost or came before input started, a lone F7, data bytes
+// full, when a new F0 starts, when another status byte ends the message
+// and on reset, as the same InputBufferQueue keeps them for ALSA; SysEx
+// bytes that find no queued buffer wait for one (like a driver's FIFO)
+// while short messages pass them; bytes outside a message (the tail of a
+// SysEx whose F0 was lost or came before input started, a lone F7, data bytes
 // without a status) are recorded like SysEx, as the ALSA sequencer's SysEx
 // events are, so that the buffer's owner sees and counts them; short
 // messages and real-time bytes go to MIM_DATA;
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "midi/byte_rules.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
 #include "ports/layer/port_layer.h"
 
 namespace portlayer::simulated {
@@ -89,6 +91,9 @@ struct PortSetup {
     // and close answers MMSYSERR_NODRIVER, and so does opening it again.
     std::uint64_t removedAfter = kNeverRemoved;
     std::string address; // as a system shows it ("20:0"), or none
+    // For an input: SysEx bytes kept while no record buffer is queued; the
+    // rest is lost and reported (MIM_ERROR). 0: a driver without a FIFO.
+    std::size_t fifoBytes = InputBufferQueue::kMaxHeldBytes;
 };
 
 struct Cable {
@@ -96,6 +101,10 @@ struct Cable {
     unsigned input = 0;                                 // input port index
     std::uint32_t bytesPerSecond = kWireBytesPerSecond; // or `kInstant`
     std::vector<Fault> faults;
+    // 0: the bytes pass as they go. Else the far end stores each long
+    // message and sends it back whole, at once, this long after its last
+    // byte has left (as a USB interface or a loop through an instrument may).
+    std::chrono::milliseconds replayAfter{0};
 };
 
 // Ports, numbered by their position. An output with no cable sends into

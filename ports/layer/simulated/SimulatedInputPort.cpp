@@ -6,8 +6,9 @@
 
 namespace portlayer::simulated {
 
-SimulatedInputPort::SimulatedInputPort(InputBufferQueue::Notify notify, InputBufferQueue::Wake wake)
-    : m_buffers(std::move(notify), std::move(wake))
+SimulatedInputPort::SimulatedInputPort(InputBufferQueue::Notify notify, InputBufferQueue::Wake wake,
+                                       std::size_t fifoBytes)
+    : m_buffers(std::move(notify), std::move(wake), fifoBytes)
 {}
 
 void SimulatedInputPort::start()
@@ -50,8 +51,10 @@ std::size_t SimulatedInputPort::receive(const std::uint8_t* bytes, std::size_t c
             continue;
         }
         if (m_inSysex && byte >= 0x80 && byte != 0xF7) {
-            // Another status byte ends the SysEx early.
+            // Another status byte ends the SysEx early: its buffer comes
+            // back here, without F7, as a driver hands it back.
             endRun(i);
+            m_buffers.receiveCut();
             runStart = i;
             m_inSysex = false;
         }

@@ -22,7 +22,7 @@ namespace portlayer::simulated {
 
 class SimulatedInputPort {
 public:
-    SimulatedInputPort(InputBufferQueue::Notify notify, InputBufferQueue::Wake wake);
+    SimulatedInputPort(InputBufferQueue::Notify notify, InputBufferQueue::Wake wake, std::size_t fifoBytes);
 
     InputBufferQueue& buffers() { return m_buffers; }
     void start();

@@ -1,5 +1,7 @@
 #include "ports/layer/simulated/SimulatedState.h"
 
+#include "ports/layer/port_name.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,16 +10,6 @@
 // closing, and the record buffers of the input ports.
 
 namespace portlayer::simulated {
-namespace {
-
-void copyName(char (&target)[32], const std::string& name)
-{
-    std::memset(target, 0, sizeof target);
-    std::memcpy(target, name.data(), std::min(name.size(), sizeof target - 1));
-}
-
-} // namespace
-
 template <typename Side, typename Caps>
 MMRESULT SimulatedBackend::State::getCaps(const std::vector<Side>& sides, UINT deviceId, Caps& caps)
 {
@@ -27,7 +19,7 @@ MMRESULT SimulatedBackend::State::getCaps(const std::vector<Side>& sides, UINT d
     if (!port.capsReadable)
         return MMSYSERR_ERROR;
     caps = Caps{};
-    copyName(caps.szPname, port.name);
+    copyPortName(port.name, caps.szPname);
     return MMSYSERR_NOERROR;
 }
 
@@ -171,7 +163,7 @@ MMRESULT SimulatedBackend::inOpen(HMIDIIN* handle, UINT deviceId, MidiInProc cal
             [state, opened](UINT message, DWORD_PTR param1, DWORD_PTR time) {
                 state->post(state->openInputs.at(opened), opened, message, param1, time);
             },
-            [state] { state->touched(); });
+            [state] { state->touched(); }, m_state->inputs[deviceId].setup.fifoBytes);
         m_state->post(port, opened, MIM_OPEN);
     }
     *handle = reinterpret_cast<HMIDIIN>(opened);

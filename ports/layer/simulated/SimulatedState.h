@@ -33,8 +33,9 @@ struct Transmission {
     MIDIHDR* header = nullptr; // the long message's header, if any
     bool started = false;
     Clock::time_point start;
-    std::size_t sent = 0;   // of `bytes`
-    std::size_t passed = 0; // of `arriving`
+    Clock::time_point notBefore; // nothing moves before then
+    std::size_t sent = 0;        // of `bytes`
+    std::size_t passed = 0;      // of `arriving`
 };
 
 inline void returnHeader(MIDIHDR* header)
@@ -146,6 +147,8 @@ struct SimulatedBackend::State {
     bool moveBytes(Clock::time_point now);
     // Bytes reaching an input port that is not open, or not started, are lost.
     void deliverToInput(unsigned input, const std::uint8_t* bytes, std::size_t count);
+    // Bytes that a far end sends back at once at `at` (Cable::replayAfter).
+    void replay(unsigned input, const std::vector<std::uint8_t>& bytes, Clock::time_point at);
     // Unplugs a port that is open (PortSetup::removedAfter).
     void removeOutput(OutputSide& side);
     void removeInput(InputSide& side);

@@ -31,10 +31,23 @@
 //   hand-over behind what went before). Drivers of real interfaces report
 //   done when the bytes are out; Wine's reports done at once, having
 //   handed the whole message to the ALSA sequencer.
-// - Port names: winmm's wide names, in UTF-8, cut to 31 bytes between
-//   characters (the ANSI names would lose what the code page lacks).
+// - Port names: winmm's wide names, in UTF-8, 31 characters at most as
+//   winmm's field holds them (the ANSI names would lose what the code page
+//   lacks).
+// - Error texts: winmm's own (midiOutGetErrorTextW, midiInGetErrorTextW),
+//   in UTF-8.
 // - MOM_OPEN/MOM_CLOSE and MIM_OPEN/MIM_CLOSE are reported by this backend
 //   once each, on its own thread; winmm's are not passed on.
+// - A device that goes away (unplugged): winmm answers MMSYSERR_NODRIVER,
+//   and its driver hands back what it held as if it were done. So whenever
+//   winmm gives a header back, the backend asks for the device's
+//   capabilities by handle; MMSYSERR_NODRIVER there, from any call, or a
+//   close report of winmm's before ours, gives the layer's vanished-port
+//   reports: the message in flight back with no bytes known to have left,
+//   every input buffer back, then MOM_CLOSE / MIM_CLOSE.
+// - No winmm call is made with the backend's lock held where a driver may
+//   take its time (midiOutLongMsg may send the whole message before it
+//   returns): input and the other ports' reports go on meanwhile.
 
 #include <memory>
 

@@ -31,6 +31,9 @@ constexpr struct { MMRESULT result; const wchar_t* text; } kErrorTexts[] = {
 };
 // clang-format on
 
+constexpr const wchar_t* kLongName =
+    L"試験用ケーブル二番・とても長い名前のポートですがここで切れますここから先は見えない";
+
 MMRESULT errorText(MMRESULT result, LPWSTR text, UINT size)
 {
     if (!text || size == 0)
@@ -44,14 +47,15 @@ MMRESULT errorText(MMRESULT result, LPWSTR text, UINT size)
     return MMSYSERR_BADERRNUM;
 }
 
-// Names of 31 characters at most, as winmm's field holds them: the second
-// cable's name is longer, in characters outside Latin-1, to show the cut.
-void portName(unsigned id, const wchar_t* kind, WCHAR (&name)[MAXPNAMELEN])
+// One name for both ends of a cable, as Midi Through has. The second
+// cable's name, in characters outside Latin-1, takes the whole field (31
+// characters, more than 31 bytes in UTF-8), as winmm cuts a longer one.
+void portName(unsigned id, WCHAR (&name)[MAXPNAMELEN])
 {
     if (id == 1)
-        std::swprintf(name, MAXPNAMELEN, L"試験用ケーブル二番%ls・とても長い名前のポートです", kind);
+        std::wcsncpy(name, kLongName, MAXPNAMELEN - 1);
     else
-        std::swprintf(name, MAXPNAMELEN, L"Stand-in Cable %u %ls", id + 1, kind);
+        std::swprintf(name, MAXPNAMELEN, L"Stand-in Cable %u", id + 1);
 }
 
 MMRESULT checkHeader(LPMIDIHDR header, UINT size)
@@ -60,7 +64,7 @@ MMRESULT checkHeader(LPMIDIHDR header, UINT size)
 }
 
 template <typename Caps>
-MMRESULT capsOf(UINT_PTR idOrHandle, Caps* caps, UINT size, const wchar_t* kind)
+MMRESULT capsOf(UINT_PTR idOrHandle, Caps* caps, UINT size)
 {
     const int id = driver().deviceOf(idOrHandle);
     if (id < 0)
@@ -70,7 +74,7 @@ MMRESULT capsOf(UINT_PTR idOrHandle, Caps* caps, UINT size, const wchar_t* kind)
     if (!caps || size < sizeof(Caps))
         return MMSYSERR_INVALPARAM;
     *caps = Caps{};
-    portName(static_cast<unsigned>(id), kind, caps->szPname);
+    portName(static_cast<unsigned>(id), caps->szPname);
     return MMSYSERR_NOERROR;
 }
 
@@ -87,7 +91,7 @@ UINT WINAPI midiOutGetNumDevs()
 
 MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR id, LPMIDIOUTCAPSW caps, UINT size)
 {
-    const MMRESULT result = capsOf(id, caps, size, L"Out");
+    const MMRESULT result = capsOf(id, caps, size);
     if (result == MMSYSERR_NOERROR)
         caps->wTechnology = MOD_MIDIPORT;
     return result;
@@ -166,7 +170,7 @@ UINT WINAPI midiInGetNumDevs()
 
 MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR id, LPMIDIINCAPSW caps, UINT size)
 {
-    return capsOf(id, caps, size, L"In");
+    return capsOf(id, caps, size);
 }
 
 MMRESULT WINAPI midiInGetErrorTextW(MMRESULT result, LPWSTR text, UINT size)

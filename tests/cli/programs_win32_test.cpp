@@ -1,0 +1,61 @@
+// What the companions do on Windows only: their text in files and pipes,
+// and Ctrl+C at a console, as the programs meet it (a console control event
+// to the program's process group).
+
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+#include "tests/cli/Subprocess.h"
+#include "tests/ferrowick/DocumentFixture.h"
+
+namespace ferrowick::testing {
+namespace {
+
+using ::cli::testing::Outcome;
+using ::cli::testing::runProgram;
+
+const Bytes kPreset0{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
+const Bytes kPreset1{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x33, 0xF7};
+
+class ConsoleInterrupt : public DocumentFixture {};
+
+// Both companions write text to a file alike: lines ended by LF alone (a
+// console gets CRLF).
+TEST(WindowsText, BothCompanionsEndTheirLinesAlikeInAFile)
+{
+    for (const char* program : {FERROWICK_CLI, LOOPWARDEN_CLI}) {
+        const Outcome outcome = runProgram(program, {"--help"});
+        EXPECT_EQ(outcome.status, 0) << program;
+        EXPECT_EQ(outcome.rawOut.find('\r'), std::string::npos) << program << " wrote CRLF";
+    }
+}
+
+TEST_F(ConsoleInterrupt, StopsASendAfterTheMessageOnItsWay)
+{
+    if (GetConsoleWindow() == nullptr)
+        GTEST_SKIP() << "this test runs without a console (as under CTest and Wine 8), and a console control "
+                        "event reaches only programs on the sender's console";
+    // Ten minutes (28,800 ticks at 48 a second) before the second message:
+    // only the stop can end the send in time.
+    const Bytes second = sysexEvent(0, kPreset1);
+    const Bytes track =
+        concat({sysexEvent(0, kPreset0), {0x81, 0xE1, 0x00}, Bytes(second.begin() + 1, second.end()), kEndOfTrack});
+    const std::string file = writeFile("slow.mid", midiFile(0, 1, track));
+    bool interrupted = false;
+    const Outcome outcome = runProgram(FERROWICK_CLI, {"send", "--backend", "simulated", "--out", "0", "-y", file}, "",
+                                       "transmitting...", &interrupted);
+    if (!interrupted)
+        GTEST_SKIP() << "GenerateConsoleCtrlEvent cannot reach the program's process group here (Wine 8 under a "
+                        "test runner fails the call), so the stop cannot be shown here";
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("Stopping after the message on its way"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("Stopped after 1 of 2 messages"), std::string::npos) << outcome.err;
+}
+
+} // namespace
+} // namespace ferrowick::testing
