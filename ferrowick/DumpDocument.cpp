@@ -271,7 +271,7 @@ bool DumpDocument::saveDumpFile(files::ReplacingFile& file)
         return reportSaveFailure(file, file.reason());
     const std::vector<SavedMeta> metas = savedMetas();
     {
-        ZKMidiFileWriter writer(file.descriptor(), kDivision);
+        ZKMidiFileWriter writer(file.descriptor(), kDivision, file.writes());
         writer.beginTrack();
         for (const SavedMeta& meta : metas)
             writer.writeMetaEvent(meta.type, meta.data, false);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "files/FileWrites.h"
+
 namespace files {
 
 // Replaces a file only once its new content is complete: the content goes to
@@ -11,7 +13,9 @@ namespace files {
 // the program is ended by a signal (see guardSavesAgainstSignals).
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const std::string& targetPath);
+    // `writes` are the calls that put the content on the disk: the writers
+    // take them from writes(), and commit() flushes through them.
+    explicit ReplacingFile(const std::string& targetPath, FileWrites writes = {});
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -25,6 +29,7 @@ public:
     // it wrote back through it before commit(); neither opens the temporary
     // file by its name: by then the name may lead elsewhere.
     int descriptor() const { return m_descriptor; }
+    const FileWrites& writes() const { return m_writes; }
 
     // Flushes the temporary file to the disk, gives it the target's
     // permissions, owner and group when the target exists, and renames it
@@ -53,6 +58,7 @@ private:
     std::string m_targetName;
     std::string m_temporaryPath;
     std::string m_reason; // a text of our own where errno's would mislead
+    FileWrites m_writes;
     int m_descriptor = -1;
     int m_error = 0;
     bool m_guarded = false; // the signal handler knows the temporary file

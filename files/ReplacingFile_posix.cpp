@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,8 +127,8 @@ void guardSavesAgainstSignals(const char* programName)
     }
 }
 
-ReplacingFile::ReplacingFile(const std::string& targetPath)
-    : m_targetPath(targetPath), m_targetName(fileNameOf(targetPath))
+ReplacingFile::ReplacingFile(const std::string& targetPath, FileWrites writes)
+    : m_targetPath(targetPath), m_targetName(fileNameOf(targetPath)), m_writes(std::move(writes))
 {
     // Saving through a symbolic link replaces the file the link leads to, and
     // the link stays. A link that leads to no file is refused: replacing it
@@ -205,7 +206,7 @@ bool ReplacingFile::commit()
         if (::fchmod(m_descriptor, target.st_mode & 07777) != 0)
             return fail();
     }
-    if (::fsync(m_descriptor) != 0)
+    if (m_writes.flush(m_descriptor) != 0)
         return fail();
     const int descriptor = m_descriptor;
     m_descriptor = -1;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <io.h>
@@ -59,8 +60,8 @@ void guardSavesAgainstSignals(const char* programName)
 
 // Symbolic links on Windows need privileges to make and are rare; the
 // target is replaced as named.
-ReplacingFile::ReplacingFile(const std::string& targetPath)
-    : m_targetPath(targetPath), m_targetName(fileNameOf(targetPath))
+ReplacingFile::ReplacingFile(const std::string& targetPath, FileWrites writes)
+    : m_targetPath(targetPath), m_targetName(fileNameOf(targetPath)), m_writes(std::move(writes))
 {
     const std::filesystem::path target = pathFromUtf8(m_targetPath);
     // Folders and devices (NUL, COM1, also with an extension) are refused by
@@ -134,7 +135,7 @@ bool ReplacingFile::commit()
 {
     if (!isOpen())
         return false;
-    if (::_commit(m_descriptor) != 0)
+    if (m_writes.flush(m_descriptor) != 0)
         return fail();
     const int descriptor = m_descriptor;
     m_descriptor = -1;

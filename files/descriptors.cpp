@@ -37,6 +37,11 @@ std::int64_t seekTo(int descriptor, std::int64_t offset, int whence)
     return ::_lseeki64(descriptor, offset, whence);
 }
 
+int flushToDisk(int descriptor)
+{
+    return ::_commit(descriptor);
+}
+
 std::int64_t sizeOf(int descriptor)
 {
     struct _stat64 status {};
@@ -61,6 +66,11 @@ int duplicate(int descriptor)
 std::int64_t seekTo(int descriptor, std::int64_t offset, int whence)
 {
     return ::lseek(descriptor, static_cast<off_t>(offset), whence);
+}
+
+int flushToDisk(int descriptor)
+{
+    return ::fsync(descriptor);
 }
 
 std::int64_t sizeOf(int descriptor)

@@ -27,6 +27,8 @@ std::int64_t readFrom(int descriptor, void* bytes, std::size_t count);
 std::int64_t writeTo(int descriptor, const void* bytes, std::size_t count);
 // The size of the open file, -1 when it cannot be told.
 std::int64_t sizeOf(int descriptor);
+// Puts what was written on the disk (fsync; _commit on Windows).
+int flushToDisk(int descriptor);
 int closeDescriptor(int descriptor);
 
 } // namespace files

@@ -214,7 +214,7 @@ bool writeSysexFile(files::ReplacingFile& file, const EventList& events, std::st
         return false;
     }
     {
-        ZKofstream out(file.descriptor());
+        ZKofstream out(file.descriptor(), file.writes());
         for (const midi::event& event : events) {
             if (!out.write(reinterpret_cast<const char*>(event.data()), static_cast<std::streamsize>(event.size())))
                 break;

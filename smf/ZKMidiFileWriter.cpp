@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "midi/byte_rules.h"
 
@@ -92,8 +93,8 @@ ZKMidiFileWriter::ZKMidiFileWriter(const std::string& path, std::uint16_t divisi
     start();
 }
 
-ZKMidiFileWriter::ZKMidiFileWriter(int descriptor, std::uint16_t division)
-    : ZKofstream(descriptor), m_division(division)
+ZKMidiFileWriter::ZKMidiFileWriter(int descriptor, std::uint16_t division, files::FileWrites writes)
+    : ZKofstream(descriptor, std::move(writes)), m_division(division)
 {
     start();
 }

@@ -45,8 +45,8 @@ public:
     // the writer failed: it writes the chunk heads and no events.
     ZKMidiFileWriter(const std::string& path, std::uint16_t division);
     // Writes to a file that is already open for writing, through a duplicate
-    // of `descriptor`; the caller keeps the original.
-    ZKMidiFileWriter(int descriptor, std::uint16_t division);
+    // of `descriptor` with `writes`; the caller keeps the original.
+    ZKMidiFileWriter(int descriptor, std::uint16_t division, files::FileWrites writes = {});
     ~ZKMidiFileWriter() override;
 
     ZKMidiFileWriter(const ZKMidiFileWriter&) = delete;

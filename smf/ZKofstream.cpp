@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include <cstdio>
 
@@ -19,9 +20,10 @@ ZKofstream::DescriptorBuffer::DescriptorBuffer() : m_block(kBlockSize)
     setp(m_block.data(), m_block.data() + m_block.size());
 }
 
-void ZKofstream::DescriptorBuffer::open(int descriptor, int openError)
+void ZKofstream::DescriptorBuffer::open(int descriptor, int openError, files::FileWrites writes)
 {
     m_descriptor = descriptor;
+    m_writes = std::move(writes);
     if (descriptor < 0)
         failed(openError);
 }
@@ -38,7 +40,7 @@ bool ZKofstream::DescriptorBuffer::writeAll(const char* bytes, std::size_t count
     if (m_descriptor < 0)
         return failed(EBADF);
     while (count > 0) {
-        const std::int64_t written = files::writeTo(m_descriptor, bytes, count);
+        const std::int64_t written = m_writes.write(m_descriptor, bytes, count);
         if (written <= 0)
             return failed(written < 0 ? errno : EIO);
         bytes += written;
@@ -130,11 +132,11 @@ ZKofstream::ZKofstream(const char* path) : std::ostream(nullptr)
         setstate(std::ios::failbit);
 }
 
-ZKofstream::ZKofstream(int descriptor) : std::ostream(nullptr)
+ZKofstream::ZKofstream(int descriptor, files::FileWrites writes) : std::ostream(nullptr)
 {
     errno = 0;
     const int copy = descriptor >= 0 ? files::duplicate(descriptor) : -1;
-    m_buffer.open(copy, descriptor >= 0 ? errno : EBADF);
+    m_buffer.open(copy, descriptor >= 0 ? errno : EBADF, std::move(writes));
     rdbuf(&m_buffer);
     if (copy < 0)
         setstate(std::ios::failbit);

@@ -5,6 +5,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "files/FileWrites.h"
+
 // An output stream of raw bytes to a file descriptor. It either creates (or
 // empties) a file by name, or writes to a file that is already open, so that
 // the bytes go to exactly the file that its creator made (a temporary file
@@ -13,9 +15,9 @@ class ZKofstream : public std::ostream {
 public:
     // Creates the file, or empties an existing one.
     explicit ZKofstream(const char* path);
-    // Writes through a duplicate of `descriptor`; the original stays open
-    // and its owner's.
-    explicit ZKofstream(int descriptor);
+    // Writes through a duplicate of `descriptor` with `writes`; the original
+    // stays open and its owner's.
+    explicit ZKofstream(int descriptor, files::FileWrites writes = {});
     ~ZKofstream() override;
 
     ZKofstream(const ZKofstream&) = delete;
@@ -34,7 +36,7 @@ private:
     class DescriptorBuffer : public std::streambuf {
     public:
         DescriptorBuffer();
-        void open(int descriptor, int openError);
+        void open(int descriptor, int openError, files::FileWrites writes = {});
         bool close();
         int descriptor() const { return m_descriptor; }
         int error() const { return m_error; }
@@ -52,6 +54,7 @@ private:
         bool failed(int error); // keeps the first error, answers false
 
         std::vector<char> m_block;
+        files::FileWrites m_writes;
         int m_descriptor = -1;
         int m_error = 0;
     };

@@ -302,6 +302,7 @@ private:
 
 TEST_F(FailedSave, WriteThatFailsPartWayLeavesTheOldFileAsItWas)
 {
+    // failing_disk_test.cpp fails writes part way on both systems through the file layer.
     SKIP_ON_WINDOWS("Windows has no file size limit to make a write fail part way");
 #ifndef _WIN32
     const Bytes before = midiFile(0, 1, concat({textMeta(3, "old"), kEndOfTrack}));
