@@ -6,6 +6,7 @@
 
 #include "dumps/BrelkinDumptype.h"
 #include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/TransmitSchedule.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/win32/ByteView.h"
 #include "ferrowick/win32/file_dialogs.h"
@@ -133,9 +134,18 @@ void Controller::OnCommand(int id, int code)
     switch (id) {
     case IDOK: return; // Enter: nothing
     case IDCANCEL: OnCancel(); return;
-    case kClearButton: m_document.clearDump(); return;
+    case kClearButton:
+        if (m_document.mayDiscardDump([this] { return saveAs(); }))
+            m_document.clearDump();
+        return;
     case kReceiveButton: m_procedures.OnReceive(); return;
-    case kTransmitButton: m_procedures.OnTransmit(); return;
+    case kTransmitButton:
+        // While a transmission runs, the button is its Stop.
+        if (m_procedures.isTransmitting())
+            m_procedures.OnStop();
+        else
+            m_procedures.OnTransmit();
+        return;
     case kOpenButton: OnOpen(); return;
     case kSaveAsButton: OnSaveAs(); return;
     case kTrackNameField:
@@ -144,9 +154,9 @@ void Controller::OnCommand(int id, int code)
         if (code != EN_CHANGE || m_settingField)
             return;
         if (id == kTrackNameField)
-            m_document.setTrackName(text(id));
+            m_document.editTrackName(text(id));
         else
-            m_document.setInstrument(text(id));
+            m_document.editInstrument(text(id));
         return;
     default: return;
     }
@@ -161,15 +171,21 @@ void Controller::OnOpen()
 
 void Controller::OnSaveAs()
 {
-    const std::string path = askSavePath(window(), kSaveFileFilter, kDefaultExtension);
-    if (!path.empty())
-        saveDumpFile(path);
+    saveAs();
+}
+
+bool Controller::saveAs()
+{
+    const std::string path = askSavePath(window(), kSaveFileFilter, kDefaultExtension, m_document.suggestedFileName());
+    return !path.empty() && saveDumpFile(path);
 }
 
 void Controller::OnCancel()
 {
     if (m_document.state() == DocumentState::Busy)
         return; // a worker runs: it needs the dialog until its end
+    if (!m_document.mayDiscardDump([this] { return saveAs(); }))
+        return;
     KillTimer(window(), kTimerId);
     EndDialog(window(), IDCANCEL);
 }
@@ -242,8 +258,16 @@ void Controller::showDumpType(const std::string& name)
 
 void Controller::setControlEnabled(int controlId, bool enabled)
 {
-    if (const HWND item = control(controlId))
-        EnableWindow(item, enabled);
+    const HWND item = control(controlId);
+    if (!item)
+        return;
+    if (controlId == kTransmitButton) {
+        // While a transmission runs, Transmit is its Stop button.
+        const bool stop = m_procedures.isTransmitting();
+        setText(kTransmitButton, stop ? kStopText : kTransmitText);
+        enabled = enabled || stop;
+    }
+    EnableWindow(item, enabled);
 }
 
 void Controller::showEvents(BrelkinDumptype& rows)
@@ -271,6 +295,21 @@ bool Controller::askQuestion(const std::string& caption, const std::string& text
 {
     // No is the default button: Enter alone never says yes.
     return messageBox(window(), caption, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+UnsavedDumpAnswer Controller::askSaveUnsavedDump(const std::string& question)
+{
+    switch (messageBox(window(), kApplicationCaption, question, MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES: return UnsavedDumpAnswer::Save;
+    case IDNO: return UnsavedDumpAnswer::Discard;
+    default: return UnsavedDumpAnswer::Cancel;
+    }
+}
+
+void Controller::showTransmitProgress(const TransmitProgress& progress)
+{
+    // The percentage and the time left, on the status line.
+    setText(kStatusText, progressText(progress));
 }
 
 bool Controller::askReady(const std::string& prompt)

@@ -29,7 +29,7 @@ public:
     ferrowick::DumpProcedures& procedures() { return m_procedures; }
     // Either kind of dump file, as its extension says (.mid or .syx).
     void openDumpFile(const std::string& path) { ferrowick::openAnyDumpFile(m_document, *this, path); }
-    void saveDumpFile(const std::string& path) { ferrowick::saveAnyDumpFile(m_document, *this, path); }
+    bool saveDumpFile(const std::string& path) { return ferrowick::saveAnyDumpFile(m_document, *this, path); }
     // The bytes of message `row` in a box of their own; returns when it closes.
     void showBytes(std::size_t row);
     void OnAbout();
@@ -44,6 +44,8 @@ public:
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
     bool askQuestion(const std::string& caption, const std::string& text) override;
     bool askReady(const std::string& prompt) override;
+    ferrowick::UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override;
+    void showTransmitProgress(const ferrowick::TransmitProgress& progress) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;
     void setProgressPosition(int position) override;
@@ -64,6 +66,9 @@ private:
     void OnCommand(int id, int code);
     void OnOpen();
     void OnSaveAs();
+    // Asks for a path (the document's suggestion first) and saves there;
+    // true when the dump was saved.
+    bool saveAs();
     void OnCancel();
     void OnTimer();
     // The events list asks for the text of one cell.

@@ -18,6 +18,7 @@
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/win32/Controller.h"
+#include "ferrowick/window_texts.h"
 #include "files/FileNames.h"
 #include "tests/win32/DialogDriver.h"
 #include "win32/DialogTemplate.h"
@@ -124,7 +125,7 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
 
     const EventList sample = dumps::sampleKorvelPresetDump();
     EXPECT_EQ(itemText(window, kDumpTypeField), "Korvel Presets");
-    EXPECT_EQ(windowText(window), "untitled.mid - simulated MIDI, no hardware");
+    EXPECT_EQ(windowText(window), "*untitled.mid - simulated MIDI, no hardware"); // not saved yet
     screenshot("ferrowick-loaded");
     EXPECT_EQ(cell(0, 0), "0");
     EXPECT_EQ(cell(3, 2), std::to_string(sample[3].size()));
@@ -164,6 +165,45 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     EXPECT_EQ(itemText(window, kStatusText), "Simulated Korvel: every byte received");
     screenshot("ferrowick-transmitted");
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(FerrowickDialog, AnUnsavedDumpIsNotLostByEscapeAndStopEndsATransmission)
+{
+    receive();
+    EXPECT_EQ(windowText(window).substr(0, 1), "*"); // the caption's unsaved mark
+    // Escape asks; Cancel keeps the dialog and the dump.
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    HWND question = waitForBox(kApplicationCaption);
+    ASSERT_NE(question, nullptr) << "no question before the dump went";
+    screenshot("ferrowick-unsaved");
+    EXPECT_NE(boxText(question).find(kUnsavedDumpQuestion), std::string::npos) << boxText(question);
+    PostMessageW(question, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(question); }));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(rowCount(), 4);
+
+    // Transmit's button is Stop while the transmission runs: here a minute's
+    // pause before the second message, which the Stop cuts short.
+    dialog.runOnUi([&] {
+        EventList events = dialog.document().events();
+        events[1].m_offset = 60;
+        dialog.document().replaceEvents(std::move(events));
+        dialog.document().updateView(DocumentState::Loaded);
+    });
+    click(window, kTransmitButton);
+    const HWND ready = waitForBox("Ready?");
+    ASSERT_NE(ready, nullptr);
+    PostMessageW(ready, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitUntil([&] { return itemText(window, kTransmitButton) == kStopText; }));
+    EXPECT_TRUE(enabled(kTransmitButton));
+    screenshot("ferrowick-transmitting");
+    click(window, kTransmitButton);
+    const HWND stopped = waitForBox(kApplicationCaption);
+    ASSERT_NE(stopped, nullptr) << "no word that the transmission stopped";
+    EXPECT_NE(boxText(stopped).find("Stopped after"), std::string::npos) << boxText(stopped);
+    PostMessageW(stopped, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitUntil([&] { return resting(); }));
+    EXPECT_EQ(itemText(window, kTransmitButton), kTransmitText);
 }
 
 TEST_F(FerrowickDialog, ByteViewShowsAMessagesBytes)
