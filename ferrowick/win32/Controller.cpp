@@ -12,7 +12,9 @@
 #include "ferrowick/window_texts.h"
 #include "layout/DialogLayout.h"
 #include "ports/port_lists.h"
+#include "ferrowick/TransmitSchedule.h"
 #include "win32/AboutBox.h"
+#include "win32/progress_bar_text.h"
 
 using namespace ferrowick;
 
@@ -98,6 +100,7 @@ void Controller::OnInitDialog()
     setText(kVersionText, kVersionString);
     setText(kStatusText, "");
     ShowWindow(control(kProgressBar), SW_HIDE);
+    showTextOnProgressBar(control(kProgressBar));
     for (int channel = 1; channel <= 16; ++channel)
         SendDlgItemMessageW(window(), kChannelChoice, CB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(std::to_wstring(channel).c_str()));
@@ -133,20 +136,21 @@ void Controller::OnCommand(int id, int code)
     switch (id) {
     case IDOK: return; // Enter: nothing
     case IDCANCEL: OnCancel(); return;
-    case kClearButton: m_document.clearDump(); return;
+    case kClearButton: OnClear(); return;
     case kReceiveButton: m_procedures.OnReceive(); return;
-    case kTransmitButton: m_procedures.OnTransmit(); return;
+    case kTransmitButton: OnTransmit(); return;
     case kOpenButton: OnOpen(); return;
     case kSaveAsButton: OnSaveAs(); return;
     case kTrackNameField:
     case kInstrumentField:
-        // The fields are the document's texts from the moment the user types.
+        // The fields are the document's texts from the moment the user types;
+        // a loaded dump so edited is unsaved.
         if (code != EN_CHANGE || m_settingField)
             return;
         if (id == kTrackNameField)
-            m_document.setTrackName(text(id));
+            m_document.editTrackName(text(id));
         else
-            m_document.setInstrument(text(id));
+            m_document.editInstrument(text(id));
         return;
     default: return;
     }
@@ -161,15 +165,36 @@ void Controller::OnOpen()
 
 void Controller::OnSaveAs()
 {
+    saveAs();
+}
+
+bool Controller::saveAs()
+{
     const std::string path = askSavePath(window(), kSaveFileFilter, kDefaultExtension);
-    if (!path.empty())
-        saveDumpFile(path);
+    return !path.empty() && saveAnyDumpFile(m_document, *this, path);
+}
+
+void Controller::OnClear()
+{
+    if (m_document.mayDiscardDump([this] { return saveAs(); }))
+        m_document.clearDump();
+}
+
+void Controller::OnTransmit()
+{
+    // While a transmission runs, the button is its Stop.
+    if (m_procedures.isTransmitting())
+        m_procedures.OnStop();
+    else
+        m_procedures.OnTransmit();
 }
 
 void Controller::OnCancel()
 {
     if (m_document.state() == DocumentState::Busy)
         return; // a worker runs: it needs the dialog until its end
+    if (!m_document.mayDiscardDump([this] { return saveAs(); }))
+        return;
     KillTimer(window(), kTimerId);
     EndDialog(window(), IDCANCEL);
 }
@@ -242,8 +267,16 @@ void Controller::showDumpType(const std::string& name)
 
 void Controller::setControlEnabled(int controlId, bool enabled)
 {
-    if (const HWND item = control(controlId))
-        EnableWindow(item, enabled);
+    const HWND item = control(controlId);
+    if (!item)
+        return;
+    if (controlId == kTransmitButton) {
+        // While a transmission runs, Transmit is its Stop button.
+        const bool stop = m_procedures.isTransmitting();
+        SetWindowTextW(item, wide(stop ? kStopText : kTransmitText).c_str());
+        enabled = enabled || stop;
+    }
+    EnableWindow(item, enabled);
 }
 
 void Controller::showEvents(BrelkinDumptype& rows)
@@ -278,6 +311,22 @@ bool Controller::askReady(const std::string& prompt)
     return messageBox(window(), "Ready?", prompt, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
 }
 
+UnsavedDumpAnswer Controller::askSaveUnsavedDump(const std::string& question)
+{
+    // Yes saves, No discards: the question says "Save ...?".
+    switch (messageBox(window(), kApplicationCaption, question, MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES: return UnsavedDumpAnswer::Save;
+    case IDNO: return UnsavedDumpAnswer::Discard;
+    default: return UnsavedDumpAnswer::Cancel;
+    }
+}
+
+void Controller::showTransmitProgress(const TransmitProgress& progress)
+{
+    // The percentage and the time left, drawn on the bar.
+    setProgressBarText(control(kProgressBar), progressText(progress));
+}
+
 void Controller::setStatus(const std::string& text)
 {
     setText(kStatusText, text);
@@ -306,6 +355,7 @@ int Controller::progressPosition()
 
 void Controller::showProgress(bool visible)
 {
+    setProgressBarText(control(kProgressBar), "");
     ShowWindow(control(kProgressBar), visible ? SW_SHOW : SW_HIDE);
 }
 

@@ -44,6 +44,8 @@ public:
     void showMessage(const std::string& caption, const std::string& text, ferrowick::MessageIcon icon) override;
     bool askQuestion(const std::string& caption, const std::string& text) override;
     bool askReady(const std::string& prompt) override;
+    ferrowick::UnsavedDumpAnswer askSaveUnsavedDump(const std::string& question) override;
+    void showTransmitProgress(const ferrowick::TransmitProgress& progress) override;
     void setStatus(const std::string& text) override;
     void setProgressRange(int low, int high) override;
     void setProgressPosition(int position) override;
@@ -64,6 +66,10 @@ private:
     void OnCommand(int id, int code);
     void OnOpen();
     void OnSaveAs();
+    // Save As; true when the dump was saved.
+    bool saveAs();
+    void OnClear();
+    void OnTransmit();
     void OnCancel();
     void OnTimer();
     // The events list asks for the text of one cell.

@@ -36,12 +36,31 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds ti
 // A dialog box of this process with the caption given, once it is up.
 inline HWND waitForBox(const std::string& caption)
 {
-    HWND box = nullptr;
+    // Tests run side by side on one display: another program's box is not ours.
+    struct Search {
+        std::wstring caption;
+        HWND box = nullptr;
+    } search{wide(caption)};
     waitUntil([&] {
-        box = FindWindowW(L"#32770", wide(caption).c_str());
-        return box != nullptr && IsWindowVisible(box);
+        search.box = nullptr;
+        EnumWindows(
+            [](HWND window, LPARAM data) {
+                auto& s = *reinterpret_cast<Search*>(data);
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                wchar_t className[16] = {}, text[256] = {};
+                GetClassNameW(window, className, 16);
+                GetWindowTextW(window, text, 256);
+                if (process != GetCurrentProcessId() || lstrcmpW(className, L"#32770") != 0 || s.caption != text ||
+                    !IsWindowVisible(window))
+                    return TRUE;
+                s.box = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.box != nullptr;
     });
-    return box;
+    return search.box;
 }
 
 inline std::string windowText(HWND window)

@@ -38,7 +38,13 @@ protected:
         ASSERT_TRUE(running->up) << "the dialog did not come up";
         window = running->window();
     }
-    void TearDown() override { running.reset(); }
+    void TearDown() override
+    {
+        // A dump left unsaved would make closing ask.
+        if (running && window && resting())
+            dialog.runOnUi([&] { dialog.document().clearDump(); });
+        running.reset();
+    }
 
     bool enabled(int id) const { return IsWindowEnabled(GetDlgItem(window, id)) != FALSE; }
     int rowCount() const { return static_cast<int>(SendDlgItemMessageW(window, kEventsList, LVM_GETITEMCOUNT, 0, 0)); }
@@ -124,7 +130,8 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
 
     const EventList sample = dumps::sampleKorvelPresetDump();
     EXPECT_EQ(itemText(window, kDumpTypeField), "Korvel Presets");
-    EXPECT_EQ(windowText(window), "untitled.mid - simulated MIDI, no hardware");
+    // Unsaved until Save As.
+    EXPECT_EQ(windowText(window), "*untitled.mid - simulated MIDI, no hardware");
     screenshot("ferrowick-loaded");
     EXPECT_EQ(cell(0, 0), "0");
     EXPECT_EQ(cell(3, 2), std::to_string(sample[3].size()));
@@ -139,7 +146,12 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     dialog.runOnUi([&] { dialog.saveDumpFile(path); });
     EXPECT_TRUE(std::filesystem::exists(files::pathFromUtf8(path)));
     EXPECT_EQ(windowText(window), "korvel-\u00fc.mid - simulated MIDI, no hardware");
-    click(window, kClearButton);
+    // Typing in a field makes the saved dump unsaved again.
+    SetDlgItemTextW(window, kTrackNameField, L"edited");
+    EXPECT_EQ(windowText(window), "*korvel-\u00fc.mid - simulated MIDI, no hardware");
+    dialog.runOnUi([&] { dialog.saveDumpFile(path); });
+    EXPECT_EQ(windowText(window), "korvel-\u00fc.mid - simulated MIDI, no hardware");
+    click(window, kClearButton); // saved: no question
     EXPECT_EQ(rowCount(), 0);
     dialog.runOnUi([&] { dialog.openDumpFile(path); });
     EXPECT_EQ(rowCount(), 4);
@@ -182,6 +194,128 @@ TEST_F(FerrowickDialog, ByteViewShowsAMessagesBytes)
     }
     opener.join();
     ASSERT_NE(box, nullptr) << "no byte view";
+}
+
+// Closing (Escape, the close box) and Clear with a received dump not yet
+// saved: the dialog asks, and the dump goes only on Discard or a Save that
+// worked.
+struct UnsavedDumpCase {
+    const char* name;
+    UINT message; // posted to the dialog: WM_CLOSE, or WM_COMMAND with `command`
+    int command;
+    int answer;     // the question's button: IDYES (Save), IDNO (Discard), IDCANCEL
+    bool saveWorks; // with IDYES: a name typed into the Save As box, else that box cancelled
+    bool dumpGoes;  // the dialog closes, or Clear empties it
+};
+
+class FerrowickUnsavedDump : public FerrowickDialog, public ::testing::WithParamInterface<UnsavedDumpCase> {};
+
+// The Save As box's file name field, whichever form the system shows.
+HWND fileNameField(HWND box)
+{
+    for (int id : {0x47c, 0x480}) // cmb13, edt1
+        if (const HWND field = GetDlgItem(box, id))
+            return field;
+    return nullptr;
+}
+
+TEST_P(FerrowickUnsavedDump, AsksBeforeTheDumpGoes)
+{
+    const UnsavedDumpCase& c = GetParam();
+    receive();
+    const bool clearing = c.command == kClearButton;
+    PostMessageW(window, c.message, c.message == WM_COMMAND ? static_cast<WPARAM>(c.command) : 0, 0);
+    const HWND question = waitForBox("Ferrowick");
+    ASSERT_NE(question, nullptr) << "no question";
+    EXPECT_NE(boxText(question).find("Save the received dump?"), std::string::npos) << boxText(question);
+    screenshot(std::string("ferrowick-unsaved-") + c.name);
+    PostMessageW(question, WM_COMMAND, static_cast<WPARAM>(c.answer), 0);
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / (std::string("fw-") + c.name + ".mid");
+    std::filesystem::remove(file);
+    if (c.answer == IDYES) {
+        const HWND saveBox = waitForBox("Save As");
+        ASSERT_NE(saveBox, nullptr) << "no Save As box";
+        if (c.saveWorks) {
+            ASSERT_NE(fileNameField(saveBox), nullptr);
+            SetWindowTextW(fileNameField(saveBox), file.wstring().c_str());
+        }
+        PostMessageW(saveBox, WM_COMMAND, c.saveWorks ? IDOK : IDCANCEL, 0);
+        ASSERT_TRUE(waitUntil([&] { return !IsWindow(saveBox); })) << "the Save As box stayed";
+    }
+
+    if (c.dumpGoes && !clearing) {
+        EXPECT_TRUE(waitUntil([&] { return dialog.window() == nullptr; })) << "the dialog stayed";
+    } else if (c.dumpGoes) {
+        EXPECT_TRUE(waitUntil([&] { return rowCount() == 0; })) << "the dump stayed";
+        EXPECT_EQ(windowText(window), "empty.mid - simulated MIDI, no hardware");
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return !IsWindow(question); }));
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(rowCount(), 4);
+        EXPECT_EQ(windowText(window), "*untitled.mid - simulated MIDI, no hardware");
+    }
+    EXPECT_EQ(std::filesystem::exists(file), c.saveWorks);
+    std::filesystem::remove(file);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, FerrowickUnsavedDump, ::testing::Values(
+    UnsavedDumpCase{"escape-cancel",     WM_COMMAND, IDCANCEL,     IDCANCEL, false, false},
+    UnsavedDumpCase{"closebox-discard",  WM_CLOSE,   0,            IDNO,     false, true},
+    UnsavedDumpCase{"escape-save-fails", WM_COMMAND, IDCANCEL,     IDYES,    false, false},
+    UnsavedDumpCase{"closebox-save",     WM_CLOSE,   0,            IDYES,    true,  true},
+    UnsavedDumpCase{"clear-cancel",      WM_COMMAND, kClearButton, IDCANCEL, false, false},
+    UnsavedDumpCase{"clear-discard",     WM_COMMAND, kClearButton, IDNO,     false, true},
+    UnsavedDumpCase{"clear-save",        WM_COMMAND, kClearButton, IDYES,    true,  true}),
+    [](const ::testing::TestParamInfo<UnsavedDumpCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+// clang-format on
+
+// While a transmission runs, Transmit is its Stop and the bar shows how far
+// it has come and the time left; Stop ends it before the dump's end.
+TEST_F(FerrowickDialog, TransmitShowsTimeLeftAndStops)
+{
+    receive();
+    dialog.runOnUi([&] { dialog.document().clearDump(); });
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "fw-stop.mid";
+    // A dump that takes seconds to send: the sample's messages many times over.
+    EventList longDump;
+    const EventList sample = dumps::sampleKorvelPresetDump();
+    for (int copy = 0; copy < 20; ++copy)
+        longDump.insert(longDump.end(), sample.begin(), sample.end());
+    dialog.runOnUi([&] {
+        dialog.document().replaceEvents(std::move(longDump));
+        dialog.document().updateView(dialog.document().restingState());
+    });
+    EXPECT_EQ(itemText(window, kTransmitButton), "Transmit");
+
+    PostMessageW(window, WM_COMMAND, kTransmitButton, 0);
+    const HWND ready = waitForBox("Ready?");
+    ASSERT_NE(ready, nullptr);
+    PostMessageW(ready, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitUntil([&] { return itemText(window, kTransmitButton) == "Stop"; })) << "no Stop button";
+    EXPECT_TRUE(enabled(kTransmitButton));
+    ASSERT_TRUE(waitUntil([&] { return itemText(window, kProgressBar).find(" left") != std::string::npos; }))
+        << "no time left on the bar: '" << itemText(window, kProgressBar) << "'";
+    EXPECT_NE(itemText(window, kProgressBar).find('%'), std::string::npos) << itemText(window, kProgressBar);
+    screenshot("ferrowick-transmitting");
+
+    click(window, kTransmitButton);
+    const HWND stopped = waitForBox("Ferrowick");
+    ASSERT_NE(stopped, nullptr) << "no word of the stop";
+    EXPECT_NE(boxText(stopped).find("Stopped after"), std::string::npos) << boxText(stopped);
+    screenshot("ferrowick-stopped");
+    PostMessageW(stopped, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitUntil([&] { return resting(); }));
+    bool stoppedEnd = false;
+    dialog.runOnUi([&] { stoppedEnd = dialog.procedures().lastTransmit().end == TransmitResult::End::Stopped; });
+    EXPECT_TRUE(stoppedEnd);
+    EXPECT_EQ(itemText(window, kTransmitButton), "Transmit");
+    EXPECT_EQ(itemText(window, kProgressBar), "");
 }
 
 } // namespace
