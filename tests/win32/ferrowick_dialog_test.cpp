@@ -19,6 +19,8 @@
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/win32/Controller.h"
 #include "files/FileNames.h"
+#include "ports/layer/simulated/SimulatedBackend.h"
+#include "ports/layer/simulated/SimulatedInstrument.h"
 #include "tests/win32/DialogDriver.h"
 #include "win32/DialogTemplate.h"
 
@@ -316,6 +318,45 @@ TEST_F(FerrowickDialog, TransmitShowsTimeLeftAndStops)
     EXPECT_TRUE(stoppedEnd);
     EXPECT_EQ(itemText(window, kTransmitButton), "Transmit");
     EXPECT_EQ(itemText(window, kProgressBar), "");
+}
+
+// While idle, the lists follow ports that come and go, the chosen one kept
+// by its name, and Receive follows whether there is an input port.
+TEST_F(FerrowickDialog, PortListsFollowThePortsWhileIdle)
+{
+    using portlayer::simulated::PortSetup;
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::vector<PortSetup> inputs;
+        Names inputList;
+        const char* chosenInput;
+        bool receiveEnabled;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {"ports plugged in before the chosen one",
+         {{"USB In"}, {"Other In"}, {"Simulated MIDI In"}},
+         {"USB In", "Other In", "Simulated MIDI In"}, "Simulated MIDI In", true},
+        {"every input unplugged", {}, {"no input ports detected"}, "no input ports detected", false},
+        {"a port back", {{"Simulated MIDI In"}}, {"Simulated MIDI In"}, "Simulated MIDI In", true},
+    };
+    // clang-format on
+    ASSERT_NE(portlayer::simulated::installedInstrument(), nullptr);
+    portlayer::simulated::SimulatedBackend& backend = portlayer::simulated::installedInstrument()->ports();
+    const std::vector<PortSetup> outputs = {{"Simulated MIDI Out"}};
+    // The second input chosen first: the refresh is to keep it.
+    backend.configure({outputs, {{"Other In"}, {"Simulated MIDI In"}}, {}});
+    ASSERT_TRUE(waitUntil([&] { return choiceItems(window, kInputPortChoice).size() == 2; })) << "no refresh";
+    SendDlgItemMessageW(window, kInputPortChoice, CB_SETCURSEL, 1, 0);
+    for (const Step& step : steps) {
+        backend.configure({outputs, step.inputs, {}});
+        EXPECT_TRUE(waitUntil([&] { return choiceItems(window, kInputPortChoice) == step.inputList; })) << step.what;
+        EXPECT_EQ(itemText(window, kInputPortChoice), step.chosenInput) << step.what;
+        EXPECT_TRUE(waitUntil([&] { return enabled(kReceiveButton) == step.receiveEnabled; })) << step.what;
+    }
+    EXPECT_EQ(choiceItems(window, kOutputPortChoice), Names{"Simulated MIDI Out"});
+    screenshot("ferrowick-ports-refreshed");
 }
 
 } // namespace
