@@ -24,16 +24,22 @@
 // Heap accounting for the peak-memory counter. Replacing the global
 // allocation functions needs process-wide counters; nothing else uses them.
 namespace heap {
-std::atomic<std::size_t> inUse{0};
-std::atomic<std::size_t> peak{0};
+// Counted only while a peak is measured, never while the speed is timed: a
+// real program pays nothing for the counting. Signed, because a block
+// allocated before a measurement may be freed during it.
+std::atomic<bool> counting{false};
+std::atomic<std::ptrdiff_t> inUse{0};
+std::atomic<std::ptrdiff_t> peak{0};
 
 void* allocate(std::size_t size)
 {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
-    const std::size_t now = inUse += malloc_usable_size(p);
-    std::size_t seen = peak.load();
+    if (!counting.load(std::memory_order_relaxed))
+        return p;
+    const std::ptrdiff_t now = inUse += static_cast<std::ptrdiff_t>(malloc_usable_size(p));
+    std::ptrdiff_t seen = peak.load();
     while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
     return p;
 }
@@ -42,16 +48,21 @@ void release(void* p) noexcept
 {
     if (p == nullptr)
         return;
-    inUse -= malloc_usable_size(p);
+    if (counting.load(std::memory_order_relaxed))
+        inUse -= static_cast<std::ptrdiff_t>(malloc_usable_size(p));
     std::free(p);
 }
 
-// Starts a new peak measurement; answers the heap in use now.
-std::size_t resetPeak()
+// The highest heap use above the start while `work` runs.
+template <typename Work>
+std::size_t peakDuring(Work work)
 {
-    const std::size_t now = inUse.load();
-    peak = now;
-    return now;
+    inUse = 0;
+    peak = 0;
+    counting = true;
+    work();
+    counting = false;
+    return static_cast<std::size_t>(peak.load());
 }
 } // namespace heap
 
@@ -194,13 +205,14 @@ void BM_SmfRead(benchmark::State& state)
     DumpFile file(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
     if (!file.written())
         state.SkipWithError("cannot write the dump file");
-    std::size_t peakBytes = 0;
+    const std::size_t peakBytes = heap::peakDuring([&file] {
+        EventList events;
+        openDump(file.path(), events);
+    });
     for (auto _ : state) {
-        const std::size_t before = heap::resetPeak();
         EventList events;
         if (openDump(file.path(), events) != file.events().size())
             state.SkipWithError("events missing");
-        peakBytes = std::max(peakBytes, heap::peak.load() - before);
         benchmark::DoNotOptimize(events.data());
     }
     const std::size_t fileBytes = file.bytes();

@@ -12,6 +12,8 @@
 #include "ferrowick/DumpView.h"
 #include "ferrowick/ReceptionLosses.h"
 #include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/count_texts.h"
+#include "ferrowick/window_texts.h"
 #include "midi/byte_rules.h"
 #include "ports/port_texts.h"
 #include "ports/ZKMidiInterfaceReceiver.h"
@@ -177,17 +179,19 @@ void DumpProcedures::receiveProcedure()
     m_progressMode = kStopTimer;
 
     onUiRecordOff();
+    // As the companion says it: how much came.
+    const std::string received = recorded.empty() ? std::string() : "Received " + messageCountText(recorded.size());
     onUiTakeRecording(std::move(recorded), dataCame);
     onUiReleaseReceiver();
     const Losses losses(*receiver);
     receiver.reset();
     // Whoever keeps this dump as a backup must know that it is not whole.
     if (!losses.portFailure.empty())
-        onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Error);
+        onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Error, received);
     else if (losses.any())
-        onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Warning);
+        onUiFinish(lostDataText(losses, m_quietWindow), MessageIcon::Warning, received);
     else
-        onUiFinish();
+        onUiFinish({}, MessageIcon::Information, received);
 }
 
 void DumpProcedures::transmitProcedure()
@@ -243,6 +247,8 @@ void DumpProcedures::transmitProcedure()
         onUiFinish(stoppedText(result), MessageIcon::Warning);
     else if (result.end == TransmitResult::End::Sent && simulatedKorvelInstalled())
         onUiFinishWithInstrumentCheck(choices.channel);
+    else if (result.end == TransmitResult::End::NotSent)
+        onUiFinish({}, MessageIcon::Information, kNotSentStatus);
     else
         onUiFinish();
 }

@@ -51,4 +51,13 @@ std::string refusalToRead(const std::string& path, const SizeLimit& limit, std::
     return {};
 }
 
+std::string refusalToReplace(const std::string& path)
+{
+    FileKind kind = FileKind::other;
+    std::uint64_t size = 0;
+    if (lookAtFile(path, kind, size) != 0 || kind == FileKind::regular)
+        return {};
+    return std::string("it is ") + kindOf(kind) + ", not a file";
+}
+
 } // namespace files

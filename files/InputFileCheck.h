@@ -21,6 +21,11 @@ struct SizeLimit {
 // that names the file by its last component.
 std::string refusalToRead(const std::string& path, const SizeLimit& limit, std::uint64_t& size);
 
+// Why `path` cannot be replaced by a file, to follow "Cannot save "NAME": ":
+// "it is a directory, not a file", naming the kind as a refused input does;
+// empty for a regular file or none at all.
+std::string refusalToReplace(const std::string& path);
+
 // "\"NAME\" is larger than 256 MiB, ...": the refusal of an input beyond `limit`.
 std::string tooLargeRefusal(const std::string& name, const SizeLimit& limit);
 

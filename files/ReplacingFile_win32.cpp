@@ -9,6 +9,8 @@
 
 #include "files/ReplacingFile.h"
 
+#include "files/InputFileCheck.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +63,13 @@ ReplacingFile::ReplacingFile(const std::string& targetPath)
     : m_targetPath(targetPath), m_targetName(fileNameOf(targetPath))
 {
     const std::filesystem::path target = pathFromUtf8(m_targetPath);
+    // Folders and devices (NUL, COM1, also with an extension) are refused by
+    // kind, as reading refuses them, before anything is written.
+    if (std::string refusal = refusalToReplace(m_targetPath); !refusal.empty()) {
+        m_reason = std::move(refusal);
+        m_error = EACCES;
+        return;
+    }
     // A file that may not be written (read-only) is not replaced either.
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {

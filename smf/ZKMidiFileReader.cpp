@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "midi/byte_rules.h"
 #include "smf/meta_events.h"
@@ -16,6 +17,14 @@ constexpr std::uint8_t kMetaStatus = 0xFF;
 constexpr std::uint8_t kSysexStatus = 0xF0;
 constexpr std::uint8_t kSysexEnd = 0xF7;
 constexpr std::uint8_t kEndOfTrack = 0x2F;
+
+// A delta time and a one-byte message.
+constexpr std::uint64_t kShortestEvent = 2;
+// Enough events for their average size to tell the rest's.
+constexpr std::size_t kEventsBeforeEstimate = 1024;
+// The most list the estimate reserves for a byte left in the file: an
+// 8-byte SysEx takes 10 bytes in the file and one event of 40 in the list.
+constexpr std::uint64_t kListBytesPerFileByte = 4;
 
 } // namespace
 
@@ -250,13 +259,27 @@ bool ZKMidiFileReader::readWholeSysex(midi::event& event, std::uint32_t declared
     // pass, with no search ahead and no step back.
     if (declared == 0 || declared > bytesLeft())
         return false;
+    const auto searched = static_cast<std::size_t>(searchStart);
+    const auto endsRight = [declared, searched](const std::uint8_t* data) {
+        return data[declared - 1] == kSysexEnd &&
+               std::memchr(data + searched, kSysexEnd, declared - 1 - searched) == nullptr;
+    };
+    if (m_windowLength - m_cursor >= declared) {
+        // All in the window: checked there, then copied once into an event
+        // of the exact size, with no zero fill before the copy.
+        const std::uint8_t* data = m_window.data() + m_cursor;
+        if (!endsRight(data))
+            return false;
+        event.clear();
+        event.reserve(1 + static_cast<std::size_t>(declared));
+        event.push_back(kSysexStatus);
+        event.insert(event.end(), data, data + declared);
+        m_cursor += declared;
+        return true;
+    }
     event.resize(1 + static_cast<std::size_t>(declared));
     event[0] = kSysexStatus;
-    const std::uint8_t* data = event.data() + 1;
-    if (readBytes(event.data() + 1, declared) != declared || data[declared - 1] != kSysexEnd)
-        return false;
-    const auto searched = static_cast<std::size_t>(searchStart);
-    return std::memchr(data + searched, kSysexEnd, declared - 1 - searched) == nullptr;
+    return readBytes(event.data() + 1, declared) == declared && endsRight(event.data() + 1);
 }
 
 bool ZKMidiFileReader::lookedAtQuantity(std::uint32_t& value)
@@ -325,8 +348,11 @@ bool ZKMidiFileReader::readEvents(EventList& list)
     while (readMetaEvent(type, data)) {}
 
     list.clear();
+    const std::uint64_t eventsStart = tell();
     std::uint16_t pause = 0;
     for (;;) {
+        if (list.size() == kEventsBeforeEstimate)
+            reserveForTheRest(list, tell() - eventsStart);
         // Read straight into the list's new element: no copy of the bytes.
         midi::event& event = list.emplace_back();
         if (!readEvent(event, pause)) {
@@ -338,162 +364,20 @@ bool ZKMidiFileReader::readEvents(EventList& list)
     return true;
 }
 
-std::uint64_t ZKMidiFileReader::tell() const
+void ZKMidiFileReader::reserveForTheRest(EventList& list, std::uint64_t bytesRead) const
 {
-    return m_windowStart + m_cursor;
-}
-
-std::uint64_t ZKMidiFileReader::bytesLeft() const
-{
-    const std::uint64_t position = tell();
-    return position < m_fileSize ? m_fileSize - position : 0;
-}
-
-void ZKMidiFileReader::markEndMet()
-{
-    m_endMet = true;
-    setstate(std::ios::failbit);
-}
-
-bool ZKMidiFileReader::seek(std::uint64_t position)
-{
-    if (m_endMet)
-        return false;
-    if (position >= m_windowStart && position <= m_windowStart + m_windowLength) {
-        m_cursor = static_cast<std::size_t>(position - m_windowStart);
-        return true;
+    // A dump's events are much alike: the rest of the file at the average
+    // size so far is one allocation in place of a copy of the list at each
+    // doubling. The estimate divides the bytes really left in the file,
+    // whatever its lengths say, and a file whose first events are short and
+    // the rest one long message gets no more than four times its bytes left.
+    // It is a hint: when the memory is not there, the list grows as it goes.
+    const std::uint64_t average = std::max<std::uint64_t>(bytesRead / list.size(), kShortestEvent);
+    const std::uint64_t most = bytesLeft() * kListBytesPerFileByte / sizeof(midi::event);
+    const std::uint64_t expected = std::min(bytesLeft() / average, most);
+    try {
+        list.reserve(list.size() + static_cast<std::size_t>(expected) + 1);
+    } catch (const std::bad_alloc&) {
+        // the list keeps its size, and grows as the events come
     }
-    if (position > m_fileSize) {
-        markEndMet();
-        return false;
-    }
-    clear();
-    seekg(static_cast<std::streamoff>(position), std::ios::beg);
-    if (fail()) {
-        markEndMet();
-        return false;
-    }
-    m_windowStart = position;
-    m_windowLength = 0;
-    m_cursor = 0;
-    return true;
-}
-
-bool ZKMidiFileReader::skip(std::uint64_t n)
-{
-    if (m_endMet)
-        return false;
-    if (n > bytesLeft()) {
-        markEndMet();
-        return false;
-    }
-    return seek(tell() + n);
-}
-
-bool ZKMidiFileReader::refill()
-{
-    // Only called with the window used up; the stream stands right behind it.
-    if (m_inMemory)
-        return false; // the window is the whole file
-    m_windowStart += m_windowLength;
-    m_windowLength = 0;
-    m_cursor = 0;
-    if (m_endMet)
-        return false;
-    read(reinterpret_cast<char*>(m_window.data()), static_cast<std::streamsize>(m_window.size()));
-    m_windowLength = static_cast<std::size_t>(gcount());
-    if (m_windowLength < m_window.size())
-        clear(); // a short read at the end; seeking back must still work
-    return m_windowLength > 0;
-}
-
-std::uint8_t ZKMidiFileReader::readByte()
-{
-    if (m_endMet)
-        return 0;
-    if (m_cursor == m_windowLength && !refill()) {
-        markEndMet();
-        return 0;
-    }
-    return m_window[m_cursor++];
-}
-
-std::uint16_t ZKMidiFileReader::readWord(bool bigEndian)
-{
-    std::uint8_t bytes[2] = {0, 0};
-    readBytes(bytes, sizeof bytes);
-    if (bigEndian)
-        return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-    std::uint16_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-std::size_t ZKMidiFileReader::readBytes(std::uint8_t* destination, std::size_t n)
-{
-    if (destination == nullptr || n == 0 || m_endMet)
-        return 0;
-    std::size_t done = 0;
-    while (done < n) {
-        if (m_cursor == m_windowLength) {
-            const std::size_t missing = n - done;
-            if (missing >= m_window.size() && !m_inMemory) {
-                // A long run goes from the stream straight into the destination.
-                m_windowStart += m_windowLength;
-                m_windowLength = 0;
-                m_cursor = 0;
-                read(reinterpret_cast<char*>(destination + done), static_cast<std::streamsize>(missing));
-                const auto arrived = static_cast<std::size_t>(gcount());
-                m_windowStart += arrived;
-                done += arrived;
-                break;
-            }
-            if (!refill())
-                break;
-        }
-        const std::size_t chunk = std::min(n - done, m_windowLength - m_cursor);
-        std::memcpy(destination + done, m_window.data() + m_cursor, chunk);
-        m_cursor += chunk;
-        done += chunk;
-    }
-    if (done < n)
-        markEndMet();
-    return done;
-}
-
-std::uint32_t ZKMidiFileReader::readVarLen()
-{
-    // At the end of the file readByte answers 0, which ends the quantity.
-    std::uint32_t value = 0;
-    std::uint8_t byte = 0;
-    do {
-        byte = readByte();
-        value = (value << 7) | (byte & 0x7Fu);
-    } while ((byte & 0x80u) != 0);
-    return value;
-}
-
-std::uint64_t ZKMidiFileReader::countUpTo(std::uint8_t value)
-{
-    if (m_endMet)
-        return 0;
-    const std::uint64_t start = tell();
-    std::uint64_t count = 0;
-    for (;;) {
-        if (m_cursor == m_windowLength && !refill()) {
-            markEndMet();
-            return 0;
-        }
-        const std::uint8_t* from = m_window.data() + m_cursor;
-        const std::size_t available = m_windowLength - m_cursor;
-        const void* hit = std::memchr(from, value, available);
-        if (hit != nullptr) {
-            count += static_cast<const std::uint8_t*>(hit) - from + 1;
-            break;
-        }
-        count += available;
-        m_cursor = m_windowLength;
-    }
-    seek(start);
-    return count;
 }

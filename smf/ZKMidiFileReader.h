@@ -75,7 +75,13 @@ public:
     std::uint64_t tell() const;
     bool seek(std::uint64_t position);
     bool skip(std::uint64_t n);
-    std::uint8_t readByte();
+    std::uint8_t readByte()
+    {
+        // Inline for the usual case, a byte in the window.
+        if (!m_endMet && m_cursor < m_windowLength)
+            return m_window[m_cursor++];
+        return readByteBeyondWindow();
+    }
     std::uint16_t readWord(bool bigEndian = true);
     std::size_t readBytes(std::uint8_t* destination, std::size_t n);
     std::uint32_t readVarLen();
@@ -104,11 +110,16 @@ private:
     // one ends in F7; `lastSize` is the last packet's size.
     bool readPackets(midi::event& event, std::uint32_t firstLength, std::uint64_t& lastSize);
     void markCutIfInside(std::uint64_t start);
+    // Reserves `list` for the events left in the file, estimated from the
+    // `bytesRead` that its events took so far.
+    void reserveForTheRest(EventList& list, std::uint64_t bytesRead) const;
     // Ends the events early, at `place`, with the track's data not all read.
     bool stopAt(std::string place);
     std::uint64_t bytesLeft() const;
     // Loads the window with the bytes that follow it; false at the end of the file.
     bool refill();
+    // readByte once the window is used up or the end of the file met.
+    std::uint8_t readByteBeyondWindow();
     void markEndMet();
 
     std::uint16_t m_format = 0;

@@ -24,13 +24,15 @@ ProgramOptions readProgramOptions()
         const std::string& word = words[i];
         if (word == "--version") {
             options.version = true;
+        } else if (word == "--help" || word == "-h") {
+            options.help = true;
         } else if (word == option && i + 1 < words.size()) {
             name = words[++i];
         } else if (word.rfind(option + "=", 0) == 0) {
             name = word.substr(option.size() + 1);
         } else {
             options.error =
-                "unexpected argument '" + word + "' (the options are --backend winmm|simulated and --version)";
+                "unexpected argument '" + word + "' (the options are --backend winmm|simulated, --version and --help)";
             return options;
         }
     }
@@ -39,6 +41,18 @@ ProgramOptions readProgramOptions()
     else if (name != "winmm")
         options.error = "unknown backend '" + name + "' (use winmm or simulated)";
     return options;
+}
+
+std::string helpText(const char* program, const char* purpose, const char* simulated)
+{
+    return std::string("Usage: ") + program + " [--backend=NAME]\n\n" + purpose +
+           "\n\n"
+           "  -h, --help            this help\n"
+           "      --version         the program's version\n"
+           "      --backend=NAME    winmm (the default) or simulated: " +
+           simulated +
+           "\n\n"
+           "Exit status: 0 when the window has closed, 2 for a mistake on the command line.\n";
 }
 
 void printToStandardOutput(const std::string& text)

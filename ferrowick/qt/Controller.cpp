@@ -23,7 +23,6 @@
 #include "ferrowick/DumpFiles.h"
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/TransmitSchedule.h"
-#include "ferrowick/count_texts.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/window_texts.h"
 #include "ferrowick/qt/ByteView.h"
@@ -167,7 +166,6 @@ void Controller::OnClear()
 
 void Controller::OnReceive()
 {
-    m_receiving = true;
     m_procedures.OnReceive();
 }
 
@@ -178,18 +176,6 @@ void Controller::OnTransmit()
         m_procedures.OnStop();
     else
         m_procedures.OnTransmit();
-}
-
-void Controller::procedureFinished()
-{
-    if (std::exchange(m_receiving, false)) {
-        // As the companion says it: how much came.
-        if (!m_document.events().empty())
-            setStatus("Received " + messageCountText(m_document.events().size()));
-        return;
-    }
-    if (m_procedures.lastTransmit().end == TransmitResult::End::NotSent)
-        setStatus(kNotSentStatus);
 }
 
 void Controller::showBytes(const QModelIndex& index)

@@ -70,7 +70,6 @@ public:
     int selectedOutputPort() override;
     int selectedChannel() override;
     void setTimerPeriod(int milliseconds) override;
-    void procedureFinished() override;
     void runOnUi(const std::function<void()>& work) override;
 
     bool isTimerActive() const { return m_timer.isActive(); }
@@ -104,7 +103,6 @@ private:
     DumpFileDialogs m_fileDialogs;
     Stretcher m_stretcher;
     QAction* m_aboutAction = nullptr;
-    bool m_receiving = false; // from Receive to the procedure's end
 
     QLabel* m_versionText = nullptr; // 1013
     QLabel* m_statusText = nullptr;  // 1014

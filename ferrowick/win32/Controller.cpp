@@ -6,6 +6,7 @@
 
 #include "dumps/BrelkinDumptype.h"
 #include "ferrowick/SimulatedKorvel.h"
+#include "ferrowick/TransmitSchedule.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/win32/ByteView.h"
 #include "ferrowick/win32/file_dialogs.h"
@@ -13,9 +14,7 @@
 #include "layout/DialogLayout.h"
 #include "ports/port_list_refresh.h"
 #include "ports/port_lists.h"
-#include "ferrowick/TransmitSchedule.h"
 #include "win32/AboutBox.h"
-#include "win32/progress_bar_text.h"
 
 using namespace ferrowick;
 
@@ -104,7 +103,6 @@ void Controller::OnInitDialog()
     setText(kVersionText, kVersionString);
     setText(kStatusText, "");
     ShowWindow(control(kProgressBar), SW_HIDE);
-    showTextOnProgressBar(control(kProgressBar));
     for (int channel = 1; channel <= 16; ++channel)
         SendDlgItemMessageW(window(), kChannelChoice, CB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(std::to_wstring(channel).c_str()));
@@ -156,15 +154,23 @@ void Controller::OnCommand(int id, int code)
     switch (id) {
     case IDOK: return; // Enter: nothing
     case IDCANCEL: OnCancel(); return;
-    case kClearButton: OnClear(); return;
+    case kClearButton:
+        if (m_document.mayDiscardDump([this] { return saveAs(); }))
+            m_document.clearDump();
+        return;
     case kReceiveButton: m_procedures.OnReceive(); return;
-    case kTransmitButton: OnTransmit(); return;
+    case kTransmitButton:
+        // While a transmission runs, the button is its Stop.
+        if (m_procedures.isTransmitting())
+            m_procedures.OnStop();
+        else
+            m_procedures.OnTransmit();
+        return;
     case kOpenButton: OnOpen(); return;
     case kSaveAsButton: OnSaveAs(); return;
     case kTrackNameField:
     case kInstrumentField:
-        // The fields are the document's texts from the moment the user types;
-        // a loaded dump so edited is unsaved.
+        // The fields are the document's texts from the moment the user types.
         if (code != EN_CHANGE || m_settingField)
             return;
         if (id == kTrackNameField)
@@ -190,23 +196,8 @@ void Controller::OnSaveAs()
 
 bool Controller::saveAs()
 {
-    const std::string path = askSavePath(window(), kSaveFileFilter, kDefaultExtension);
-    return !path.empty() && saveAnyDumpFile(m_document, *this, path);
-}
-
-void Controller::OnClear()
-{
-    if (m_document.mayDiscardDump([this] { return saveAs(); }))
-        m_document.clearDump();
-}
-
-void Controller::OnTransmit()
-{
-    // While a transmission runs, the button is its Stop.
-    if (m_procedures.isTransmitting())
-        m_procedures.OnStop();
-    else
-        m_procedures.OnTransmit();
+    const std::string path = askSavePath(window(), kSaveFileFilter, kDefaultExtension, m_document.suggestedFileName());
+    return !path.empty() && saveDumpFile(path);
 }
 
 void Controller::OnCancel()
@@ -294,7 +285,7 @@ void Controller::setControlEnabled(int controlId, bool enabled)
     if (controlId == kTransmitButton) {
         // While a transmission runs, Transmit is its Stop button.
         const bool stop = m_procedures.isTransmitting();
-        SetWindowTextW(item, wide(stop ? kStopText : kTransmitText).c_str());
+        setText(kTransmitButton, stop ? kStopText : kTransmitText);
         enabled = enabled || stop;
     }
     EnableWindow(item, enabled);
@@ -327,14 +318,8 @@ bool Controller::askQuestion(const std::string& caption, const std::string& text
     return messageBox(window(), caption, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
-bool Controller::askReady(const std::string& prompt)
-{
-    return messageBox(window(), "Ready?", prompt, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
-}
-
 UnsavedDumpAnswer Controller::askSaveUnsavedDump(const std::string& question)
 {
-    // Yes saves, No discards: the question says "Save ...?".
     switch (messageBox(window(), kApplicationCaption, question, MB_YESNOCANCEL | MB_ICONWARNING)) {
     case IDYES: return UnsavedDumpAnswer::Save;
     case IDNO: return UnsavedDumpAnswer::Discard;
@@ -344,8 +329,13 @@ UnsavedDumpAnswer Controller::askSaveUnsavedDump(const std::string& question)
 
 void Controller::showTransmitProgress(const TransmitProgress& progress)
 {
-    // The percentage and the time left, drawn on the bar.
-    setProgressBarText(control(kProgressBar), progressText(progress));
+    // The percentage and the time left, on the status line.
+    setText(kStatusText, progressText(progress));
+}
+
+bool Controller::askReady(const std::string& prompt)
+{
+    return messageBox(window(), "Ready?", prompt, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
 }
 
 void Controller::setStatus(const std::string& text)
@@ -376,7 +366,6 @@ int Controller::progressPosition()
 
 void Controller::showProgress(bool visible)
 {
-    setProgressBarText(control(kProgressBar), "");
     ShowWindow(control(kProgressBar), visible ? SW_SHOW : SW_HIDE);
 }
 

@@ -29,7 +29,7 @@ public:
     ferrowick::DumpProcedures& procedures() { return m_procedures; }
     // Either kind of dump file, as its extension says (.mid or .syx).
     void openDumpFile(const std::string& path) { ferrowick::openAnyDumpFile(m_document, *this, path); }
-    void saveDumpFile(const std::string& path) { ferrowick::saveAnyDumpFile(m_document, *this, path); }
+    bool saveDumpFile(const std::string& path) { return ferrowick::saveAnyDumpFile(m_document, *this, path); }
     // The bytes of message `row` in a box of their own; returns when it closes.
     void showBytes(std::size_t row);
     void OnAbout();
@@ -68,10 +68,9 @@ private:
     void OnCommand(int id, int code);
     void OnOpen();
     void OnSaveAs();
-    // Save As; true when the dump was saved.
+    // Asks for a path (the document's suggestion first) and saves there;
+    // true when the dump was saved.
     bool saveAs();
-    void OnClear();
-    void OnTransmit();
     void OnCancel();
     void OnTimer();
     // The events list asks for the text of one cell.

@@ -11,11 +11,14 @@ namespace {
 // Long enough for any path Windows allows.
 constexpr DWORD kPathCapacity = 32768;
 
-std::string ask(HWND owner, const char* filter, const char* defaultExtension, bool save)
+std::string ask(HWND owner, const char* filter, const char* defaultExtension, bool save,
+                const std::string& suggested = {})
 {
     const std::wstring filters = openFileNameFilter(filter);
     const std::wstring extension = defaultExtension ? wide(defaultExtension) : std::wstring();
     std::wstring path(kPathCapacity, L'\0');
+    const std::wstring start = wide(suggested);
+    path.replace(0, std::min<std::size_t>(start.size(), kPathCapacity - 1), start, 0, kPathCapacity - 1);
     OPENFILENAMEW box{};
     box.lStructSize = sizeof(box);
     box.hwndOwner = owner;
@@ -39,9 +42,9 @@ std::string askOpenPath(HWND owner, const char* filter)
     return ask(owner, filter, nullptr, false);
 }
 
-std::string askSavePath(HWND owner, const char* filter, const char* defaultExtension)
+std::string askSavePath(HWND owner, const char* filter, const char* defaultExtension, const std::string& suggested)
 {
-    return ask(owner, filter, defaultExtension, true);
+    return ask(owner, filter, defaultExtension, true, suggested);
 }
 
 std::wstring openFileNameFilter(const char* filter)

@@ -20,6 +20,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         printToStandardOutput(companion::versionText("ferrowick", "Ferrowick", kVersionString));
         return 0;
     }
+    if (options.help) {
+        printToStandardOutput(
+            helpText("ferrowick",
+                     "Ferrowick's window: records the SysEx dumps a Brelkin instrument sends, tells\n"
+                     "what they are, keeps them as MIDI files and plays them back to the instrument.\n"
+                     "ferrowick-cli does the same in a console.",
+                     "a Korvel inside the program"));
+        return 0;
+    }
     if (!options.error.empty()) {
         printToStandardOutput("ferrowick: " + options.error + "\n");
         messageBox(nullptr, "Ferrowick", options.error, MB_OK | MB_ICONERROR);

@@ -19,6 +19,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         printToStandardOutput(companion::versionText("loopwarden", "Loopwarden", loopwarden::kVersionString));
         return 0;
     }
+    if (options.help) {
+        printToStandardOutput(helpText("loopwarden",
+                                       "Loopwarden's window: checks a MIDI interface with one 131,078-byte SysEx\n"
+                                       "message over a cable from its MIDI Out to its MIDI In. loopwarden-cli does\n"
+                                       "the same in a console.",
+                                       "a cable inside the program"));
+        return 0;
+    }
     if (!options.error.empty()) {
         printToStandardOutput("loopwarden: " + options.error + "\n");
         messageBox(nullptr, "Loopwarden", options.error, MB_OK | MB_ICONERROR);

@@ -127,6 +127,7 @@ TEST_F(InProcess, ReceiveSavesTheDumpWithTheNamesGiven)
         receive({"--in", "0", "-o", pathOf("presets.mid"), "--instrument", "Korvel"}, concat({kPreset0, kPreset1}));
     ASSERT_EQ(status, 0) << out.text() << err.str();
     EXPECT_NE(out.text().find("waiting for sysex data...\nrecording...\nrecord off\nrelease receiver\n"
+                              "Received 2 messages\n"
                               "Received 2 messages (17 bytes) of \"Korvel Presets\".\n"
                               "No data came for 0.3 s; nothing more came in the following 2 s.\nSaved '" +
                               pathOf("presets.mid") + "'.\n"),

@@ -7,6 +7,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/cli/Subprocess.h"
@@ -22,6 +23,37 @@ const Bytes kPreset0{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
 const Bytes kPreset1{0xF0, 0x31, 0x00, 0x59, 0x00, 0x01, 0x33, 0xF7};
 
 class ConsoleInterrupt : public DocumentFixture {};
+
+// A save to what is no file is refused by kind, in the words of a refused
+// input, and nothing is written there.
+struct TargetCase {
+    const char* name;
+    const char* target;
+    bool inFolder; // in the scratch folder; else a device's name, anywhere
+    const char* reason;
+};
+
+class SaveTargets : public DocumentFixture, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(SaveTargets, AreRefusedByKind)
+{
+    std::filesystem::create_directory(folder / "folder.mid");
+    const std::string source = writeFile("presets.syx", concat({kPreset0, kPreset1}));
+    const std::string target = GetParam().inFolder ? pathOf(GetParam().target) : GetParam().target;
+    const Outcome outcome = runProgram(FERROWICK_CLI, {"convert", source, target});
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("Cannot save \""), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(std::string(GetParam().target) + "\": " + GetParam().reason + "."), std::string::npos)
+        << outcome.err;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, SaveTargets, ::testing::Values(
+    TargetCase{"Folder", "folder.mid", true, "it is a directory, not a file"},
+    TargetCase{"NullDevice", "NUL.mid", false, "it is a device, not a file"},
+    TargetCase{"SerialPort", "COM1.syx", false, "it is a device, not a file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Both companions write text to a file alike: lines ended by LF alone (a
 // console gets CRLF).

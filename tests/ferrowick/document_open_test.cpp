@@ -87,6 +87,26 @@ TEST_F(DocumentOpen, CutFileKeepsWhatCouldBeReadAndWarns)
     EXPECT_NE(view.messages[0].text.find("is incomplete"), std::string::npos);
 }
 
+// A file whose messages stop before the end of its track is incomplete as a
+// cut one is, in the window as in the companion: the same reader answers.
+TEST_F(DocumentOpen, ReadingThatStopsEarlyIsIncompleteAndSaysWhere)
+{
+    const std::string path = writeFile(
+        "tempo.mid", midiFile(0, 1,
+                              concat({sysexEvent(0, kPresetFirst), Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},
+                                      sysexEvent(0, kPresetFirst), kEndOfTrack})));
+
+    EXPECT_FALSE(document.openDumpFile(path));
+
+    EXPECT_EQ(document.events().size(), 1u);
+    EXPECT_TRUE(document.cameFromIncompleteFile());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(view.messages[0].text,
+              "\"tempo.mid\" is incomplete: only 1 message could be read; the reading stopped after message 1, at a "
+              "tempo event, with the rest of the track unread. Redo the dump, or open a complete copy of the file.");
+}
+
 struct RefusedFile {
     const char* label;
     Bytes content; // empty: the file is not created

@@ -112,7 +112,7 @@ TEST_F(ProceduresTest, ReceiveRecordsAndClassifiesADump)
     EXPECT_EQ(document.state(), DocumentState::Loaded);
     EXPECT_EQ(view.rows.size(), 5u);
     EXPECT_EQ(view.statuses, (Statuses{"initialize receiver", "record On", "waiting for sysex data...", "recording...",
-                                       "record off", "release receiver", ""}));
+                                       "record off", "release receiver", "", "Received 5 messages"}));
     EXPECT_FALSE(view.progressVisible);
     EXPECT_EQ(view.progress, 0);
     EXPECT_EQ(view.timerPeriods, (std::vector<int>{40, 125}));
@@ -170,9 +170,10 @@ TEST_F(ProceduresTest, ReceiveWarnsHowManyBytesWereLost)
     EXPECT_NE(view.messages[0].text.find("7 bytes"), std::string::npos) << view.messages[0].text;
     // The warning follows the normal end: the document is shown first.
     const auto allCalls = calls();
-    ASSERT_GE(allCalls.size(), 2u);
+    ASSERT_GE(allCalls.size(), 3u);
     EXPECT_EQ(allCalls.back(), "showMessage");
-    EXPECT_EQ(allCalls[allCalls.size() - 2], "showEvents");
+    EXPECT_EQ(allCalls[allCalls.size() - 2], "setStatus:Received 2 messages");
+    EXPECT_EQ(allCalls[allCalls.size() - 3], "showEvents");
 }
 
 // The instrument pauses for longer than the silence that ends a reception:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "smf/ZKMidiFileWriter.h"
 #include "smf_files.h"
@@ -101,6 +102,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{1562, {2, 1000}, {0, 7, 65535}},
                       SweepCase{1, {2, 1563, 5000}, {0, 9, 65535}}));
 // clang-format on
+
+// The reader sizes the list from the first thousand events: a dump whose
+// later events are far larger or far smaller than those still reads back
+// whole, event for event.
+TEST_F(RoundTripTest, EventsUnlikeTheFirstThousandAllReadBack)
+{
+    const std::vector<midi::event> shapes{eventOf({0xF8}), sysex(3000, 4)};
+    for (const bool smallFirst : {true, false}) {
+        SCOPED_TRACE(smallFirst ? "short events first" : "long events first");
+        Document document;
+        for (std::size_t i = 0; i < 3000; ++i)
+            document.events.push_back(withPause(shapes[(i < 1500) == smallFirst ? 0 : 1], i % 3));
+        const std::string file = path("f.mid");
+        ASSERT_TRUE(save(file, document));
+        const FileContents contents = readWholeFile(file);
+        EXPECT_FALSE(contents.incomplete);
+        ASSERT_EQ(contents.events.size(), document.events.size());
+        EXPECT_EQ(contents.events, document.events);
+    }
+}
+
+// Short events first and then one long message: the list reserved from the
+// first events' average stays within a few times the file's bytes.
+TEST_F(RoundTripTest, ShortEventsBeforeALongMessageReserveLittle)
+{
+    Document document;
+    for (std::size_t i = 0; i < 1100; ++i)
+        document.events.push_back(withPause(eventOf({0xF8}), 0));
+    document.events.push_back(withPause(sysex(200000, 5), 1));
+    const std::string file = path("f.mid");
+    ASSERT_TRUE(save(file, document));
+    const FileContents contents = readWholeFile(file);
+    EXPECT_EQ(contents.events, document.events);
+    EXPECT_LE(contents.events.capacity() * sizeof(midi::event), 8 * std::filesystem::file_size(file));
+}
 
 // A valid file cut at every length: the reading ends, and what it gives is
 // the leading part of what was written.

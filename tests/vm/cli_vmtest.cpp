@@ -106,8 +106,7 @@ TEST(CompanionsVm, ASyxWrittenByConvertAndSentByAmidiIsReceivedWhole)
     vmtest::runCommand("amidi -p " + device + " -s " + syx);
     const std::string output = receive.finish(30s);
 
-    EXPECT_NE(output.find("recording...\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("Received 6 messages (4200 bytes) of \"Korvel Presets\".\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Received 6 messages (4,200 bytes) of \"Korvel Presets\".\n"), std::string::npos) << output;
     EXPECT_NE(output.find("exit status 0"), std::string::npos) << output;
     EXPECT_EQ(openedMessages(received), dump);
 }

@@ -34,34 +34,27 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds ti
     return true;
 }
 
-// A dialog box of this process with the caption given, once it is up.
+// A visible dialog box of this process (tests run side by side on one
+// desktop) with the caption given, or null.
+inline HWND findBox(const std::string& caption)
+{
+    const std::wstring wanted = wide(caption);
+    for (HWND box = FindWindowExW(nullptr, nullptr, L"#32770", wanted.c_str()); box;
+         box = FindWindowExW(nullptr, box, L"#32770", wanted.c_str())) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(box, &process);
+        if (process == GetCurrentProcessId() && IsWindowVisible(box))
+            return box;
+    }
+    return nullptr;
+}
+
+// The box once it is up.
 inline HWND waitForBox(const std::string& caption)
 {
-    // Tests run side by side on one display: another program's box is not ours.
-    struct Search {
-        std::wstring caption;
-        HWND box = nullptr;
-    } search{wide(caption)};
-    waitUntil([&] {
-        search.box = nullptr;
-        EnumWindows(
-            [](HWND window, LPARAM data) {
-                auto& s = *reinterpret_cast<Search*>(data);
-                DWORD process = 0;
-                GetWindowThreadProcessId(window, &process);
-                wchar_t className[16] = {}, text[256] = {};
-                GetClassNameW(window, className, 16);
-                GetWindowTextW(window, text, 256);
-                if (process != GetCurrentProcessId() || lstrcmpW(className, L"#32770") != 0 || s.caption != text ||
-                    !IsWindowVisible(window))
-                    return TRUE;
-                s.box = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.box != nullptr;
-    });
-    return search.box;
+    HWND box = nullptr;
+    waitUntil([&] { return (box = findBox(caption)) != nullptr; });
+    return box;
 }
 
 inline std::string windowText(HWND window)
@@ -164,13 +157,26 @@ public:
         const DWORD thread = m_threadId;
         const bool closed = waitUntil(
             [&] {
+                // A box over the dialog is answered first: No (discard an
+                // unsaved dump) where it asks, else Cancel or OK.
+                struct Found {
+                    HWND dialog;
+                    bool box = false;
+                } found{m_dialog.window()};
                 EnumThreadWindows(
                     thread,
-                    [](HWND box, LPARAM) {
-                        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                    [](HWND window, LPARAM data) {
+                        auto* found = reinterpret_cast<Found*>(data);
+                        if (window != found->dialog && IsWindowVisible(window)) {
+                            found->box = true;
+                            PostMessageW(window, WM_COMMAND, IDNO, 0);
+                            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                        }
                         return TRUE;
                     },
-                    0);
+                    reinterpret_cast<LPARAM>(&found));
+                if (!found.box && found.dialog)
+                    PostMessageW(found.dialog, WM_COMMAND, IDCANCEL, 0);
                 return m_dialog.window() == nullptr;
             },
             std::chrono::seconds(60));

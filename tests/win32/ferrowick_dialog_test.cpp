@@ -18,6 +18,7 @@
 #include "ferrowick/SimulatedKorvel.h"
 #include "ferrowick/dialog_layout.h"
 #include "ferrowick/win32/Controller.h"
+#include "ferrowick/window_texts.h"
 #include "files/FileNames.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 #include "ports/layer/simulated/SimulatedInstrument.h"
@@ -40,13 +41,7 @@ protected:
         ASSERT_TRUE(running->up) << "the dialog did not come up";
         window = running->window();
     }
-    void TearDown() override
-    {
-        // A dump left unsaved would make closing ask.
-        if (running && window && resting())
-            dialog.runOnUi([&] { dialog.document().clearDump(); });
-        running.reset();
-    }
+    void TearDown() override { running.reset(); }
 
     bool enabled(int id) const { return IsWindowEnabled(GetDlgItem(window, id)) != FALSE; }
     int rowCount() const { return static_cast<int>(SendDlgItemMessageW(window, kEventsList, LVM_GETITEMCOUNT, 0, 0)); }
@@ -132,8 +127,7 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
 
     const EventList sample = dumps::sampleKorvelPresetDump();
     EXPECT_EQ(itemText(window, kDumpTypeField), "Korvel Presets");
-    // Unsaved until Save As.
-    EXPECT_EQ(windowText(window), "*untitled.mid - simulated MIDI, no hardware");
+    EXPECT_EQ(windowText(window), "*untitled.mid - simulated MIDI, no hardware"); // not saved yet
     screenshot("ferrowick-loaded");
     EXPECT_EQ(cell(0, 0), "0");
     EXPECT_EQ(cell(3, 2), std::to_string(sample[3].size()));
@@ -153,7 +147,7 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     EXPECT_EQ(windowText(window), "*korvel-\u00fc.mid - simulated MIDI, no hardware");
     dialog.runOnUi([&] { dialog.saveDumpFile(path); });
     EXPECT_EQ(windowText(window), "korvel-\u00fc.mid - simulated MIDI, no hardware");
-    click(window, kClearButton); // saved: no question
+    click(window, kClearButton);
     EXPECT_EQ(rowCount(), 0);
     dialog.runOnUi([&] { dialog.openDumpFile(path); });
     EXPECT_EQ(rowCount(), 4);
@@ -168,7 +162,7 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     screenshot("ferrowick-ready");
     PostMessageW(ready, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(waitUntil([&] { return resting(); }));
-    EXPECT_EQ(itemText(window, kStatusText), "");
+    EXPECT_EQ(itemText(window, kStatusText), kNotSentStatus); // Cancel: nothing went out
 
     click(window, kTransmitButton);
     ready = waitForBox("Ready?");
@@ -178,6 +172,49 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     EXPECT_EQ(itemText(window, kStatusText), "Simulated Korvel: every byte received");
     screenshot("ferrowick-transmitted");
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(FerrowickDialog, AnUnsavedDumpIsNotLostByEscapeAndStopEndsATransmission)
+{
+    receive();
+    EXPECT_EQ(windowText(window).substr(0, 1), "*"); // the caption's unsaved mark
+    // Escape asks; Cancel keeps the dialog and the dump.
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    HWND question = waitForBox(kApplicationCaption);
+    ASSERT_NE(question, nullptr) << "no question before the dump went";
+    screenshot("ferrowick-unsaved");
+    EXPECT_NE(boxText(question).find(kUnsavedDumpQuestion), std::string::npos) << boxText(question);
+    PostMessageW(question, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(question); }));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(rowCount(), 4);
+
+    // Transmit's button is Stop while the transmission runs: here a minute's
+    // pause before the second message, which the Stop cuts short.
+    dialog.runOnUi([&] {
+        EventList events = dialog.document().events();
+        events[1].m_offset = 60;
+        dialog.document().replaceEvents(std::move(events));
+        dialog.document().updateView(DocumentState::Loaded);
+    });
+    click(window, kTransmitButton);
+    const HWND ready = waitForBox("Ready?");
+    ASSERT_NE(ready, nullptr);
+    PostMessageW(ready, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitUntil([&] { return itemText(window, kTransmitButton) == kStopText; }));
+    EXPECT_TRUE(enabled(kTransmitButton));
+    // The status line beside the bar: how far, and the time left.
+    ASSERT_TRUE(waitUntil([&] { return itemText(window, kStatusText).find(" left") != std::string::npos; }))
+        << "no time left: '" << itemText(window, kStatusText) << "'";
+    EXPECT_NE(itemText(window, kStatusText).find('%'), std::string::npos) << itemText(window, kStatusText);
+    screenshot("ferrowick-transmitting");
+    click(window, kTransmitButton);
+    const HWND stopped = waitForBox(kApplicationCaption);
+    ASSERT_NE(stopped, nullptr) << "no word that the transmission stopped";
+    EXPECT_NE(boxText(stopped).find("Stopped after"), std::string::npos) << boxText(stopped);
+    PostMessageW(stopped, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitUntil([&] { return resting(); }));
+    EXPECT_EQ(itemText(window, kTransmitButton), kTransmitText);
 }
 
 TEST_F(FerrowickDialog, ByteViewShowsAMessagesBytes)
@@ -227,9 +264,9 @@ TEST_P(FerrowickUnsavedDump, AsksBeforeTheDumpGoes)
     receive();
     const bool clearing = c.command == kClearButton;
     PostMessageW(window, c.message, c.message == WM_COMMAND ? static_cast<WPARAM>(c.command) : 0, 0);
-    const HWND question = waitForBox("Ferrowick");
+    const HWND question = waitForBox(kApplicationCaption);
     ASSERT_NE(question, nullptr) << "no question";
-    EXPECT_NE(boxText(question).find("Save the received dump?"), std::string::npos) << boxText(question);
+    EXPECT_NE(boxText(question).find(kUnsavedDumpQuestion), std::string::npos) << boxText(question);
     screenshot(std::string("ferrowick-unsaved-") + c.name);
     PostMessageW(question, WM_COMMAND, static_cast<WPARAM>(c.answer), 0);
 
@@ -263,7 +300,6 @@ TEST_P(FerrowickUnsavedDump, AsksBeforeTheDumpGoes)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, FerrowickUnsavedDump, ::testing::Values(
-    UnsavedDumpCase{"escape-cancel",     WM_COMMAND, IDCANCEL,     IDCANCEL, false, false},
     UnsavedDumpCase{"closebox-discard",  WM_CLOSE,   0,            IDNO,     false, true},
     UnsavedDumpCase{"escape-save-fails", WM_COMMAND, IDCANCEL,     IDYES,    false, false},
     UnsavedDumpCase{"closebox-save",     WM_CLOSE,   0,            IDYES,    true,  true},
@@ -276,49 +312,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, FerrowickUnsavedDump, ::testing::Values(
         return name;
     });
 // clang-format on
-
-// While a transmission runs, Transmit is its Stop and the bar shows how far
-// it has come and the time left; Stop ends it before the dump's end.
-TEST_F(FerrowickDialog, TransmitShowsTimeLeftAndStops)
-{
-    receive();
-    dialog.runOnUi([&] { dialog.document().clearDump(); });
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "fw-stop.mid";
-    // A dump that takes seconds to send: the sample's messages many times over.
-    EventList longDump;
-    const EventList sample = dumps::sampleKorvelPresetDump();
-    for (int copy = 0; copy < 20; ++copy)
-        longDump.insert(longDump.end(), sample.begin(), sample.end());
-    dialog.runOnUi([&] {
-        dialog.document().replaceEvents(std::move(longDump));
-        dialog.document().updateView(dialog.document().restingState());
-    });
-    EXPECT_EQ(itemText(window, kTransmitButton), "Transmit");
-
-    PostMessageW(window, WM_COMMAND, kTransmitButton, 0);
-    const HWND ready = waitForBox("Ready?");
-    ASSERT_NE(ready, nullptr);
-    PostMessageW(ready, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(waitUntil([&] { return itemText(window, kTransmitButton) == "Stop"; })) << "no Stop button";
-    EXPECT_TRUE(enabled(kTransmitButton));
-    ASSERT_TRUE(waitUntil([&] { return itemText(window, kProgressBar).find(" left") != std::string::npos; }))
-        << "no time left on the bar: '" << itemText(window, kProgressBar) << "'";
-    EXPECT_NE(itemText(window, kProgressBar).find('%'), std::string::npos) << itemText(window, kProgressBar);
-    screenshot("ferrowick-transmitting");
-
-    click(window, kTransmitButton);
-    const HWND stopped = waitForBox("Ferrowick");
-    ASSERT_NE(stopped, nullptr) << "no word of the stop";
-    EXPECT_NE(boxText(stopped).find("Stopped after"), std::string::npos) << boxText(stopped);
-    screenshot("ferrowick-stopped");
-    PostMessageW(stopped, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(waitUntil([&] { return resting(); }));
-    bool stoppedEnd = false;
-    dialog.runOnUi([&] { stoppedEnd = dialog.procedures().lastTransmit().end == TransmitResult::End::Stopped; });
-    EXPECT_TRUE(stoppedEnd);
-    EXPECT_EQ(itemText(window, kTransmitButton), "Transmit");
-    EXPECT_EQ(itemText(window, kProgressBar), "");
-}
 
 // While idle, the lists follow ports that come and go, the chosen one kept
 // by its name, and Receive follows whether there is an input port.

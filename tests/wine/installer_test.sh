@@ -43,6 +43,9 @@ for expected in "ferrowick (Ferrowick) 3.5" "loopwarden (Loopwarden) 1.2" "ferro
   out=$(run "$folder/$program.exe" --version | tr -d "\r") || fail "$program.exe --version failed"
   [ "$out" = "$expected" ] || fail "$program.exe --version said '$out'"
 done
+for program in ferrowick loopwarden; do
+  run "$folder/$program.exe" --help | grep "^Usage: $program \[--backend=NAME\]" >/dev/null || fail "$program.exe --help"
+done
 echo "the installed programs run"
 
 run "$folder/uninstall.exe" /S || fail "the uninstaller failed"
