@@ -180,7 +180,10 @@ void DumpProcedures::receiveProcedure()
 
     onUiRecordOff();
     // As the companion says it: how much came.
-    const std::string received = recorded.empty() ? std::string() : "Received " + messageCountText(recorded.size());
+    std::string received = recorded.empty() ? std::string() : "Received " + messageCountText(recorded.size());
+    // How the port recorded stays in the status line: a fast dump may have suffered from it.
+    if (const std::string note = receiver->recordingNote(); !note.empty())
+        received = received.empty() ? note : received + ". " + note;
     onUiTakeRecording(std::move(recorded), dataCame);
     onUiReleaseReceiver();
     const Losses losses(*receiver);

@@ -53,6 +53,11 @@ std::string ZKMidiInterfaceReceiver::openFailureText() const
     return inputErrorText(m_openResult);
 }
 
+std::string ZKMidiInterfaceReceiver::recordingNote() const
+{
+    return m_port != nullptr ? portlayer::midiInGetNote(m_port) : std::string();
+}
+
 bool ZKMidiInterfaceReceiver::check(MMRESULT result, const char* call)
 {
     if (result == MMSYSERR_NOERROR)

@@ -76,6 +76,9 @@ public:
     bool isOpen() const { return m_port != nullptr; }
     // Why the port could not be opened, as a sentence (the layer's text).
     std::string openFailureText() const;
+    // What the user should know about how the open port records (for
+    // example that a fast dump may be lost on it), or empty.
+    std::string recordingNote() const;
 
     // True once the port went away while open (MIM_CLOSE before our own
     // close, MMSYSERR_NODRIVER) or one of its calls failed since recordOn:

@@ -34,6 +34,23 @@ protected:
     }
 };
 
+// A hardware port held by another program records through the sequencer,
+// where a fast dump may lose bytes: the status line keeps saying so.
+TEST_F(PortFailureTest, ReceiveKeepsThePortsRecordingNoteInTheStatusLine)
+{
+    const std::string note = "Its input goes through the ALSA sequencer: a fast dump may be lost.";
+    portlayer::simulated::Setup setup;
+    setup.inputs = {PortSetup{"Simulated MIDI In"}};
+    setup.outputs = {PortSetup{"Simulated MIDI Out"}};
+    setup.inputs[0].recordingNote = note;
+    backend.configure(setup);
+    receive(bytesOf(korvelPresetDump(2)));
+
+    ASSERT_FALSE(view.statuses.empty());
+    EXPECT_EQ(view.statuses.back(), "Received 2 messages. " + note);
+    EXPECT_TRUE(view.messages.empty());
+}
+
 TEST_F(PortFailureTest, TransmitToAPortThatGoesAwaySaysHowManyBytesWentOut)
 {
     const EventList dump = korvelPresetDump(3, 100);

@@ -91,6 +91,8 @@ struct PortSetup {
     // and close answers MMSYSERR_NODRIVER, and so does opening it again.
     std::uint64_t removedAfter = kNeverRemoved;
     std::string address; // as a system shows it ("20:0"), or none
+    // What an open input tells about how it records (midiInGetNote), or none.
+    std::string recordingNote;
     // For an input: SysEx bytes kept while no record buffer is queued; the
     // rest is lost and reported (MIM_ERROR). 0: a driver without a FIFO.
     std::size_t fifoBytes = InputBufferQueue::kMaxHeldBytes;
@@ -178,6 +180,7 @@ public:
     MMRESULT inReset(HMIDIIN handle) override;
     MMRESULT inUnprepareHeader(HMIDIIN handle, MIDIHDR* header) override;
     MMRESULT inClose(HMIDIIN handle) override;
+    std::string inGetNote(HMIDIIN handle) override;
 
 private:
     struct State;

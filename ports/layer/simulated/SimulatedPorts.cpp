@@ -240,4 +240,11 @@ MMRESULT SimulatedBackend::inClose(HMIDIIN handle)
     return MMSYSERR_NOERROR;
 }
 
+std::string SimulatedBackend::inGetNote(HMIDIIN handle)
+{
+    std::lock_guard lock(m_state->mutex);
+    const State::OpenInput* port = m_state->findInput(handle);
+    return port == nullptr ? std::string() : m_state->inputs[port->index].setup.recordingNote;
+}
+
 } // namespace portlayer::simulated
