@@ -2,20 +2,16 @@
 
 #include <QComboBox>
 #include <QString>
-#include <QStringList>
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
-QStringList portNames(std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText)
+void addNames(QComboBox& list, const std::vector<std::string>& names)
 {
-    QStringList names;
-    for (std::uint16_t i = 0; i < count; ++i)
-        names << QString::fromUtf8(portName(i));
-    if (count == 0)
-        names << QString::fromLatin1(noneText);
-    return names;
+    for (const std::string& name : names)
+        list.addItem(QString::fromStdString(name));
 }
 
 } // namespace
@@ -24,22 +20,22 @@ std::uint16_t fillPortList(QComboBox& list, std::uint16_t count, const char* (*p
                            const char* noneText)
 {
     list.clear();
-    list.addItems(portNames(count, portName, noneText));
+    addNames(list, portListNames(count, portName, noneText));
     list.setCurrentIndex(0);
     return count;
 }
 
 bool refreshPortList(QComboBox& list, std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText)
 {
-    const QStringList names = portNames(count, portName, noneText);
-    QStringList shown;
+    const std::vector<std::string> names = portListNames(count, portName, noneText);
+    std::vector<std::string> shown;
     for (int i = 0; i < list.count(); ++i)
-        shown << list.itemText(i);
-    if (names == shown)
+        shown.push_back(list.itemText(i).toStdString());
+    const std::optional<int> choice = refreshedChoice(shown, list.currentText().toStdString(), names);
+    if (!choice)
         return false;
-    const QString chosen = list.currentText();
     list.clear();
-    list.addItems(names);
-    list.setCurrentIndex(std::max(0, static_cast<int>(names.indexOf(chosen))));
+    addNames(list, names);
+    list.setCurrentIndex(*choice);
     return true;
 }

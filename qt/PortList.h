@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "ports/port_list_refresh.h"
+
 class QComboBox;
 
 // Fills a port list with the platform's port names, position i being port i,
@@ -13,11 +15,7 @@ std::uint16_t fillPortList(QComboBox& list, std::uint16_t count, const char* (*p
 
 // The same for a list already shown, when ports come and go: the list is
 // refilled only when the platform's names differ from those shown, and the
-// port chosen stays chosen by its name (the first, when it went). Returns
-// whether the list changed.
+// port chosen stays chosen by its name (the first, when it went; see
+// refreshedChoice). Returns whether the list changed.
 bool refreshPortList(QComboBox& list, std::uint16_t count, const char* (*portName)(std::uint16_t),
                      const char* noneText);
-
-// How often an idle window looks at the port list, in milliseconds: a
-// device plugged in shows within this time, and a look costs little.
-inline constexpr int kPortListCheckMs = 1500;

@@ -1,8 +1,11 @@
 #include "win32/DialogWindow.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "ports/port_list_refresh.h"
 #include "win32/wide_text.h"
 
 namespace {
@@ -166,13 +169,47 @@ int messageBox(HWND owner, const std::string& caption, const std::string& text, 
     return MessageBoxW(owner, wide(text).c_str(), wide(caption).c_str(), flags);
 }
 
-std::uint16_t fillPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText)
+namespace {
+
+void addNames(HWND list, const std::vector<std::string>& names)
 {
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    for (std::uint16_t i = 0; i < count; ++i)
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(portName(i)).c_str()));
-    if (count == 0)
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(noneText).c_str()));
+    for (const std::string& name : names)
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(name).c_str()));
+}
+
+std::string comboItemText(HWND list, int item)
+{
+    const LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0);
+    if (length == CB_ERR)
+        return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return utf8(text);
+}
+
+} // namespace
+
+std::uint16_t fillPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText)
+{
+    addNames(list, portListNames(count, portName, noneText));
     SendMessageW(list, CB_SETCURSEL, 0, 0);
     return count;
+}
+
+bool refreshPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText)
+{
+    const std::vector<std::string> names = portListNames(count, portName, noneText);
+    std::vector<std::string> shown;
+    const int items = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < items; ++i)
+        shown.push_back(comboItemText(list, i));
+    const int selected = static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
+    const std::optional<int> choice = refreshedChoice(shown, comboItemText(list, selected), names);
+    if (!choice)
+        return false;
+    addNames(list, names);
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(*choice), 0);
+    return true;
 }

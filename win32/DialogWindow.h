@@ -64,3 +64,7 @@ int messageBox(HWND owner, const std::string& caption, const std::string& text, 
 // `noneText`. Returns `count`.
 std::uint16_t fillPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t),
                            const char* noneText);
+// The same for a list already shown, when ports come and go: refilled only
+// when the platform's names differ from those shown, the chosen port kept by
+// its name (refreshedChoice). Returns whether the list changed.
+bool refreshPortList(HWND list, std::uint16_t count, const char* (*portName)(std::uint16_t), const char* noneText);

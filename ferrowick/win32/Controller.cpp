@@ -12,6 +12,7 @@
 #include "ferrowick/win32/file_dialogs.h"
 #include "ferrowick/window_texts.h"
 #include "layout/DialogLayout.h"
+#include "ports/port_list_refresh.h"
 #include "ports/port_lists.h"
 #include "win32/AboutBox.h"
 
@@ -19,7 +20,8 @@ using namespace ferrowick;
 
 namespace {
 
-constexpr UINT_PTR kTimerId = 1;
+constexpr UINT_PTR kTimerId = 1; // the procedures'
+constexpr UINT_PTR kPortCheckTimerId = 2;
 constexpr int kPlugBitmapId = 130;
 constexpr std::size_t kRowsThatFitTheNumberColumn = 1000;
 
@@ -71,6 +73,8 @@ bool Controller::handle(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& res
     case WM_TIMER:
         if (wParam == kTimerId)
             OnTimer();
+        else if (wParam == kPortCheckTimerId)
+            refreshPortLists();
         return true;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
@@ -118,6 +122,8 @@ void Controller::OnInitDialog()
     }
     m_document.updateView(DocumentState::Empty);
     fillPortLists();
+    // Devices plugged in or out while the window is open show in its lists.
+    SetTimer(window(), kPortCheckTimerId, kPortListCheckMs, nullptr);
 }
 
 void Controller::fillPortLists()
@@ -127,6 +133,20 @@ void Controller::fillPortLists()
     const std::uint16_t outputs =
         ::fillPortList(control(kOutputPortChoice), outputPortCount(), outputPortName, "no output ports detected");
     m_document.setPortCounts(inputs, outputs);
+}
+
+void Controller::refreshPortLists()
+{
+    // A running procedure holds its port by position: the lists stay until its end.
+    if (m_document.state() == DocumentState::Busy)
+        return;
+    const std::uint16_t inputs = inputPortCount();
+    const std::uint16_t outputs = outputPortCount();
+    const bool changed =
+        ::refreshPortList(control(kInputPortChoice), inputs, inputPortName, "no input ports detected") |
+        ::refreshPortList(control(kOutputPortChoice), outputs, outputPortName, "no output ports detected");
+    if (changed)
+        m_document.setPortCounts(inputs, outputs);
 }
 
 void Controller::OnCommand(int id, int code)
@@ -187,6 +207,7 @@ void Controller::OnCancel()
     if (!m_document.mayDiscardDump([this] { return saveAs(); }))
         return;
     KillTimer(window(), kTimerId);
+    KillTimer(window(), kPortCheckTimerId);
     EndDialog(window(), IDCANCEL);
 }
 

@@ -63,6 +63,8 @@ protected:
 private:
     void OnInitDialog();
     void fillPortLists();
+    // Each few seconds while idle: the lists follow the ports.
+    void refreshPortLists();
     void OnCommand(int id, int code);
     void OnOpen();
     void OnSaveAs();

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "loopwarden/dialog_layout.h"
+#include "ports/port_list_refresh.h"
 #include "ports/port_lists.h"
 #include "win32/AboutBox.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kPanelBitmapId = 134;
 constexpr int kSmallPanelBitmapId = 136;
+constexpr UINT_PTR kPortCheckTimerId = 2;
 
 } // namespace
 
@@ -45,8 +47,10 @@ bool Controller::handle(UINT message, WPARAM wParam, LPARAM, INT_PTR& result)
         case IDOK: return true; // Enter: nothing
         case IDCANCEL:
             // Escape and the close box: closed unless a test runs.
-            if (!m_test.isRunning())
+            if (!m_test.isRunning()) {
+                KillTimer(window(), kPortCheckTimerId);
                 EndDialog(window(), IDCANCEL);
+            }
             return true;
         case kStartTestButton:
             // A second click before the worker has disabled the button finds
@@ -56,6 +60,10 @@ bool Controller::handle(UINT message, WPARAM wParam, LPARAM, INT_PTR& result)
             return true;
         default: return false;
         }
+    case WM_TIMER:
+        if (wParam == kPortCheckTimerId)
+            refreshPortLists();
+        return true;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) != kAboutCommand)
             return false;
@@ -78,6 +86,8 @@ void Controller::OnInitDialog()
     SendDlgItemMessageW(window(), kProgressBar, PBM_SETRANGE32, 0, kProgressMaximum);
     showBitmap(window(), kPanelBitmapId);
     fillPortLists();
+    // Devices plugged in or out while the window is open show in its lists.
+    SetTimer(window(), kPortCheckTimerId, kPortListCheckMs, nullptr);
 }
 
 void Controller::fillPortLists()
@@ -87,6 +97,20 @@ void Controller::fillPortLists()
     ::fillPortList(control(kOutputPortList), outputs, outputPortName, "no output ports detected");
     ::fillPortList(control(kInputPortList), inputs, inputPortName, "no input ports detected");
     EnableWindow(control(kStartTestButton), outputs > 0 && inputs > 0);
+}
+
+void Controller::refreshPortLists()
+{
+    // A running test holds its ports by position: the lists stay until its end.
+    if (m_test.isRunning())
+        return;
+    const std::uint16_t outputs = outputPortCount();
+    const std::uint16_t inputs = inputPortCount();
+    const bool changed =
+        ::refreshPortList(control(kOutputPortList), outputs, outputPortName, "no output ports detected") |
+        ::refreshPortList(control(kInputPortList), inputs, inputPortName, "no input ports detected");
+    if (changed)
+        EnableWindow(control(kStartTestButton), outputs > 0 && inputs > 0);
 }
 
 void Controller::OnAbout()

@@ -39,6 +39,8 @@ protected:
 private:
     void OnInitDialog();
     void fillPortLists();
+    // Each few seconds while idle: the lists follow the ports.
+    void refreshPortLists();
     template <typename Work>
     auto onDialogThread(Work work);
 

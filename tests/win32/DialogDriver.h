@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "layout/DialogLayout.h"
 #include "win32/wide_text.h"
@@ -66,6 +67,19 @@ inline std::string windowText(HWND window)
 inline std::string itemText(HWND dialog, int id)
 {
     return windowText(GetDlgItem(dialog, id));
+}
+
+// The entries of a drop-down list.
+inline std::vector<std::string> choiceItems(HWND dialog, int id)
+{
+    std::vector<std::string> items;
+    const int count = static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        items.push_back(utf8(text));
+    }
+    return items;
 }
 
 inline void click(HWND dialog, int id)

@@ -20,6 +20,8 @@
 #include "ferrowick/win32/Controller.h"
 #include "ferrowick/window_texts.h"
 #include "files/FileNames.h"
+#include "ports/layer/simulated/SimulatedBackend.h"
+#include "ports/layer/simulated/SimulatedInstrument.h"
 #include "tests/win32/DialogDriver.h"
 #include "win32/DialogTemplate.h"
 
@@ -140,6 +142,11 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     dialog.runOnUi([&] { dialog.saveDumpFile(path); });
     EXPECT_TRUE(std::filesystem::exists(files::pathFromUtf8(path)));
     EXPECT_EQ(windowText(window), "korvel-\u00fc.mid - simulated MIDI, no hardware");
+    // Typing in a field makes the saved dump unsaved again.
+    SetDlgItemTextW(window, kTrackNameField, L"edited");
+    EXPECT_EQ(windowText(window), "*korvel-\u00fc.mid - simulated MIDI, no hardware");
+    dialog.runOnUi([&] { dialog.saveDumpFile(path); });
+    EXPECT_EQ(windowText(window), "korvel-\u00fc.mid - simulated MIDI, no hardware");
     click(window, kClearButton);
     EXPECT_EQ(rowCount(), 0);
     dialog.runOnUi([&] { dialog.openDumpFile(path); });
@@ -155,7 +162,7 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     screenshot("ferrowick-ready");
     PostMessageW(ready, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(waitUntil([&] { return resting(); }));
-    EXPECT_EQ(itemText(window, kStatusText), "");
+    EXPECT_EQ(itemText(window, kStatusText), kNotSentStatus); // Cancel: nothing went out
 
     click(window, kTransmitButton);
     ready = waitForBox("Ready?");
@@ -196,6 +203,10 @@ TEST_F(FerrowickDialog, AnUnsavedDumpIsNotLostByEscapeAndStopEndsATransmission)
     PostMessageW(ready, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(waitUntil([&] { return itemText(window, kTransmitButton) == kStopText; }));
     EXPECT_TRUE(enabled(kTransmitButton));
+    // The status line beside the bar: how far, and the time left.
+    ASSERT_TRUE(waitUntil([&] { return itemText(window, kStatusText).find(" left") != std::string::npos; }))
+        << "no time left: '" << itemText(window, kStatusText) << "'";
+    EXPECT_NE(itemText(window, kStatusText).find('%'), std::string::npos) << itemText(window, kStatusText);
     screenshot("ferrowick-transmitting");
     click(window, kTransmitButton);
     const HWND stopped = waitForBox(kApplicationCaption);
@@ -222,6 +233,123 @@ TEST_F(FerrowickDialog, ByteViewShowsAMessagesBytes)
     }
     opener.join();
     ASSERT_NE(box, nullptr) << "no byte view";
+}
+
+// Closing (Escape, the close box) and Clear with a received dump not yet
+// saved: the dialog asks, and the dump goes only on Discard or a Save that
+// worked.
+struct UnsavedDumpCase {
+    const char* name;
+    UINT message; // posted to the dialog: WM_CLOSE, or WM_COMMAND with `command`
+    int command;
+    int answer;     // the question's button: IDYES (Save), IDNO (Discard), IDCANCEL
+    bool saveWorks; // with IDYES: a name typed into the Save As box, else that box cancelled
+    bool dumpGoes;  // the dialog closes, or Clear empties it
+};
+
+class FerrowickUnsavedDump : public FerrowickDialog, public ::testing::WithParamInterface<UnsavedDumpCase> {};
+
+// The Save As box's file name field, whichever form the system shows.
+HWND fileNameField(HWND box)
+{
+    for (int id : {0x47c, 0x480}) // cmb13, edt1
+        if (const HWND field = GetDlgItem(box, id))
+            return field;
+    return nullptr;
+}
+
+TEST_P(FerrowickUnsavedDump, AsksBeforeTheDumpGoes)
+{
+    const UnsavedDumpCase& c = GetParam();
+    receive();
+    const bool clearing = c.command == kClearButton;
+    PostMessageW(window, c.message, c.message == WM_COMMAND ? static_cast<WPARAM>(c.command) : 0, 0);
+    const HWND question = waitForBox(kApplicationCaption);
+    ASSERT_NE(question, nullptr) << "no question";
+    EXPECT_NE(boxText(question).find(kUnsavedDumpQuestion), std::string::npos) << boxText(question);
+    screenshot(std::string("ferrowick-unsaved-") + c.name);
+    PostMessageW(question, WM_COMMAND, static_cast<WPARAM>(c.answer), 0);
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / (std::string("fw-") + c.name + ".mid");
+    std::filesystem::remove(file);
+    if (c.answer == IDYES) {
+        const HWND saveBox = waitForBox("Save As");
+        ASSERT_NE(saveBox, nullptr) << "no Save As box";
+        if (c.saveWorks) {
+            ASSERT_NE(fileNameField(saveBox), nullptr);
+            SetWindowTextW(fileNameField(saveBox), file.wstring().c_str());
+        }
+        PostMessageW(saveBox, WM_COMMAND, c.saveWorks ? IDOK : IDCANCEL, 0);
+        ASSERT_TRUE(waitUntil([&] { return !IsWindow(saveBox); })) << "the Save As box stayed";
+    }
+
+    if (c.dumpGoes && !clearing) {
+        EXPECT_TRUE(waitUntil([&] { return dialog.window() == nullptr; })) << "the dialog stayed";
+    } else if (c.dumpGoes) {
+        EXPECT_TRUE(waitUntil([&] { return rowCount() == 0; })) << "the dump stayed";
+        EXPECT_EQ(windowText(window), "empty.mid - simulated MIDI, no hardware");
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return !IsWindow(question); }));
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(rowCount(), 4);
+        EXPECT_EQ(windowText(window), "*untitled.mid - simulated MIDI, no hardware");
+    }
+    EXPECT_EQ(std::filesystem::exists(file), c.saveWorks);
+    std::filesystem::remove(file);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, FerrowickUnsavedDump, ::testing::Values(
+    UnsavedDumpCase{"closebox-discard",  WM_CLOSE,   0,            IDNO,     false, true},
+    UnsavedDumpCase{"escape-save-fails", WM_COMMAND, IDCANCEL,     IDYES,    false, false},
+    UnsavedDumpCase{"closebox-save",     WM_CLOSE,   0,            IDYES,    true,  true},
+    UnsavedDumpCase{"clear-cancel",      WM_COMMAND, kClearButton, IDCANCEL, false, false},
+    UnsavedDumpCase{"clear-discard",     WM_COMMAND, kClearButton, IDNO,     false, true},
+    UnsavedDumpCase{"clear-save",        WM_COMMAND, kClearButton, IDYES,    true,  true}),
+    [](const ::testing::TestParamInfo<UnsavedDumpCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+// clang-format on
+
+// While idle, the lists follow ports that come and go, the chosen one kept
+// by its name, and Receive follows whether there is an input port.
+TEST_F(FerrowickDialog, PortListsFollowThePortsWhileIdle)
+{
+    using portlayer::simulated::PortSetup;
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::vector<PortSetup> inputs;
+        Names inputList;
+        const char* chosenInput;
+        bool receiveEnabled;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {"ports plugged in before the chosen one",
+         {{"USB In"}, {"Other In"}, {"Simulated MIDI In"}},
+         {"USB In", "Other In", "Simulated MIDI In"}, "Simulated MIDI In", true},
+        {"every input unplugged", {}, {"no input ports detected"}, "no input ports detected", false},
+        {"a port back", {{"Simulated MIDI In"}}, {"Simulated MIDI In"}, "Simulated MIDI In", true},
+    };
+    // clang-format on
+    ASSERT_NE(portlayer::simulated::installedInstrument(), nullptr);
+    portlayer::simulated::SimulatedBackend& backend = portlayer::simulated::installedInstrument()->ports();
+    const std::vector<PortSetup> outputs = {{"Simulated MIDI Out"}};
+    // The second input chosen first: the refresh is to keep it.
+    backend.configure({outputs, {{"Other In"}, {"Simulated MIDI In"}}, {}});
+    ASSERT_TRUE(waitUntil([&] { return choiceItems(window, kInputPortChoice).size() == 2; })) << "no refresh";
+    SendDlgItemMessageW(window, kInputPortChoice, CB_SETCURSEL, 1, 0);
+    for (const Step& step : steps) {
+        backend.configure({outputs, step.inputs, {}});
+        EXPECT_TRUE(waitUntil([&] { return choiceItems(window, kInputPortChoice) == step.inputList; })) << step.what;
+        EXPECT_EQ(itemText(window, kInputPortChoice), step.chosenInput) << step.what;
+        EXPECT_TRUE(waitUntil([&] { return enabled(kReceiveButton) == step.receiveEnabled; })) << step.what;
+    }
+    EXPECT_EQ(choiceItems(window, kOutputPortChoice), Names{"Simulated MIDI Out"});
+    screenshot("ferrowick-ports-refreshed");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <vector>
 
 #include "loopwarden/TesterView.h"
@@ -111,6 +112,44 @@ TEST_F(LoopwardenDialog, StartTestRunsToTheVerdictAndBackToIdle)
         ASSERT_TRUE(waitUntil([&] { return startEnabled() && !dialog.isTestRunning(); }));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, kProgressBar)));
     }
+}
+
+// While idle, the lists follow ports that come and go, the chosen one kept
+// by its name, and Start Test follows whether there are ports at all.
+TEST_F(LoopwardenDialog, PortListsFollowThePortsWhileIdle)
+{
+    using portlayer::simulated::PortSetup;
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::vector<PortSetup> outputs;
+        std::vector<PortSetup> inputs;
+        Names outputList;
+        const char* chosenOutput;
+        bool startEnabled;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {"a port plugged in before the chosen one",
+         {{"USB Out"}, {"Other Out"}, {"Simulated MIDI Out"}}, {{"Simulated MIDI In"}},
+         {"USB Out", "Other Out", "Simulated MIDI Out"}, "Simulated MIDI Out", true},
+        {"every port unplugged",
+         {}, {}, {"no output ports detected"}, "no output ports detected", false},
+        {"a port back",
+         {{"Simulated MIDI Out"}}, {{"Simulated MIDI In"}}, {"Simulated MIDI Out"}, "Simulated MIDI Out", true},
+    };
+    // clang-format on
+    // The second output chosen first: the refresh is to keep it.
+    backend->configure({{{"Other Out"}, {"Simulated MIDI Out"}}, {{"Simulated MIDI In"}}, {}});
+    ASSERT_TRUE(waitUntil([&] { return choiceItems(window, kOutputPortList).size() == 2; })) << "no refresh";
+    SendDlgItemMessageW(window, kOutputPortList, CB_SETCURSEL, 1, 0);
+    for (const Step& step : steps) {
+        backend->configure({step.outputs, step.inputs, {}});
+        EXPECT_TRUE(waitUntil([&] { return choiceItems(window, kOutputPortList) == step.outputList; })) << step.what;
+        EXPECT_EQ(itemText(window, kOutputPortList), step.chosenOutput) << step.what;
+        EXPECT_TRUE(waitUntil([&] { return startEnabled() == step.startEnabled; })) << step.what;
+    }
+    screenshot("loopwarden-ports-refreshed");
 }
 
 } // namespace

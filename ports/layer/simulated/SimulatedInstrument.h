@@ -36,6 +36,8 @@ public:
 
     // The SysEx messages that reached the instrument since the last call.
     std::vector<std::vector<std::uint8_t>> takeReceived();
+    // Its ports, for tests that plug others in beside them or pull them out.
+    SimulatedBackend& ports() { return m_ports; }
 
     // Backend
     UINT outGetNumDevs() override { return m_ports.outGetNumDevs(); }
