@@ -12,6 +12,10 @@
 // device plugged in shows within this time, and a look costs little.
 inline constexpr int kPortListCheckMs = 1500;
 
+// The single entry of a list without ports.
+inline constexpr const char* kNoInputPortsText = "no input ports detected";
+inline constexpr const char* kNoOutputPortsText = "no output ports detected";
+
 // The entries of a port list, position i being port i: the platform's names
 // (UTF-8, each copied at once, since the next query overwrites it), or the
 // single entry `noneText` when there is no port.

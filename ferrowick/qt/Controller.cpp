@@ -37,6 +37,7 @@
 #include "ferrowick/qt/FieldText.h"
 #include "ferrowick/qt/Pictures.h"
 #include "midi/text_encoding.h"
+#include "ports/port_list_refresh.h"
 #include "ports/port_lists.h"
 
 using namespace ferrowick;
@@ -136,10 +137,9 @@ void Controller::OnInitDialog()
 
 void Controller::fillPortLists()
 {
-    const std::uint16_t inputs =
-        fillPortList(*m_inputPortChoice, inputPortCount(), inputPortName, "no input ports detected");
+    const std::uint16_t inputs = fillPortList(*m_inputPortChoice, inputPortCount(), inputPortName, kNoInputPortsText);
     const std::uint16_t outputs =
-        fillPortList(*m_outputPortChoice, outputPortCount(), outputPortName, "no output ports detected");
+        fillPortList(*m_outputPortChoice, outputPortCount(), outputPortName, kNoOutputPortsText);
     m_document.setPortCounts(inputs, outputs);
 }
 
@@ -150,8 +150,8 @@ void Controller::refreshPortLists()
         return;
     const std::uint16_t inputs = inputPortCount();
     const std::uint16_t outputs = outputPortCount();
-    const bool changed = refreshPortList(*m_inputPortChoice, inputs, inputPortName, "no input ports detected") |
-                         refreshPortList(*m_outputPortChoice, outputs, outputPortName, "no output ports detected");
+    const bool changed = refreshPortList(*m_inputPortChoice, inputs, inputPortName, kNoInputPortsText) |
+                         refreshPortList(*m_outputPortChoice, outputs, outputPortName, kNoOutputPortsText);
     if (changed)
         m_document.setPortCounts(inputs, outputs);
 }

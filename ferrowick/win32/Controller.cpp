@@ -129,9 +129,9 @@ void Controller::OnInitDialog()
 void Controller::fillPortLists()
 {
     const std::uint16_t inputs =
-        ::fillPortList(control(kInputPortChoice), inputPortCount(), inputPortName, "no input ports detected");
+        ::fillPortList(control(kInputPortChoice), inputPortCount(), inputPortName, kNoInputPortsText);
     const std::uint16_t outputs =
-        ::fillPortList(control(kOutputPortChoice), outputPortCount(), outputPortName, "no output ports detected");
+        ::fillPortList(control(kOutputPortChoice), outputPortCount(), outputPortName, kNoOutputPortsText);
     m_document.setPortCounts(inputs, outputs);
 }
 
@@ -142,9 +142,8 @@ void Controller::refreshPortLists()
         return;
     const std::uint16_t inputs = inputPortCount();
     const std::uint16_t outputs = outputPortCount();
-    const bool changed =
-        ::refreshPortList(control(kInputPortChoice), inputs, inputPortName, "no input ports detected") |
-        ::refreshPortList(control(kOutputPortChoice), outputs, outputPortName, "no output ports detected");
+    const bool changed = ::refreshPortList(control(kInputPortChoice), inputs, inputPortName, kNoInputPortsText) |
+                         ::refreshPortList(control(kOutputPortChoice), outputs, outputPortName, kNoOutputPortsText);
     if (changed)
         m_document.setPortCounts(inputs, outputs);
 }

@@ -19,6 +19,7 @@
 #include "qt/MainDialog.h"
 #include "qt/PortList.h"
 #include "loopwarden/qt/InterfacePicture.h"
+#include "ports/port_list_refresh.h"
 #include "ports/port_lists.h"
 
 using namespace loopwarden;
@@ -95,9 +96,9 @@ void Controller::fillPortLists(PortLists which)
     const std::uint16_t inputs = inputPortCount();
 
     if (which != PortLists::Input)
-        fillPortList(*m_outputPorts, outputs, outputPortName, "no output ports detected");
+        fillPortList(*m_outputPorts, outputs, outputPortName, kNoOutputPortsText);
     if (which != PortLists::Output)
-        fillPortList(*m_inputPorts, inputs, inputPortName, "no input ports detected");
+        fillPortList(*m_inputPorts, inputs, inputPortName, kNoInputPortsText);
     m_startTest->setEnabled(outputs > 0 && inputs > 0);
 }
 
@@ -108,8 +109,8 @@ void Controller::refreshPortLists()
         return;
     const std::uint16_t outputs = outputPortCount();
     const std::uint16_t inputs = inputPortCount();
-    const bool changed = refreshPortList(*m_outputPorts, outputs, outputPortName, "no output ports detected") |
-                         refreshPortList(*m_inputPorts, inputs, inputPortName, "no input ports detected");
+    const bool changed = refreshPortList(*m_outputPorts, outputs, outputPortName, kNoOutputPortsText) |
+                         refreshPortList(*m_inputPorts, inputs, inputPortName, kNoInputPortsText);
     if (changed)
         m_startTest->setEnabled(outputs > 0 && inputs > 0);
 }

@@ -94,8 +94,8 @@ void Controller::fillPortLists()
 {
     const std::uint16_t outputs = outputPortCount();
     const std::uint16_t inputs = inputPortCount();
-    ::fillPortList(control(kOutputPortList), outputs, outputPortName, "no output ports detected");
-    ::fillPortList(control(kInputPortList), inputs, inputPortName, "no input ports detected");
+    ::fillPortList(control(kOutputPortList), outputs, outputPortName, kNoOutputPortsText);
+    ::fillPortList(control(kInputPortList), inputs, inputPortName, kNoInputPortsText);
     EnableWindow(control(kStartTestButton), outputs > 0 && inputs > 0);
 }
 
@@ -106,9 +106,8 @@ void Controller::refreshPortLists()
         return;
     const std::uint16_t outputs = outputPortCount();
     const std::uint16_t inputs = inputPortCount();
-    const bool changed =
-        ::refreshPortList(control(kOutputPortList), outputs, outputPortName, "no output ports detected") |
-        ::refreshPortList(control(kInputPortList), inputs, inputPortName, "no input ports detected");
+    const bool changed = ::refreshPortList(control(kOutputPortList), outputs, outputPortName, kNoOutputPortsText) |
+                         ::refreshPortList(control(kInputPortList), inputs, inputPortName, kNoInputPortsText);
     if (changed)
         EnableWindow(control(kStartTestButton), outputs > 0 && inputs > 0);
 }
