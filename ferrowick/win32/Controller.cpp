@@ -254,26 +254,33 @@ void Controller::showCaption(const std::string& title)
                    wide(simulatedKorvelInstalled() ? title + layout::kSimulatedCaptionSuffix : title).c_str());
 }
 
-void Controller::setField(int id, const std::string& text)
+void Controller::setField(int id, const std::string& text, const char* placeholder)
 {
+    // A placeholder is a hint, never a text of the dump: the field shows it as
+    // its cue, grey and gone at the first key, as the Qt window does.
+    const bool isPlaceholder = placeholder != nullptr && text == placeholder;
     m_settingField = true;
-    setText(id, text);
+    setText(id, isPlaceholder ? std::string() : text);
     m_settingField = false;
+    if (placeholder != nullptr) {
+        const std::wstring cue = isPlaceholder ? wide(placeholder) : std::wstring();
+        ::SendMessageW(control(id), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
+    }
 }
 
 void Controller::showTrackName(const std::string& text)
 {
-    setField(kTrackNameField, text);
+    setField(kTrackNameField, text, kTrackNamePlaceholder);
 }
 
 void Controller::showInstrument(const std::string& text)
 {
-    setField(kInstrumentField, text);
+    setField(kInstrumentField, text, kInstrumentPlaceholder);
 }
 
 void Controller::showDumpType(const std::string& name)
 {
-    setField(kDumpTypeField, name);
+    setField(kDumpTypeField, name, nullptr);
 }
 
 void Controller::setControlEnabled(int controlId, bool enabled)

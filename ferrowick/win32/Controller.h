@@ -75,7 +75,8 @@ private:
     void OnTimer();
     // The events list asks for the text of one cell.
     void fillCell(NMLVDISPINFOW& cell);
-    void setField(int id, const std::string& text);
+    // `placeholder`: the text shown as the field's cue instead, or null.
+    void setField(int id, const std::string& text, const char* placeholder);
     int comboSelection(int id) const;
 
     ferrowick::SystemTonePlayer m_tones;

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <fstream>
@@ -128,6 +129,14 @@ TEST_F(FerrowickDialog, ReceiveSaveClearOpenAndTransmit)
     const EventList sample = dumps::sampleKorvelPresetDump();
     EXPECT_EQ(itemText(window, kDumpTypeField), "Korvel Presets");
     EXPECT_EQ(windowText(window), "*untitled.mid - simulated MIDI, no hardware"); // not saved yet
+    // The texts a reception fills in are hints, shown as the fields' cues, never as their text.
+    for (const auto& [field, placeholder] :
+         {std::pair{kTrackNameField, kTrackNamePlaceholder}, std::pair{kInstrumentField, kInstrumentPlaceholder}}) {
+        EXPECT_EQ(itemText(window, field), "") << field;
+        wchar_t cue[32] = {};
+        SendDlgItemMessageW(window, field, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 32);
+        EXPECT_EQ(std::wstring(cue), std::wstring(placeholder, placeholder + std::strlen(placeholder))) << field;
+    }
     screenshot("ferrowick-loaded");
     EXPECT_EQ(cell(0, 0), "0");
     EXPECT_EQ(cell(3, 2), std::to_string(sample[3].size()));
