@@ -90,7 +90,9 @@ void Driver::remove(unsigned id)
         input->giveBackAll();
 }
 
-MMRESULT Driver::openOutput(HMIDIOUT* handle, unsigned id, Client client)
+// Either direction: a number in range, not removed, not open yet.
+template <typename Device, typename Handle>
+MMRESULT Driver::openDevice(std::array<Device*, kMostPorts>& open, Handle* handle, unsigned id, Client client)
 {
     std::lock_guard lock(m_mutex);
     readOptionsIfIdle();
@@ -98,30 +100,23 @@ MMRESULT Driver::openOutput(HMIDIOUT* handle, unsigned id, Client client)
         return MMSYSERR_BADDEVICEID;
     if (removed(id))
         return MMSYSERR_NODRIVER;
-    if (m_outputs[id])
+    if (open[id])
         return MMSYSERR_ALLOCATED;
-    auto* device = new OutputDevice(*this, id, client);
-    m_outputs[id] = device;
+    auto* device = new Device(*this, id, client);
+    open[id] = device;
     m_handles.insert(device);
     *handle = device->handle();
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT Driver::openOutput(HMIDIOUT* handle, unsigned id, Client client)
+{
+    return openDevice(m_outputs, handle, id, client);
+}
+
 MMRESULT Driver::openInput(HMIDIIN* handle, unsigned id, Client client)
 {
-    std::lock_guard lock(m_mutex);
-    readOptionsIfIdle();
-    if (id >= ports())
-        return MMSYSERR_BADDEVICEID;
-    if (removed(id))
-        return MMSYSERR_NODRIVER;
-    if (m_inputs[id])
-        return MMSYSERR_ALLOCATED;
-    auto* device = new InputDevice(*this, id, client);
-    m_inputs[id] = device;
-    m_handles.insert(device);
-    *handle = device->handle();
-    return MMSYSERR_NOERROR;
+    return openDevice(m_inputs, handle, id, client);
 }
 
 OutputDevice* Driver::output(HMIDIOUT handle)

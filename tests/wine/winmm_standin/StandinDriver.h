@@ -69,6 +69,9 @@ public:
     void closed(InputDevice* device);
 
 private:
+    template <typename Device, typename Handle>
+    MMRESULT openDevice(std::array<Device*, kMostPorts>& open, Handle* handle, unsigned id, Client client);
+
     Driver();
     // With m_mutex held.
     void readOptionsIfIdle();
