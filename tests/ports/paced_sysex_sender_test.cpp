@@ -205,8 +205,11 @@ TEST_F(PacedSysexSenderTest, CatchingUpAfterAStallStaysWithinTheLimit)
         EXPECT_LE(ahead, wireBytes + PacedSysexSender::kCatchUpBytes + PacedSysexSender::kMaxChunkBytes)
             << "chunk " << i;
     }
-    // And it did catch up some: the chunk after the stall came at once.
-    EXPECT_LT(chunks[4].when - chunks[3].when, 20ms);
+    // And it did catch up: the catch-up's worth of chunks after the stall
+    // went out in less time than the wire gives them.
+    constexpr std::size_t kCatchingUp = PacedSysexSender::kCatchUpBytes / PacedSysexSender::kMaxChunkBytes;
+    EXPECT_LT(chunks[3 + kCatchingUp - 1].when - resumedAt,
+              (kCatchingUp - 1) * PacedSysexSender::kMaxChunkBytes * 32us);
 }
 
 TEST_F(PacedSysexSenderTest, ReportsOpenThenDoneThenCloseOnItsOwnThread)
