@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ports/layer/buffers/InputBufferQueue.h"
-#include "ports/layer/alsa/RawMidiParser.h"
+#include "ports/layer/buffers/MidiInputParser.h"
 #include "ports/layer/alsa/SequencerClient.h"
 
 namespace portlayer::alsa {
@@ -49,7 +49,7 @@ private:
 
     snd_rawmidi_t* const m_input;
     snd_rawmidi_status_t* m_status = nullptr;
-    RawMidiParser m_parser;
+    MidiInputParser m_parser;
     std::vector<std::uint8_t> m_chunk;
 };
 

@@ -24,11 +24,12 @@
 #include <mutex>
 #include <vector>
 
+#include "ports/layer/buffers/MidiInputSink.h"
 #include "ports/layer/port_layer.h"
 
 namespace portlayer {
 
-class InputBufferQueue {
+class InputBufferQueue final : public MidiInputSink {
 public:
     // (message code, param1, param2): MIM_LONGDATA / MIM_LONGERROR with the
     // header, MIM_DATA with the packed short message; param2 is the time in
@@ -56,11 +57,12 @@ public:
     bool waitForReset(std::uint64_t ticket, std::chrono::milliseconds limit);
 
     // --- the reader thread ---
-    void receiveSysex(const std::uint8_t* data, std::size_t size);
+    void receiveSysex(const std::uint8_t* data, std::size_t size) override;
     // A short message; one with a status below F8 ends a SysEx in progress.
-    void receiveShort(DWORD packed);
-    // A status byte that starts no message (F4, F5) ended the SysEx in progress.
-    void receiveCut();
+    void receiveShort(DWORD packed) override;
+    // A status byte ended the SysEx in progress (before any short message
+    // it starts is whole, or one that starts none).
+    void receiveCut() override;
     // The sequencer dropped events: the message in progress is broken.
     void inputLost();
     // Carries out a requested reset and moves held bytes into buffers.

@@ -1,13 +1,9 @@
 #pragma once
 
 // An open input port of the simulated backend, run as a driver runs one:
-// the bytes that reach it are told apart into real-time bytes, short
-// messages (with running status) and SysEx, which goes into the port's
-// record buffers (the InputBufferQueue every backend uses). Bytes outside
-// a message (the tail of a SysEx whose F0 was lost or came before input
-// started, a lone F7, data bytes without a status) are recorded like
-// SysEx, as the ALSA sequencer's SysEx events are, so that the buffer's
-// owner sees and counts them.
+// the bytes that reach it go through the parser every byte-reading backend
+// uses (MidiInputParser) into the port's record buffers (the
+// InputBufferQueue every backend uses).
 //
 // Used under the backend's lock, from the callers' threads and the
 // backend's thread; the queue's reports go to `notify` on the thread that
@@ -17,6 +13,7 @@
 #include <cstdint>
 
 #include "ports/layer/buffers/InputBufferQueue.h"
+#include "ports/layer/buffers/MidiInputParser.h"
 
 namespace portlayer::simulated {
 
@@ -36,19 +33,9 @@ public:
     std::size_t receive(const std::uint8_t* bytes, std::size_t count);
 
 private:
-    // While input is stopped the parser goes on knowing whether a SysEx is
-    // in progress: when input starts in the middle of one, the rest arrives
-    // as a tail. Short messages start afresh (no running status).
-    void followSysexWhileStopped(const std::uint8_t* bytes, std::size_t count);
-    void receiveShortByte(std::uint8_t byte);
-    void sendShortMessage();
-
     InputBufferQueue m_buffers;
+    MidiInputParser m_parser;
     bool m_started = false;
-    bool m_inSysex = false;
-    std::uint8_t m_status = 0; // running status, 0 for none
-    std::uint8_t m_shortMessage[3] = {};
-    int m_shortCount = 0;
 };
 
 } // namespace portlayer::simulated
