@@ -1,6 +1,9 @@
 // How fast the receiver records SysEx that arrives as fast as the port
 // delivers it: 8 MiB in messages of 1 KiB to 256 KiB, sent back to back
 // over an instant simulated cable. Reports MB/s recorded and bytes lost.
+// And how fast the parser of input bytes passes a 1 MiB dump, read in the
+// raw MIDI input's chunks of 64 KiB, into a port's record buffers, and in
+// how many runs.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,8 @@
 #include <vector>
 
 #include "ports/ZKMidiInterfaceReceiver.h"
+#include "ports/layer/buffers/InputBufferQueue.h"
+#include "ports/layer/buffers/MidiInputParser.h"
 #include "ports/layer/simulated/SimulatedBackend.h"
 
 using namespace portlayer;
@@ -82,8 +87,60 @@ void BM_ReceiverRecordsBackToBackSysex(benchmark::State& state)
     state.counters["messages"] = static_cast<double>(messages.size());
 }
 
+void BM_ParserPassesADumpIntoTheBuffers(benchmark::State& state)
+{
+    constexpr std::size_t kDumpBytes = 1u << 20;
+    constexpr std::size_t kReadBytes = 64u << 10;
+    std::vector<std::uint8_t> dump(kDumpBytes);
+    dump.front() = 0xF0;
+    for (std::size_t i = 1; i + 1 < dump.size(); ++i)
+        dump[i] = static_cast<std::uint8_t>(i & 0x7F);
+    dump.back() = 0xF7;
+
+    // Counts the runs on their way into the real buffers.
+    struct CountingSink final : MidiInputSink {
+        InputBufferQueue& buffers;
+        std::size_t runs = 0;
+        explicit CountingSink(InputBufferQueue& queue) : buffers(queue) {}
+        void receiveSysex(const std::uint8_t* data, std::size_t size) override
+        {
+            ++runs;
+            buffers.receiveSysex(data, size);
+        }
+        void receiveShort(DWORD packed) override { buffers.receiveShort(packed); }
+        void receiveCut() override { buffers.receiveCut(); }
+    };
+    std::size_t returnedBytes = 0;
+    InputBufferQueue buffers(
+        [&](UINT message, DWORD_PTR param1, DWORD_PTR) {
+            if (message == MIM_LONGDATA)
+                returnedBytes += reinterpret_cast<MIDIHDR*>(param1)->dwBytesRecorded;
+        },
+        [] {});
+    buffers.start();
+    CountingSink sink(buffers);
+    std::vector<std::uint8_t> storage(kDumpBytes);
+    MIDIHDR header;
+    header.lpData = storage.data();
+    header.dwBufferLength = static_cast<DWORD>(storage.size());
+    header.dwFlags = MHDR_PREPARED;
+
+    for (auto _ : state) {
+        header.dwFlags = MHDR_PREPARED;
+        buffers.addBuffer(&header);
+        MidiInputParser parser;
+        for (std::size_t at = 0; at < dump.size(); at += kReadBytes)
+            parser.parse(dump.data() + at, std::min(kReadBytes, dump.size() - at), sink);
+    }
+    if (returnedBytes != kDumpBytes * state.iterations())
+        state.SkipWithError("the buffers did not get the whole dump");
+    state.SetBytesProcessed(static_cast<std::int64_t>(kDumpBytes * state.iterations()));
+    state.counters["runs_per_dump"] = static_cast<double>(sink.runs) / static_cast<double>(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_ParserPassesADumpIntoTheBuffers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReceiverRecordsBackToBackSysex)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

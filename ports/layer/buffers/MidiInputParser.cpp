@@ -1,5 +1,7 @@
 #include "ports/layer/buffers/MidiInputParser.h"
 
+#include <algorithm>
+
 #include "midi/byte_rules.h"
 
 namespace portlayer {
@@ -29,10 +31,13 @@ void MidiInputParser::parse(const std::uint8_t* data, std::size_t size, MidiInpu
         runStart = end;
     };
     for (std::size_t i = 0; i < size; ++i) {
+        if (m_inSysex) {
+            i = std::find_if(data + i, data + size, isStatus) - data; // the data bytes of the run
+            if (i == size)
+                break;
+        }
         const std::uint8_t byte = data[i];
         if (m_inSysex) {
-            if (!isStatus(byte))
-                continue; // part of the run
             if (byte == kSysexEnd) {
                 endRun(i + 1);
                 m_inSysex = false;
