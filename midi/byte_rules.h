@@ -14,6 +14,12 @@ inline constexpr std::uint32_t kWireBytesPerSecond = 3125;
 // The time one byte takes on the cable: 0.32 ms.
 inline constexpr double kWireMillisecondsPerByte = 1000.0 / kWireBytesPerSecond;
 
+// The status bytes that open and close a SysEx message, and the first of
+// the real-time bytes (F8-FF), which may come anywhere, even inside a SysEx.
+inline constexpr std::uint8_t kSysexStart = 0xF0;
+inline constexpr std::uint8_t kSysexEnd = 0xF7;
+inline constexpr std::uint8_t kFirstRealTime = 0xF8;
+
 // Byte 1 of every Brelkin SysEx message, and the first byte of the
 // maker's sequencer-specific block in a file.
 inline constexpr std::uint8_t kBrelkinMakerId = 0x31;

@@ -1,6 +1,7 @@
 #include "ports/layer/buffers/InputBufferQueue.h"
 
 #include "diagnostics/DebugChannel.h"
+#include "midi/byte_rules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,12 +11,13 @@ namespace portlayer {
 
 namespace {
 
-constexpr std::uint8_t kSysexStart = 0xF0;
-constexpr std::uint8_t kSysexEnd = 0xF7;
+using midi::kFirstRealTime;
+using midi::kSysexEnd;
+using midi::kSysexStart;
+
 // Among the held SysEx bytes, where a status byte cut a message: a byte
 // that no SysEx holds (an undefined status), and that no buffer receives.
 constexpr std::uint8_t kCutMark = 0xF4;
-constexpr std::uint8_t kFirstRealTime = 0xF8;
 
 } // namespace
 

@@ -8,10 +8,10 @@ namespace portlayer {
 
 namespace {
 
-constexpr std::uint8_t kSysexStart = 0xF0;
-constexpr std::uint8_t kSysexEnd = 0xF7;
+using midi::kFirstRealTime;
+using midi::kSysexEnd;
+using midi::kSysexStart;
 constexpr std::uint8_t kFirstSystemCommon = 0xF0;
-constexpr std::uint8_t kFirstRealTime = 0xF8;
 
 bool isStatus(std::uint8_t byte)
 {
