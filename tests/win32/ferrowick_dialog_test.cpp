@@ -1,7 +1,8 @@
 // Ferrowick's native dialog under Wine (or Windows), on the simulated Korvel:
-// the controls where the template puts them, the state after start, and the
-// whole round of Receive, Save As, Clear, Open and Transmit, clicked through
-// the dialog's own messages and read back from its controls.
+// the controls where the template puts them and where a larger window moves
+// them, the state after start, and the whole round of Receive, Save As,
+// Clear, Open and Transmit, clicked through the dialog's own messages and
+// read back from its controls.
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,10 @@ TEST_F(FerrowickDialog, GrowsWithTheRoomGoingToTheListAndShrinksNoFurtherThanThe
     screenshot("ferrowick-maximized");
     ShowWindow(window, SW_RESTORE);
     EXPECT_EQ(windowSize().cx, 900);
+    // Smaller again, though still above the template: nothing left behind.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    expectControlsStretched(window, mainDialogLayout());
+    screenshot("ferrowick-shrunk");
 
     // Never smaller than the template; there, every control is as built.
     ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
