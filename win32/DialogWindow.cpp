@@ -73,6 +73,7 @@ INT_PTR DialogWindow::run(HINSTANCE instance, HWND owner, const layout::DialogLa
     const DialogTemplate dialogTemplate(layout, role);
     m_threadId = GetCurrentThreadId();
     m_layout = &layout;
+    m_stretcher = DialogStretcher(); // nothing of an earlier run
     const INT_PTR result = DialogBoxIndirectParamW(instance, dialogTemplate.get(), owner, &DialogWindow::procedure,
                                                    reinterpret_cast<LPARAM>(this));
     m_window = nullptr;
