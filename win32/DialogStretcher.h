@@ -15,8 +15,9 @@
 class DialogStretcher {
 public:
     // At WM_INITDIALOG, while the controls are still in template order and
-    // at their template rectangles: records those places, in pixels. False when the dialog's
-    // controls are not the layout's rows; it then loses its sizing border.
+    // at their template rectangles: records those places, in pixels. False
+    // when the dialog's controls are not the layout's rows; the dialog then
+    // loses its sizing border.
     bool record(HWND dialog, const layout::DialogLayout& layout);
     // WM_GETMINMAXINFO and WM_SIZE; other messages, and any before record,
     // are left alone.
