@@ -51,7 +51,7 @@ const ControlRow kAboutBoxRows[] = {
 };
 // clang-format on
 
-const layout::DialogLayout kMainDialog{kApplicationCaption, "Tahoma", 8, 322, 234, kMainDialogRows};
+const layout::DialogLayout kMainDialog{kApplicationCaption, "Tahoma", 8, 322, 234, kMainDialogRows, kEventsList};
 const layout::DialogLayout kAboutBox{"About Ferrowick", "MS Shell Dlg", 8, 160, 103, kAboutBoxRows};
 
 } // namespace

@@ -64,6 +64,9 @@ struct DialogLayout {
     int pointSize;
     int width, height;
     std::span<const ControlRow> controls;
+    // The control that takes a larger window's extra room (layout::stretched),
+    // the template size being the smallest; 0: the dialog keeps that size.
+    int grower = 0;
 };
 
 } // namespace layout

@@ -6,12 +6,36 @@
 // edges (the frames around it, lines, right-aligned texts) grows with it;
 // the rest stays where the template puts it.
 
+#include <algorithm>
+
+#include "layout/DialogLayout.h"
+
 namespace layout {
 
 struct Box {
     int x, y, width, height;
     bool operator==(const Box&) const = default;
 };
+
+struct Size {
+    int width, height;
+    bool operator==(const Size&) const = default;
+};
+
+// A row's rectangle, in the template's units.
+constexpr Box boxOf(const ControlRow& row)
+{
+    return {row.x, row.y, row.width, row.height};
+}
+
+// The row of control `id` in `layout`, or null.
+constexpr const ControlRow* findRow(const DialogLayout& layout, int id)
+{
+    for (const ControlRow& row : layout.controls)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
 
 // `control` and `grower` as the template places them; `extraWidth` and
 // `extraHeight` the room beyond the template's size (never below 0).
@@ -30,6 +54,15 @@ constexpr Box stretched(Box control, Box grower, int extraWidth, int extraHeight
     else if (control.y + control.height > growerBottom)
         control.height += extraHeight;
     return control;
+}
+
+// The same for a dialog whose client area is `size`, its template's being
+// `templateSize`: a dialog held smaller than its template (a minimized one,
+// one on a small screen) keeps the template's places.
+constexpr Box stretchedTo(Box control, Box grower, Size templateSize, Size size)
+{
+    return stretched(control, grower, std::max(0, size.width - templateSize.width),
+                     std::max(0, size.height - templateSize.height));
 }
 
 } // namespace layout

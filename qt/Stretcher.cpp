@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <algorithm>
-
 #include "layout/stretch_rule.h"
 
 namespace {
@@ -28,12 +26,12 @@ void Stretcher::record(QWidget& dialog, const QWidget& grower)
 
 void Stretcher::apply(QSize size) const
 {
-    const int extraWidth = std::max(0, size.width() - m_templateSize.width());
-    const int extraHeight = std::max(0, size.height() - m_templateSize.height());
+    const layout::Size templateSize{m_templateSize.width(), m_templateSize.height()};
     for (const auto& [control, place] : m_places) {
         if (!control)
             continue;
-        const layout::Box box = layout::stretched(boxOf(place), boxOf(m_grower), extraWidth, extraHeight);
+        const layout::Box box =
+            layout::stretchedTo(boxOf(place), boxOf(m_grower), templateSize, {size.width(), size.height()});
         control->setGeometry(box.x, box.y, box.width, box.height);
     }
 }

@@ -102,7 +102,13 @@ ControlClass controlClass(const ControlRow& row)
 
 DialogTemplate::DialogTemplate(const DialogLayout& layout, DialogRole role)
 {
-    DWORD style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    DWORD style = DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    // A main dialog with a grower takes any size from its template's up
+    // (DialogStretcher); the others keep the template's.
+    if (role == DialogRole::Main && layout.grower != 0)
+        style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+    else
+        style |= DS_MODALFRAME;
     DWORD exStyle = 0;
     if (role == DialogRole::Main)
         exStyle |= WS_EX_APPWINDOW; // in the task bar, though it has no owner

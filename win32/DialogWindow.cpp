@@ -72,9 +72,12 @@ INT_PTR DialogWindow::run(HINSTANCE instance, HWND owner, const layout::DialogLa
 {
     const DialogTemplate dialogTemplate(layout, role);
     m_threadId = GetCurrentThreadId();
+    m_layout = &layout;
+    m_stretcher = DialogStretcher(); // nothing of an earlier run
     const INT_PTR result = DialogBoxIndirectParamW(instance, dialogTemplate.get(), owner, &DialogWindow::procedure,
                                                    reinterpret_cast<LPARAM>(this));
     m_window = nullptr;
+    m_layout = nullptr;
     return result;
 }
 
@@ -82,12 +85,17 @@ INT_PTR CALLBACK DialogWindow::procedure(HWND window, UINT message, WPARAM wPara
 {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(window, DWLP_USER, lParam);
-        reinterpret_cast<DialogWindow*>(lParam)->m_window = window;
+        auto* self = reinterpret_cast<DialogWindow*>(lParam);
+        self->m_window = window;
+        // Before the frames change the controls' order.
+        if (self->m_layout->grower != 0)
+            self->m_stretcher.record(window, *self->m_layout);
         lowerFrames(window);
     }
     auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
     if (!self)
         return FALSE;
+    self->m_stretcher.handle(message, wParam, lParam);
     if (message == WM_CTLCOLORSTATIC && isSeeThrough(reinterpret_cast<HWND>(lParam))) {
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(GetStockObject(HOLLOW_BRUSH));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "layout/DialogLayout.h"
+#include "win32/DialogStretcher.h"
 #include "win32/DialogTemplate.h"
 #include "win32/wide_text.h"
 
@@ -39,6 +40,9 @@ protected:
 
 private:
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    const layout::DialogLayout* m_layout = nullptr; // while it runs
+    DialogStretcher m_stretcher;                    // a layout with a grower
 
     // Read from other threads (runOnDialogThread, tests).
     std::atomic<HWND> m_window{nullptr};

@@ -112,7 +112,7 @@ void Controller::createControls()
     addAction(m_aboutAction);
 
     // The template's size is the smallest; a larger window gives the list more rows.
-    m_stretcher.record(*this, *m_eventsList);
+    m_stretcher.record(*this, *control<QWidget>(mainDialogLayout().grower));
 }
 
 void Controller::resizeEvent(QResizeEvent* event)

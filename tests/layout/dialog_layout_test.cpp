@@ -52,7 +52,19 @@ TEST(DialogLayout, RowsFitTheirDialogAndTheIdentifiersAreThere)
                 EXPECT_TRUE(ids.count(row.beside)) << row.text << " names control " << row.beside;
         for (int id : c.addressed)
             EXPECT_TRUE(ids.count(id)) << "no control " << id;
+        if (c.dialog.grower != 0)
+            EXPECT_TRUE(ids.count(c.dialog.grower)) << "no grower " << c.dialog.grower;
     }
+}
+
+// Both shells grow Ferrowick's window by its events list, and keep the
+// others at their template size: Loopwarden has no list to give room to.
+TEST(DialogLayout, OnlyFerrowicksMainDialogGrowsByItsEventsList)
+{
+    EXPECT_EQ(ferrowick::mainDialogLayout().grower, ferrowick::kEventsList);
+    for (const layout::DialogLayout* fixed :
+         {&ferrowick::aboutBoxLayout(), &loopwarden::mainDialogLayout(), &loopwarden::aboutBoxLayout()})
+        EXPECT_EQ(fixed->grower, 0) << fixed->caption;
 }
 
 } // namespace

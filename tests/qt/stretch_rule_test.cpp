@@ -41,4 +41,24 @@ TEST(StretchRule, AtTheTemplateSizeNothingMoves)
         EXPECT_EQ(layout::stretched(box, kEventsList, 0, 0), box);
 }
 
+// A dialog's size against its template's: only the room beyond it counts,
+// each way by itself; a dialog held smaller keeps the template's places.
+TEST(StretchRule, OnlyTheRoomBeyondTheTemplateCounts)
+{
+    constexpr layout::Size kTemplate{483, 380};
+    constexpr Box kButtonBelowRight{258, 198, 48, 12};
+    struct Case {
+        const char* what;
+        layout::Size size;
+        Box expected;
+    };
+    const Case cases[] = {
+        {"the template size", kTemplate, kButtonBelowRight},  {"smaller both ways", {200, 150}, kButtonBelowRight},
+        {"wider, less high", {513, 300}, {288, 198, 48, 12}}, {"narrower, higher", {400, 400}, {258, 218, 48, 12}},
+        {"larger both ways", {513, 400}, {288, 218, 48, 12}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(layout::stretchedTo(kButtonBelowRight, kEventsList, kTemplate, c.size), c.expected) << c.what;
+}
+
 } // namespace

@@ -1,8 +1,12 @@
 #include "tests/win32/DialogDriver.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "layout/stretch_rule.h"
 
 namespace win32test {
 
@@ -66,6 +70,73 @@ void expectControlsWhereTheTemplatePutsThem(HWND dialog, const layout::DialogLay
         EXPECT_NEAR(actual.right, expected.right, unitX) << what;
         if (row.kind != layout::ControlKind::Choice)
             EXPECT_NEAR(actual.bottom, expected.bottom, unitY) << what;
+    }
+}
+
+namespace {
+
+layout::Box inPixels(HWND dialog, layout::Box units)
+{
+    RECT r{units.x, units.y, units.x + units.width, units.y + units.height};
+    MapDialogRect(dialog, &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// The control's window rectangle in the dialog's client area.
+RECT placeOf(HWND dialog, HWND control)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Within a pixel of rounding. An etched line fits its window to its edge
+// (2 pixels high, 2 wider); a drop-down list's window is its closed box.
+bool nearEnough(const RECT& actual, const layout::Box& expected, layout::ControlKind kind)
+{
+    const int rightSlack = kind == layout::ControlKind::Line ? 2 : 1;
+    const bool compareBottom = kind != layout::ControlKind::Choice && kind != layout::ControlKind::Line;
+    return std::abs(actual.left - expected.x) <= 1 && std::abs(actual.top - expected.y) <= 1 &&
+           std::abs(actual.right - (expected.x + expected.width)) <= rightSlack &&
+           (!compareBottom || std::abs(actual.bottom - (expected.y + expected.height)) <= 1);
+}
+
+std::string describe(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+} // namespace
+
+void expectControlsStretched(HWND dialog, const layout::DialogLayout& layout)
+{
+    const layout::Box client = inPixels(dialog, {0, 0, layout.width, layout.height});
+    const layout::ControlRow* grower = layout::findRow(layout, layout.grower);
+    ASSERT_NE(grower, nullptr) << layout.caption << ": no grower";
+    const layout::Box growerPlace = inPixels(dialog, layout::boxOf(*grower));
+    RECT area;
+    GetClientRect(dialog, &area);
+    std::vector<RECT> places; // of every control, for those without an identifier
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        places.push_back(placeOf(dialog, child));
+
+    for (const layout::ControlRow& row : layout.controls) {
+        const layout::Box expected = layout::stretchedTo(inPixels(dialog, layout::boxOf(row)), growerPlace,
+                                                         {client.width, client.height}, {area.right, area.bottom});
+        const std::string what = std::string(layout.caption) + ": " + (row.id ? std::to_string(row.id) : "row") +
+                                 " \"" + row.text + "\" at x " + std::to_string(expected.x) + " y " +
+                                 std::to_string(expected.y) + " w " + std::to_string(expected.width) + " h " +
+                                 std::to_string(expected.height);
+        if (row.id != 0) {
+            const RECT actual = placeOf(dialog, GetDlgItem(dialog, row.id));
+            EXPECT_TRUE(nearEnough(actual, expected, row.kind)) << what << ", is " << describe(actual);
+        } else {
+            EXPECT_TRUE(std::any_of(places.begin(), places.end(),
+                                    [&](const RECT& actual) { return nearEnough(actual, expected, row.kind); }))
+                << what << ": no such control in a client area of " << area.right << "x" << area.bottom;
+        }
     }
 }
 

@@ -126,6 +126,20 @@ inline bool windowsCanShow()
 // are compared.
 void expectControlsWhereTheTemplatePutsThem(HWND dialog, const layout::DialogLayout& layout, int pictureId);
 
+// At the dialog's present size, every row's control where layout::stretched
+// puts it, within a pixel: the rows' rectangles through MapDialogRect, the
+// room beyond the template's client area going to the layout's grower. The
+// controls without an identifier (frames, lines, labels): some control of
+// the dialog there. A drop-down list's height and a line's, which fits its
+// edge, are not compared.
+void expectControlsStretched(HWND dialog, const layout::DialogLayout& layout);
+
+// A sizing border or a maximize box: the user can resize the window.
+inline bool resizable(HWND window)
+{
+    return (GetWindowLongPtrW(window, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
+}
+
 // With WIN32_SCREENSHOTS set to a folder, writes the whole screen there as
 // NAME.bmp (tests/wine/screenshots.sh turns them into PNG files); else
 // nothing.

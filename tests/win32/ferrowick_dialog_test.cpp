@@ -1,7 +1,8 @@
 // Ferrowick's native dialog under Wine (or Windows), on the simulated Korvel:
-// the controls where the template puts them, the state after start, and the
-// whole round of Receive, Save As, Clear, Open and Transmit, clicked through
-// the dialog's own messages and read back from its controls.
+// the controls where the template puts them and where a larger window moves
+// them, the state after start, and the whole round of Receive, Save As,
+// Clear, Open and Transmit, clicked through the dialog's own messages and
+// read back from its controls.
 
 #include <gtest/gtest.h>
 
@@ -88,10 +89,77 @@ TEST_F(FerrowickDialog, ControlsSitWhereTheTemplatePutsThem)
     EXPECT_EQ(itemText(about, kVersionText), "Version 3.5");
     screenshot("ferrowick-about");
     expectControlsWhereTheTemplatePutsThem(about, aboutBoxLayout(), kPictureId);
+    EXPECT_FALSE(resizable(about));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(about, IDOK))); // the default button is hidden
     // Enter ends it, though its button is hidden.
     PostMessageW(about, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_TRUE(waitUntil([&] { return !IsWindow(about); }));
+}
+
+// A larger window gives its room to the events list and what lies right of
+// it or below it; the template's size is the smallest; the columns keep
+// their widths, as in the Qt window.
+TEST_F(FerrowickDialog, GrowsWithTheRoomGoingToTheListAndShrinksNoFurtherThanTheTemplate)
+{
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_THICKFRAME);
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_MAXIMIZEBOX);
+    dialog.runOnUi([&] {
+        EventList events;
+        for (int round = 0; round < 50; ++round)
+            for (const midi::event& message : dumps::sampleKorvelPresetDump())
+                events.push_back(message);
+        dialog.document().replaceEvents(std::move(events));
+        dialog.document().updateView(DocumentState::Loaded);
+    });
+    const HWND list = GetDlgItem(window, kEventsList);
+    const auto rowsInSight = [&] { return static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0)); };
+    const auto columnWidths = [&] {
+        std::vector<int> widths;
+        for (int column = 0; column < 3; ++column)
+            widths.push_back(static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0)));
+        return widths;
+    };
+    const auto windowSize = [&] {
+        RECT r;
+        GetWindowRect(window, &r);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    };
+    const SIZE templateWindow = windowSize();
+    const int rowsBefore = rowsInSight();
+    const std::vector<int> widthsBefore = columnWidths();
+    expectControlsStretched(window, mainDialogLayout()); // at the template size: the template's places
+
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 900, 650, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    EXPECT_EQ(windowSize().cx, 900);
+    EXPECT_EQ(windowSize().cy, 650);
+    expectControlsStretched(window, mainDialogLayout());
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    ASSERT_GT(row.bottom - row.top, 0);
+    EXPECT_GE(rowsInSight(), rowsBefore + (650 - templateWindow.cy) / (row.bottom - row.top) - 1) << rowsBefore;
+    EXPECT_EQ(columnWidths(), widthsBefore);
+    screenshot("ferrowick-larger");
+
+    // Maximized, and back.
+    ShowWindow(window, SW_MAXIMIZE);
+    EXPECT_GT(windowSize().cx, 900);
+    expectControlsStretched(window, mainDialogLayout());
+    screenshot("ferrowick-maximized");
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_EQ(windowSize().cx, 900);
+    // Smaller again, though still above the template: nothing left behind.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    expectControlsStretched(window, mainDialogLayout());
+    screenshot("ferrowick-shrunk");
+
+    // Never smaller than the template; there, every control is as built.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    EXPECT_EQ(windowSize().cx, templateWindow.cx);
+    EXPECT_EQ(windowSize().cy, templateWindow.cy);
+    expectControlsWhereTheTemplatePutsThem(window, mainDialogLayout(), kPictureId);
+    expectControlsStretched(window, mainDialogLayout());
+    EXPECT_EQ(rowsInSight(), rowsBefore);
 }
 
 TEST_F(FerrowickDialog, StartsWithAnEmptyDocument)

@@ -50,6 +50,8 @@ portlayer::simulated::SimulatedBackend* LoopwardenDialog::backend = nullptr;
 TEST_F(LoopwardenDialog, ControlsSitWhereTheTemplatePutsThem)
 {
     expectControlsWhereTheTemplatePutsThem(window, mainDialogLayout(), kPictureId);
+    // Nothing in it would use more room: it keeps the template's size.
+    EXPECT_FALSE(resizable(window));
     UINT command = 0;
     EXPECT_EQ(lastSystemMenuItem(window, &command), "&About Loopwarden...");
     PostMessageW(window, WM_SYSCOMMAND, command, 0);
@@ -58,6 +60,7 @@ TEST_F(LoopwardenDialog, ControlsSitWhereTheTemplatePutsThem)
     EXPECT_EQ(itemText(about, kVersionText), "Version 1.2");
     screenshot("loopwarden-about");
     expectControlsWhereTheTemplatePutsThem(about, aboutBoxLayout(), kPictureId);
+    EXPECT_FALSE(resizable(about));
     PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(waitUntil([&] { return !IsWindow(about); }));
 }

@@ -2,8 +2,9 @@
 # Screenshots of the native Windows dialogs under Wine, in a Wine virtual
 # desktop on Xvfb, as PNG files in the folder given: the dialogs' tests
 # (tests/win32) take them at their steps (Ferrowick empty, receiving, loaded,
-# the Ready box, after Transmit, the byte view, the about box; Loopwarden
-# idle, both verdicts, the about box).
+# the Ready box, after Transmit, the byte view, the about box, grown to
+# 900x650, maximized and shrunk again; Loopwarden idle, both verdicts, the
+# about box).
 #   bash tests/wine/screenshots.sh OUTPUT_DIR [BUILD_DIR]
 set -euo pipefail
 out=$(realpath -m "${1:?usage: screenshots.sh OUTPUT_DIR [BUILD_DIR]}")
