@@ -160,8 +160,10 @@ TEST_F(PacedSysexSenderTest, SendsTheMessageInChunksOfAtMost256BytesAtTheWireRat
 // counted from the message's start: slow writes do not add up.
 TEST_F(PacedSysexSenderTest, SlowWritesDoNotSlowTheMessageDown)
 {
-    sink.writeTime = 5ms;            // 40 chunks: 200 ms more if each due time counted from the write's end
-    auto sender = makeSender(31250); // ten times the wire: the message takes 328 ms
+    // Five times the wire: 256 bytes take 16.4 ms, and each write 12 ms of it.
+    constexpr auto kByteTime = 64us;
+    sink.writeTime = 12ms;
+    auto sender = makeSender(15625);
     std::vector<std::uint8_t> message = sysex(40 * 256);
     const auto queuedAt = Clock::now();
     sender->queue(&prepared(message));
@@ -171,11 +173,14 @@ TEST_F(PacedSysexSenderTest, SlowWritesDoNotSlowTheMessageDown)
     ASSERT_EQ(chunks.size(), 40u);
     std::size_t before = 0;
     for (const auto& chunk : chunks) {
-        EXPECT_GE(chunk.when - queuedAt, before * 32us) << "faster than the wire";
+        EXPECT_GE(chunk.when - queuedAt, before * kByteTime) << "faster than the wire";
         before += chunk.bytes.size();
     }
-    EXPECT_GE(releasedAt - queuedAt, message.size() * 32us);
-    EXPECT_LT(releasedAt - queuedAt, message.size() * 32us + 120ms);
+    const auto wireTime = message.size() * kByteTime;
+    EXPECT_GE(releasedAt - queuedAt, wireTime);
+    // Were each chunk due a wire time after the previous write had ended,
+    // the 40 writes would add 480 ms at the very least.
+    EXPECT_LT(releasedAt - queuedAt, wireTime + chunks.size() * sink.writeTime);
 }
 
 // A long stall is caught up only as far as the hardware port's buffer
@@ -200,8 +205,11 @@ TEST_F(PacedSysexSenderTest, CatchingUpAfterAStallStaysWithinTheLimit)
         EXPECT_LE(ahead, wireBytes + PacedSysexSender::kCatchUpBytes + PacedSysexSender::kMaxChunkBytes)
             << "chunk " << i;
     }
-    // And it did catch up some: the chunk after the stall came at once.
-    EXPECT_LT(chunks[4].when - chunks[3].when, 20ms);
+    // And it did catch up: the catch-up's worth of chunks after the stall
+    // went out in less time than the wire gives them.
+    constexpr std::size_t kCatchingUp = PacedSysexSender::kCatchUpBytes / PacedSysexSender::kMaxChunkBytes;
+    EXPECT_LT(chunks[3 + kCatchingUp - 1].when - resumedAt,
+              (kCatchingUp - 1) * PacedSysexSender::kMaxChunkBytes * 32us);
 }
 
 TEST_F(PacedSysexSenderTest, ReportsOpenThenDoneThenCloseOnItsOwnThread)

@@ -33,8 +33,21 @@ fi
 output=$(mktemp "${TMPDIR:-/tmp}/wine-out.XXXXXX")
 errors=$(mktemp "${TMPDIR:-/tmp}/wine-err.XXXXXX")
 trap 'rm -f "$output" "$errors"' EXIT
-status=0
-"$wine" "$@" >"$output" 2>"$errors" || status=$?
+run() {
+  status=0
+  "$wine" "$@" >"$output" 2>"$errors" || status=$?
+}
+run "$@"
+# A failure without a single byte of output is Wine's, not the program's:
+# every program here says why it fails, and a test program has printed its
+# first test's name (GoogleTest flushes it) before the test can fail. Seen
+# once in a CI run with many programs starting at once, in 0.03 s. Such a
+# start is tried once more, and said on standard error either way.
+if [ "$status" -ne 0 ] && [ ! -s "$output" ] && [ ! -s "$errors" ]; then
+  echo "run-under-wine: wine64 ended with status $status before the program printed anything: starting it once more" >&2
+  sleep 1
+  run "$@"
+fi
 cat "$output"
 cat "$errors" >&2
 exit $status
