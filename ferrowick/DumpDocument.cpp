@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "dumps/create_dumptype.h"
 #include "ferrowick/dump_file_limit.h"
@@ -57,11 +58,13 @@ void DumpDocument::replaceEvents(EventList&& events)
 
 void DumpDocument::reclassify()
 {
+    // Classified first, so that a failure leaves the old classification in place.
+    std::unique_ptr<BrelkinDumptype> classified = createDumptype(m_events);
     // The view holds the classification it was last given until updateView
     // gives it the new one.
     if (!m_shownDumptype)
         m_shownDumptype = std::move(m_dumptype);
-    m_dumptype = createDumptype(m_events);
+    m_dumptype = std::move(classified);
 }
 
 void DumpDocument::takeReceivedEvents(EventList&& events)
@@ -240,18 +243,33 @@ bool DumpDocument::readDumpFile(ZKMidiFileReader& reader, const std::string& nam
         return false;
     }
 
+    // Read whole before the document changes: a file that needs more memory
+    // than there is (std::bad_alloc) leaves the document as it was.
+    std::string trackName = m_trackName;
+    std::string instrument = m_instrument;
+    buffer sequencerData = m_sequencerData;
     std::uint8_t type = 0;
     buffer data;
     while (reader.readMetaEvent(type, data)) {
         if (type == kMetaTrackName)
-            m_trackName = textOf(data);
+            trackName = textOf(data);
         else if (type == kMetaInstrument)
-            m_instrument = textOf(data);
+            instrument = textOf(data);
         else if (type == kMetaSequencerSpecific && !data.empty() && data.front() == midi::kBrelkinMakerId)
-            m_sequencerData = data;
+            sequencerData = data;
     }
-    reader.readEvents(m_events);
-    reclassify();
+    EventList events;
+    reader.readEvents(events);
+    m_events.swap(events);
+    try {
+        reclassify();
+    } catch (const std::bad_alloc&) {
+        m_events.swap(events);
+        throw;
+    }
+    m_trackName = std::move(trackName);
+    m_instrument = std::move(instrument);
+    m_sequencerData = std::move(sequencerData);
     m_title = name;
     m_unsaved = false;
     return true;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <random>
 #include <system_error>
@@ -69,22 +70,8 @@ bool readSysexStream(std::istream& in, std::vector<std::uint8_t> first, EventLis
     return splitter.finish(error);
 }
 
-} // namespace
-
-bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path)
-{
-    // The path is looked at once; from here on the open file answers.
-    const files::InputFile file(path, kDumpFileLimit);
-    if (file.extension() != smf::kSysexExtension)
-        return document.openDumpFile(file);
-
-    std::string error;
-    EventList events;
-    const bool read = smf::readSysexFile(file, events, error);
-    return showSysexDump(document, view, file.name(), std::move(events), read, error);
-}
-
-bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
+// Standard input as it comes: a MIDI file whole, SysEx checked piece by piece.
+bool openStandardInputAsItComes(DumpDocument& document, DumpView& view, std::istream& in)
 {
     std::vector<std::uint8_t> first;
     readPiece(in, first);
@@ -112,6 +99,45 @@ bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
     EventList events;
     const bool read = readSysexStream(in, std::move(first), events, error);
     return showSysexDump(document, view, kStandardInputName, std::move(events), read, error);
+}
+
+// Every Open goes through here, in the window and the companion alike. How
+// much memory a file needs, its content decides: within the size limit, a
+// file of millions of tiny messages can need more than the machine gives.
+// Then the file is refused by name; the document changes only once a file
+// is read whole, so it stays as it was.
+template <typename Open>
+bool refusedWhenOutOfMemory(DumpView& view, const std::string& name, Open open)
+{
+    try {
+        return open();
+    } catch (const std::bad_alloc&) {
+        // What the reading took is freed by now, so the message has room.
+        view.showMessage(kApplicationCaption, files::outOfMemoryRefusal(name), MessageIcon::Error);
+        return false;
+    }
+}
+
+} // namespace
+
+bool openAnyDumpFile(DumpDocument& document, DumpView& view, const std::string& path)
+{
+    // The path is looked at once; from here on the open file answers.
+    const files::InputFile file(path, kDumpFileLimit);
+    return refusedWhenOutOfMemory(view, file.name(), [&] {
+        if (file.extension() != smf::kSysexExtension)
+            return document.openDumpFile(file);
+        std::string error;
+        EventList events;
+        const bool read = smf::readSysexFile(file, events, error);
+        return showSysexDump(document, view, file.name(), std::move(events), read, error);
+    });
+}
+
+bool openStandardInput(DumpDocument& document, DumpView& view, std::istream& in)
+{
+    return refusedWhenOutOfMemory(view, kStandardInputName,
+                                  [&] { return openStandardInputAsItComes(document, view, in); });
 }
 
 bool saveToStandardOutput(DumpDocument& document, DumpView& view, std::ostream& out, bool asSysex)

@@ -34,6 +34,11 @@ std::string tooLargeRefusal(const std::string& name, const SizeLimit& limit)
     return quoted(name) + " is larger than " + limit.text + ", " + limit.beyond + "; it was not read.";
 }
 
+std::string outOfMemoryRefusal(const std::string& name)
+{
+    return quoted(name) + " was not read: there is not enough memory to read it.";
+}
+
 std::string refusalToRead(const std::string& path, const SizeLimit& limit, std::uint64_t& size)
 {
     size = 0;

@@ -29,6 +29,11 @@ std::string refusalToReplace(const std::string& path);
 // "\"NAME\" is larger than 256 MiB, ...": the refusal of an input beyond `limit`.
 std::string tooLargeRefusal(const std::string& name, const SizeLimit& limit);
 
+// "\"NAME\" was not read: there is not enough memory ...": the refusal of an
+// input that needs more memory than the program can have, as a file of
+// millions of tiny messages can.
+std::string outOfMemoryRefusal(const std::string& name);
+
 // What a path is, as each system's half tells it without blocking
 // (InputFileCheck_posix.cpp, InputFileCheck_win32.cpp).
 enum class FileKind { regular, directory, fifo, socket, device, deviceOrSocket, other };

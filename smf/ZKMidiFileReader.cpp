@@ -5,6 +5,10 @@
 #include <limits>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "midi/byte_rules.h"
 #include "smf/meta_events.h"
 
@@ -25,6 +29,24 @@ constexpr std::size_t kEventsBeforeEstimate = 1024;
 // The most list the estimate reserves for a byte left in the file: an
 // 8-byte SysEx takes 10 bytes in the file and one event of 40 in the list.
 constexpr std::uint64_t kListBytesPerFileByte = 4;
+
+// Memory of this page size the kernel can map with one page fault in place of 512.
+constexpr std::uintptr_t kHugePageSize = 2u << 20;
+
+// Asks the kernel for huge pages in the unused storage [begin, end) of an
+// event list: a list of millions of events otherwise costs a page fault per
+// 4 KiB as it fills, which takes longer than reading its events. Only whole
+// huge pages inside the storage are advised; where the kernel does not
+// follow the advice, nothing changes.
+void adviseHugePages([[maybe_unused]] const void* begin, [[maybe_unused]] const void* end)
+{
+#ifdef __linux__
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    const auto last = reinterpret_cast<std::uintptr_t>(end) & ~(kHugePageSize - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 } // namespace
 
@@ -171,6 +193,8 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
 {
     if (!m_stopPlace.empty())
         return false;
+    if (readSysexInWindow(event, pause))
+        return true;
     const std::uint32_t delta = readVarLen();
     const std::uint8_t status = readByte();
     if (m_endMet)
@@ -233,11 +257,7 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
         }
     }
 
-    // Time the previous event needs on the cable, in ticks. A file from
-    // elsewhere may place events closer than that: their pause is 0.
-    const std::uint32_t cableTicks = m_previousSize / m_bytesPerTick;
-    const std::uint32_t ticks = delta >= cableTicks ? delta - cableTicks : 0;
-    pause = static_cast<std::uint16_t>((ticks / 2 / m_division) & 0xFFFF);
+    pause = pauseAfter(delta);
     if (cableSize != 0) { // read as packets: the bytes are in place already
         m_previousSize = static_cast<std::uint32_t>(cableSize);
         return true;
@@ -250,6 +270,63 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
     event[0] = status;
     const std::size_t wanted = static_cast<std::size_t>(length - 1);
     return wanted == 0 || readBytes(event.data() + 1, wanted) == wanted;
+}
+
+std::uint16_t ZKMidiFileReader::pauseAfter(std::uint32_t delta) const
+{
+    // Time the previous event needs on the cable, in ticks. A file from
+    // elsewhere may place events closer than that: their pause is 0.
+    const std::uint32_t cableTicks = m_previousSize / m_bytesPerTick;
+    const std::uint32_t ticks = delta >= cableTicks ? delta - cableTicks : 0;
+    return static_cast<std::uint16_t>((ticks / 2 / m_division) & 0xFFFF);
+}
+
+namespace {
+
+// A variable-length quantity from `at`, taken as readVarLen takes it, when
+// its last byte lies before `end`; `at` then stands behind it.
+bool quantityBefore(const std::uint8_t*& at, const std::uint8_t* end, std::uint32_t& value)
+{
+    value = 0;
+    for (const std::uint8_t* p = at; p != end; ++p) {
+        value = (value << 7) | (*p & 0x7Fu);
+        if ((*p & 0x80u) == 0) {
+            at = p + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool ZKMidiFileReader::readSysexInWindow(midi::event& event, std::uint16_t& pause)
+{
+    // The event of a dump, whole in the window: a delta time, F0, its length
+    // and data that ends in its only F7 from 7/8 of the length on. Read as
+    // readEventAt reads it, in one pass over the window and one copy; any
+    // other event is left to readEventAt, at the same position.
+    const std::uint8_t* const start = m_window.data() + m_cursor;
+    const std::uint8_t* const end = m_window.data() + m_windowLength;
+    const std::uint8_t* at = start;
+    std::uint32_t delta = 0;
+    std::uint32_t declared = 0;
+    if (m_endMet || !quantityBefore(at, end, delta) || at == end || *at != kSysexStatus)
+        return false;
+    ++at;
+    if (!quantityBefore(at, end, declared) || declared == 0 || declared > static_cast<std::size_t>(end - at))
+        return false;
+    const std::size_t searched = static_cast<std::size_t>(std::uint64_t{declared} * 7 / 8);
+    if (at[declared - 1] != kSysexEnd || std::memchr(at + searched, kSysexEnd, declared - 1 - searched) != nullptr)
+        return false;
+    // The length's last byte stands right before the data: copied with it
+    // and overwritten by the status, the event is allocated once, at its size.
+    event.assign(at - 1, at + declared);
+    event[0] = kSysexStatus;
+    m_cursor += static_cast<std::size_t>(at + declared - start);
+    pause = pauseAfter(delta);
+    m_previousSize = 1 + declared;
+    return true;
 }
 
 bool ZKMidiFileReader::readWholeSysex(midi::event& event, std::uint32_t declared, std::uint64_t searchStart)
@@ -377,6 +454,7 @@ void ZKMidiFileReader::reserveForTheRest(EventList& list, std::uint64_t bytesRea
     const std::uint64_t expected = std::min(bytesLeft() / average, most);
     try {
         list.reserve(list.size() + static_cast<std::size_t>(expected) + 1);
+        adviseHugePages(list.data() + list.size(), list.data() + list.capacity());
     } catch (const std::bad_alloc&) {
         // the list keeps its size, and grows as the events come
     }

@@ -95,6 +95,11 @@ private:
     void readStartOfStream();
     bool readHeader();
     bool readEventAt(std::uint64_t start, midi::event& event, std::uint16_t& pause);
+    // The usual SysEx event of a dump, read straight from the window when it
+    // lies whole there; false, with nothing moved, for any other.
+    bool readSysexInWindow(midi::event& event, std::uint16_t& pause);
+    // The pause in seconds of an event with this delta time after the last one read.
+    std::uint16_t pauseAfter(std::uint32_t delta) const;
     // At `position`: a continuation event (a delta time, F7, a length);
     // leaves the position behind its length. False, with
     // the end of the file not met, when the bytes there are something else.

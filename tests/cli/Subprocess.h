@@ -37,6 +37,8 @@ struct Outcome {
 // What a child gets besides its arguments and input.
 struct ChildSetup {
     rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
+    // RLIMIT_AS in bytes, as `ulimit -v` sets it: a machine with less memory.
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
     // When set, standard output is this file (for example /dev/full), not one the outcome collects.
     std::string standardOutput;
     bool withoutTerminal = false;   // a session of its own: no /dev/tty, as under cron
@@ -145,6 +147,11 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
         if (setup.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (setup.addressSpaceLimit != RLIM_INFINITY) {
+            const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(127);
         }
         if (setup.atSystemCall) {
             ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);

@@ -19,11 +19,12 @@ namespace ferrowick::testing {
 namespace {
 
 // Through timeout(1): a program that waits on a FIFO must fail the case, not hang the suite.
-::cli::testing::Outcome runFerrowick(const std::vector<std::string>& arguments, const std::string& input = "")
+::cli::testing::Outcome runFerrowick(const std::vector<std::string>& arguments, const std::string& input = "",
+                                     const ::cli::testing::ChildSetup& setup = {})
 {
     std::vector<std::string> withTimeout{"--kill-after=5", "20", FERROWICK_CLI};
     withTimeout.insert(withTimeout.end(), arguments.begin(), arguments.end());
-    return ::cli::testing::runProgram("/usr/bin/timeout", withTimeout, input);
+    return ::cli::testing::runProgram("/usr/bin/timeout", withTimeout, input, setup);
 }
 
 const Bytes kPreset0{0xF0, 0x31, 0x00, 0x59, 0x00, 0x00, 0x11, 0x22, 0xF7};
@@ -171,6 +172,85 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Missing", [](HostileFiles& f) { return f.absent("absent.syx"); }, kConvert, "", 1,
                     "Cannot open", "absent.syx"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.label; });
+// clang-format on
+
+// A file far below the size limit whose messages need more memory than
+// the machine gives: 2,000,000 messages of 8 bytes, 20 MB in the file, take
+// about 150 MB in memory, against an address space of 64 MiB here (the
+// program itself starts in 16). Refused by name, never a library's
+// "std::bad_alloc" or an abort.
+struct OutOfMemoryCase {
+    const char* label;
+    std::vector<std::string> command; // "IN" stands for the file, "SMALL" for a readable one
+    bool onStandardInput;             // IN is "-", with the file's bytes on standard input
+    bool asSysex;
+    int status;
+};
+
+class OutOfMemory : public DocumentFixture, public ::testing::WithParamInterface<OutOfMemoryCase> {
+protected:
+    static constexpr std::size_t kMessages = 2'000'000;
+    static constexpr rlim_t kAddressSpace = rlim_t{64} << 20;
+
+    static Bytes manyTinyMessages(bool asSysex)
+    {
+        Bytes bytes;
+        bytes.reserve(kMessages * 10 + 4);
+        for (std::size_t i = 0; i < kMessages; ++i) {
+            if (!asSysex)
+                append(bytes, {0x00});
+            append(bytes, asSysex ? Bytes{0xF0} : Bytes{0xF0, 0x07});
+            append(bytes, {0x7D, static_cast<std::uint8_t>(i & 0x7F), 1, 2, 3, 4, 0xF7});
+        }
+        if (asSysex)
+            return bytes;
+        append(bytes, kEndOfTrack);
+        return midiFile(0, 1, bytes);
+    }
+};
+
+TEST_P(OutOfMemory, FileIsRefusedByNameAsNeedingMoreMemory)
+{
+    const OutOfMemoryCase& c = GetParam();
+    const Bytes bytes = manyTinyMessages(c.asSysex);
+    const std::string big = c.onStandardInput ? "-" : writeFile(c.asSysex ? "big.syx" : "big.mid", bytes);
+    const std::string small = writeFile("small.mid", presetsMid());
+    const std::string target = writeFile("target.syx", kOldTarget);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.command)
+        arguments.push_back(argument == "IN"      ? big
+                            : argument == "SMALL" ? small
+                            : argument == "OUT"   ? target
+                                                  : argument);
+    ::cli::testing::ChildSetup lessMemory;
+    lessMemory.addressSpaceLimit = kAddressSpace;
+
+    const auto outcome =
+        runFerrowick(arguments, c.onStandardInput ? std::string(bytes.begin(), bytes.end()) : "", lessMemory);
+
+    EXPECT_EQ(outcome.signal, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    const std::string named = c.onStandardInput ? "\"standard input\"" : "\"" + big + "\"";
+    EXPECT_NE(outcome.err.find("ferrowick-cli: " + named + " was not read: there is not enough memory to read it."),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(readFile(target), kOldTarget);
+}
+
+const std::vector<std::string> kCompare{"compare", "SMALL", "IN"};
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OutOfMemory,
+    ::testing::Values(
+        OutOfMemoryCase{"Info", kInfo, false, false, 1},
+        OutOfMemoryCase{"Convert", kConvert, false, false, 1},
+        OutOfMemoryCase{"Send", kSend, false, false, 1},
+        // compare, as cmp, answers 2 for a file it cannot read.
+        OutOfMemoryCase{"Compare", kCompare, false, false, 2},
+        OutOfMemoryCase{"InfoOfSyx", kInfo, false, true, 1},
+        OutOfMemoryCase{"InfoOnStandardInput", kInfo, true, false, 1}),
+    [](const ::testing::TestParamInfo<OutOfMemoryCase>& info) { return info.param.label; });
 // clang-format on
 
 class StandardStreams : public DocumentFixture {};
