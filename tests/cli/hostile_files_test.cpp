@@ -84,9 +84,10 @@ TEST_P(HostileFiles, RefusedClearlyAndNothingIsLeftOrChanged)
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     EXPECT_EQ(outcome.err.rfind("ferrowick-cli: ", 0), 0u) << outcome.err;
     EXPECT_NE(outcome.err.find(c.words), std::string::npos) << outcome.err;
-    if (!c.named.empty())
+    if (!c.named.empty()) {
         EXPECT_NE(outcome.err.find("\"" + (in == "-" ? c.named : in) + "\""), std::string::npos)
             << outcome.err; // as given
+    }
     EXPECT_EQ(outcome.err.find("basic_"), std::string::npos) << "a library's message: " << outcome.err;
     EXPECT_EQ(readFile(target), kOldTarget);
     std::vector<std::string> left;

@@ -148,8 +148,9 @@ TEST_F(CutFileTest, EveryCutIsTold)
         ZKMidiFileReader reader(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
         const ReadResult result = readAll(reader);
         EXPECT_TRUE(result.incomplete) << "cut at " << size;
-        if (size < whole.size() - 4)
+        if (size < whole.size() - 4) {
             EXPECT_LE(result.events.size(), 2u) << "cut at " << size;
+        }
         const EventList expected{sysex(100, 1), sysex(200, 2), sysex(50, 3)};
         ASSERT_LE(result.events.size(), 3u) << "cut at " << size;
         for (std::size_t i = 0; i < result.events.size(); ++i)
