@@ -4,7 +4,6 @@
 // the given arguments and standard input, and collects its exit status and
 // both output streams: the Windows half of Subprocess.h.
 
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <algorithm>

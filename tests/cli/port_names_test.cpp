@@ -25,10 +25,10 @@ class PortNames : public DocumentFixture {
 protected:
     PortNames() : backend(portlayer::simulated::install())
     {
-        studio.outputs = {{"Midi Through Port-0", true, true, portlayer::simulated::kNeverRemoved, "14:0"},
-                          {"UM-ONE MIDI 1", true, true, portlayer::simulated::kNeverRemoved, "20:0"},
-                          {"Virtual Raw MIDI 1-0", true, true, portlayer::simulated::kNeverRemoved, "24:0"},
-                          {"Virtual Raw MIDI 1-1", true, true, portlayer::simulated::kNeverRemoved, "25:0"}};
+        studio.outputs = {{"Midi Through Port-0", true, true, portlayer::simulated::kNeverRemoved, "14:0", ""},
+                          {"UM-ONE MIDI 1", true, true, portlayer::simulated::kNeverRemoved, "20:0", ""},
+                          {"Virtual Raw MIDI 1-0", true, true, portlayer::simulated::kNeverRemoved, "24:0", ""},
+                          {"Virtual Raw MIDI 1-1", true, true, portlayer::simulated::kNeverRemoved, "25:0", ""}};
         studio.inputs = studio.outputs;
         for (unsigned i = 0; i < 4; ++i)
             studio.cables.push_back(Cable{i, i, kInstant, {}});

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#define WIN32_LEAN_AND_MEAN // winmm's codes are macros there; ours are constants
 #include <windows.h>
 
 #include <atomic>
