@@ -27,7 +27,8 @@ bool DialogStretcher::record(HWND dialog, const layout::DialogLayout& layout)
     if (!recordPlaces(dialog, layout)) {
         // No control would follow the border: the dialog keeps its size.
         const auto style = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE));
-        SetWindowLongPtrW(dialog, GWL_STYLE, style & ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX));
+        SetWindowLongPtrW(dialog, GWL_STYLE,
+                          style & ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
         SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
         return false;
     }

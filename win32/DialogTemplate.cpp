@@ -106,7 +106,7 @@ DialogTemplate::DialogTemplate(const DialogLayout& layout, DialogRole role)
     // A main dialog with a grower takes any size from its template's up
     // (DialogStretcher); the others keep the template's.
     if (role == DialogRole::Main && layout.grower != 0)
-        style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+        style |= WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX;
     else
         style |= DS_MODALFRAME;
     DWORD exStyle = 0;

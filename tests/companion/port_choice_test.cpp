@@ -72,8 +72,9 @@ TEST_P(Resolve, ByNumberNamePartOrClientPort)
     std::string error;
     const bool found = resolvePort(c.text, kOutputs, PortDirection::Output, "ferrowick-cli ports", port, error);
     EXPECT_EQ(found, c.port.has_value()) << error;
-    if (c.port)
+    if (c.port) {
         EXPECT_EQ(port, *c.port);
+    }
     EXPECT_EQ(error, c.error);
 }
 

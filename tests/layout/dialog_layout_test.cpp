@@ -44,16 +44,20 @@ TEST(DialogLayout, RowsFitTheirDialogAndTheIdentifiersAreThere)
             EXPECT_GE(row.y, 0) << row.id << " " << row.text;
             EXPECT_LE(row.x + row.width, c.dialog.width) << row.id << " " << row.text;
             EXPECT_LE(row.y + height, c.dialog.height) << row.id << " " << row.text;
-            if (row.id != 0)
+            if (row.id != 0) {
                 EXPECT_TRUE(ids.insert(row.id).second) << "identifier " << row.id << " twice";
+            }
         }
-        for (const layout::ControlRow& row : c.dialog.controls)
-            if (row.beside != 0)
+        for (const layout::ControlRow& row : c.dialog.controls) {
+            if (row.beside != 0) {
                 EXPECT_TRUE(ids.count(row.beside)) << row.text << " names control " << row.beside;
+            }
+        }
         for (int id : c.addressed)
             EXPECT_TRUE(ids.count(id)) << "no control " << id;
-        if (c.dialog.grower != 0)
+        if (c.dialog.grower != 0) {
             EXPECT_TRUE(ids.count(c.dialog.grower)) << "no grower " << c.dialog.grower;
+        }
     }
 }
 

@@ -68,8 +68,9 @@ void expectControlsWhereTheTemplatePutsThem(HWND dialog, const layout::DialogLay
         EXPECT_NEAR(actual.left, expected.left, unitX) << what;
         EXPECT_NEAR(actual.top, expected.top, unitY) << what;
         EXPECT_NEAR(actual.right, expected.right, unitX) << what;
-        if (row.kind != layout::ControlKind::Choice)
+        if (row.kind != layout::ControlKind::Choice) {
             EXPECT_NEAR(actual.bottom, expected.bottom, unitY) << what;
+        }
     }
 }
 

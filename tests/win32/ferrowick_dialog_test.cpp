@@ -103,6 +103,7 @@ TEST_F(FerrowickDialog, GrowsWithTheRoomGoingToTheListAndShrinksNoFurtherThanThe
 {
     EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_THICKFRAME);
     EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_MINIMIZEBOX) << "a window that grows can be put away too";
     dialog.runOnUi([&] {
         EventList events;
         for (int round = 0; round < 50; ++round)

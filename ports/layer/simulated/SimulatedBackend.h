@@ -90,9 +90,9 @@ struct PortSetup {
     // MOM_CLOSE or MIM_CLOSE; every later call on the handle but unprepare
     // and close answers MMSYSERR_NODRIVER, and so does opening it again.
     std::uint64_t removedAfter = kNeverRemoved;
-    std::string address; // as a system shows it ("20:0"), or none
+    std::string address{}; // as a system shows it ("20:0"), or none
     // What an open input tells about how it records (midiInGetNote), or none.
-    std::string recordingNote;
+    std::string recordingNote{};
     // For an input: SysEx bytes kept while no record buffer is queued; the
     // rest is lost and reported (MIM_ERROR). 0: a driver without a FIFO.
     std::size_t fifoBytes = InputBufferQueue::kMaxHeldBytes;
