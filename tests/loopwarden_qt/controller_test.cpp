@@ -236,7 +236,8 @@ void ControllerTest::passingTestRunsToTheVerdictAndBackToIdle()
     QTest::mouseClick(startTest, Qt::LeftButton);
     QTRY_VERIFY(!startTest->isEnabled());
     QVERIFY(dialog.isTestRunning());
-    QVERIFY(progress->isVisible());
+    // The bar is shown by a step of its own, after the button is disabled.
+    QTRY_VERIFY(progress->isVisible());
     QTRY_VERIFY(!status->text().isEmpty());
     pressEscape(dialog);
     dialog.close();
