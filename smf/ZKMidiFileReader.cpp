@@ -30,6 +30,13 @@ constexpr std::size_t kEventsBeforeEstimate = 1024;
 // 8-byte SysEx takes 10 bytes in the file and one event of 40 in the list.
 constexpr std::uint64_t kListBytesPerFileByte = 4;
 
+// The declared length of a SysEx event only says where to look for its
+// closing F7: the event ends at the first F7 at or after 7/8 of it.
+constexpr std::uint64_t endSearchStart(std::uint32_t declared)
+{
+    return std::uint64_t{declared} * 7 / 8;
+}
+
 // Memory of this page size the kernel can map with one page fault in place of 512.
 constexpr std::uintptr_t kHugePageSize = 2u << 20;
 
@@ -213,11 +220,9 @@ bool ZKMidiFileReader::readEventAt(std::uint64_t start, midi::event& event, std:
     std::uint64_t cableSize = 0; // bytes whose cable time the next delta time includes
     bool inPlace = false;        // the event's bytes are read already
     if (status == kSysexStatus) {
-        // The declared length only says where to look for the closing F7:
-        // the event ends at the first F7 at or after 7/8 of it.
         const std::uint32_t declared = readVarLen();
         const std::uint64_t dataStart = tell();
-        const std::uint64_t searchStart = static_cast<std::uint64_t>(declared) * 7 / 8;
+        const std::uint64_t searchStart = endSearchStart(declared);
         if (m_endMet)
             return false;
         inPlace = readWholeSysex(event, declared, searchStart);
@@ -316,7 +321,7 @@ bool ZKMidiFileReader::readSysexInWindow(midi::event& event, std::uint16_t& paus
     ++at;
     if (!quantityBefore(at, end, declared) || declared == 0 || declared > static_cast<std::size_t>(end - at))
         return false;
-    const std::size_t searched = static_cast<std::size_t>(std::uint64_t{declared} * 7 / 8);
+    const auto searched = static_cast<std::size_t>(endSearchStart(declared));
     if (at[declared - 1] != kSysexEnd || std::memchr(at + searched, kSysexEnd, declared - 1 - searched) != nullptr)
         return false;
     // The length's last byte stands right before the data: copied with it
